@@ -56,19 +56,19 @@ void report(const char* phase, int rows, double secs, double bytes, long hwm)
 
 int runOne(int rows)
 {
-    testdb::TestDatabase hr;
+    test::TestDatabase hr;
     auto t0 = Clock::now();
     hr.setAutoCommit(false);
     for (int i = 1; i <= rows; ++i)
         hr.addPortrait(i, "First" + std::to_string(i), "Last" + std::to_string(i), i,
-                       testdb::randomBytes(pictureSize, static_cast<std::uint32_t>(i % 97)));
+                       test::randomBytes(pictureSize, static_cast<std::uint32_t>(i % 97)));
     hr.setAutoCommit(true);
     std::printf("set-up rows=%-6d %8.2f s (inserting, not part of the figures)\n", rows, seconds(t0));
 
     const long baseline = vmHwmKb();
     {
-        auto components = std::make_unique<testing::WindowComponents>(hr.connectionString());
-        testing::WindowComponents& c = *components;
+        auto components = std::make_unique<test::WindowComponents>(hr.connectionString());
+        test::WindowComponents& c = *components;
 
         resetHwm();
         t0 = Clock::now();

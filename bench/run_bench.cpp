@@ -73,7 +73,7 @@ RunFigures runChild(const std::string& self, const std::string& mode, const std:
 
 // Two databases with the same N portraits (all typed JPG), filled in one pass
 // over the generated pictures.
-void seedPair(testdb::TestDatabase& a, testdb::TestDatabase& b, int count, long long& bytesTotal, int& over)
+void seedPair(test::TestDatabase& a, test::TestDatabase& b, int count, long long& bytesTotal, int& over)
 {
     a.setAutoCommit(false);
     b.setAutoCommit(false);
@@ -102,7 +102,7 @@ int orchestrate(const std::string& self, const std::vector<int>& sizes)
     };
     std::vector<Line> lines;
     for (int n : sizes) {
-        std::optional<testdb::TestDatabase> a(std::in_place), b(std::in_place);
+        std::optional<test::TestDatabase> a(std::in_place), b(std::in_place);
         long long bytes = 0;
         int over = 0;
         const auto seedStart = std::chrono::steady_clock::now();

@@ -21,7 +21,7 @@
 namespace dwindle {
 namespace {
 
-using testdb::Bytes;
+using test::Bytes;
 
 void writeFile(const std::string& fileName, const std::string& text)
 {
@@ -47,8 +47,8 @@ protected:
         EXPECT_EQ(form->dbPaxtor->Params(), (std::vector<std::string>{"user_name=photokeeper", "password=kd370"}));
     }
 
-    testdb::TestDatabase db;
-    testdb::TempDir settings;
+    test::TestDatabase db;
+    test::TempDir settings;
     std::unique_ptr<TfrmDwindle> form;
     test::MessageBoxWatcher watcher;
 };
@@ -132,8 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Connect, ClosingTheWindowCommitsWhatWasWrittenBeforeTheConnectionEnds)
 {
-    const Bytes before = testdb::randomBytes(300, 7);
-    const Bytes after = testdb::randomBytes(200, 8);
+    const Bytes before = test::randomBytes(300, 7);
+    const Bytes after = test::randomBytes(200, 8);
     db.addPortrait(1, "Anna", "Berg", 10, before);
     db.writeSettings(settings.path());
     test::Click(form->btnConnect);
@@ -151,7 +151,7 @@ TEST_F(Connect, ClosingTheWindowCommitsWhatWasWrittenBeforeTheConnectionEnds)
 
 TEST(WindowCreation, FailsWithTheClientErrorWhenTheClientLibraryIsMissing)
 {
-    testdb::TempDir settings;
+    test::TempDir settings;
     DwindleConfig config = test::TestConfig(settings.path());
     config.clientLibrary = "libfbclient-missing.so.0";
     try {

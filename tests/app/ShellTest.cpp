@@ -84,7 +84,7 @@ TEST(ApplicationTitle, IsTheRunningProgramsAndLeavesWindowCaptionsAlone)
     const QString title = TitleFromExecutablePath(QCoreApplication::applicationFilePath());
     EXPECT_EQ(ApplicationTitle(), title);
     EXPECT_EQ(QCoreApplication::applicationName(), title);
-    testdb::TempDir settings;
+    test::TempDir settings;
     TfrmDwindle form(test::TestConfig(settings.path()));
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Korvane Resize Employee Pictures"));
 }
@@ -162,7 +162,7 @@ TEST(DefaultHandler, CatchesWhatEscapesEventDispatchAndTheProgramGoesOn)
 
 TEST(DefaultHandler, APictureThatFailsToDecodeIsReportedOnceAfterItsFirstPaint)
 {
-    testdb::TempDir settings;
+    test::TempDir settings;
     auto form = test::ShowWindow(test::TestConfig(settings.path()));
     test::MessageBoxWatcher watcher;
 
@@ -189,7 +189,7 @@ TEST(DefaultHandler, APictureThatFailsToDecodeIsReportedOnceAfterItsFirstPaint)
 class CloseGuard : public ::testing::Test {
 protected:
     void SetUp() override { form = test::ShowWindow(test::TestConfig(settings.path())); }
-    testdb::TempDir settings;
+    test::TempDir settings;
     std::unique_ptr<TfrmDwindle> form;
 };
 

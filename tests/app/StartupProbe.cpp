@@ -58,7 +58,7 @@ void driveToEnd(std::int32_t imageId, bool bySignal)
                 continue;
             timer->stop();
             dwindle::test::Click(form->btnConnect);
-            const dwindle::testdb::Bytes picture = dwindle::testdb::randomBytes(1234, 99);
+            const dwindle::test::Bytes picture = dwindle::test::randomBytes(1234, 99);
             dwindle::TMemoryStream stream;
             stream.WriteBuffer(picture.data(), picture.size());
             dwindle::TfrmDwindleTestAccess::UpdateImage(*form, imageId, stream);

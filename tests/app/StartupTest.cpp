@@ -31,7 +31,7 @@ ProbeResult runProbe(const QStringList& args)
 
 TEST(Startup, WithoutTheClientLibraryShowsTheApplicationErrorBoxAndExitsWithOne)
 {
-    testdb::TempDir settings;
+    test::TempDir settings;
     const ProbeResult r = runProbe({QStringLiteral("missing-library"), QString::fromStdString(settings.path())});
     EXPECT_EQ(r.status, QProcess::NormalExit);
     EXPECT_EQ(r.exitCode, 1);
@@ -62,9 +62,9 @@ class ProgramEnd : public ::testing::TestWithParam<EndCase> {};
 
 TEST_P(ProgramEnd, ExitsWithZeroAndCommitsTheWritesOfTheRun)
 {
-    testdb::TestDatabase db;
-    testdb::TempDir settings;
-    db.addPortrait(1, "Anna", "Berg", 10, testdb::randomBytes(400, 5));
+    test::TestDatabase db;
+    test::TempDir settings;
+    db.addPortrait(1, "Anna", "Berg", 10, test::randomBytes(400, 5));
     db.writeSettings(settings.path());
 
     const ProbeResult r = runProbe({QString::fromLatin1(GetParam().mode), QString::fromStdString(settings.path()),
@@ -72,7 +72,7 @@ TEST_P(ProgramEnd, ExitsWithZeroAndCommitsTheWritesOfTheRun)
     EXPECT_EQ(r.status, QProcess::NormalExit);
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.lines, GetParam().expectedLines);
-    EXPECT_EQ(db.committedImage(10), testdb::randomBytes(1234, 99));
+    EXPECT_EQ(db.committedImage(10), test::randomBytes(1234, 99));
 }
 
 // The client library installs its own SIGTERM handler when it attaches; the

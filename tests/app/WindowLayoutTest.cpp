@@ -92,7 +92,7 @@ protected:
     // rounded to the nearest pixel.
     int scaled(int v) const { return static_cast<int>(std::lround(v * textHeight / 13.0)); }
 
-    testdb::TempDir settings;
+    test::TempDir settings;
     std::unique_ptr<TfrmDwindle> form;
     int textHeight = 13;
 };

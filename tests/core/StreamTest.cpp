@@ -41,7 +41,7 @@ TEST(MemoryStream, WriteAfterSeekPastEndFillsGapWithZeros)
 
 TEST(FileStream, ReadsAnExistingFile)
 {
-    const std::string name = testing::TempDir() + "dwindle_stream_test.bin";
+    const std::string name = ::testing::TempDir() + "dwindle_stream_test.bin";
     {
         std::ofstream(name, std::ios::binary) << "hello";
     }

@@ -22,11 +22,11 @@ int main(int argc, char** argv)
     }
     const std::string mode = argv[5];
     try {
-        testing::WindowComponents c(argv[1]);
+        test::WindowComponents c(argv[1]);
         c.qryCount->Open();
         c.qryImages->Open();
         TMemoryStream stream;
-        testing::fillStream(stream, testdb::randomBytes(std::strtoul(argv[3], nullptr, 10),
+        test::fillStream(stream, test::randomBytes(std::strtoul(argv[3], nullptr, 10),
                                                         static_cast<std::uint32_t>(std::strtoul(argv[4], nullptr, 10))));
         c.updateImage(static_cast<std::int32_t>(std::strtol(argv[2], nullptr, 10)), stream);
         std::puts("written");

@@ -14,7 +14,7 @@
 namespace dwindle {
 namespace {
 
-using testdb::TestDatabase;
+using test::TestDatabase;
 
 // Runs f and returns the exception it throws, failing the test when it
 // throws none or one of another class.
@@ -98,7 +98,7 @@ TEST_F(Connection, ConnectsWithTheProgramsCredentialsInDialect3)
 
 TEST_F(Connection, DatabaseOfLowerDialectLowersTheDialect)
 {
-    const std::string name = std::string(testdb::server) + ":/var/lib/firebird/3.0/data/dwindle-dialect1-" +
+    const std::string name = std::string(test::server) + ":/var/lib/firebird/3.0/data/dwindle-dialect1-" +
                              std::to_string(getpid()) + ".fdb";
     DatabaseAdmin admin(name);
     admin.create(0, 1);

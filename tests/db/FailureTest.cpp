@@ -9,11 +9,11 @@
 namespace dwindle {
 namespace {
 
-using testdb::Bytes;
-using testdb::randomBytes;
-using testdb::TestDatabase;
-using testing::fillStream;
-using testing::WindowComponents;
+using test::Bytes;
+using test::randomBytes;
+using test::TestDatabase;
+using test::fillStream;
+using test::WindowComponents;
 
 bool startsWith(const std::string& text, const std::string& prefix)
 {

@@ -27,7 +27,7 @@ class IniFileTable : public ::testing::TestWithParam<IniCase> {};
 TEST_P(IniFileTable, ReadsValue)
 {
     const IniCase& c = GetParam();
-    testdb::TempDir dir;
+    test::TempDir dir;
     {
         std::ofstream file(dir.file("paxtor.ini"), std::ios::binary);
         file << c.content;
@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(IniFile, MissingFileGivesDefault)
 {
-    testdb::TempDir dir;
+    test::TempDir dir;
     TIniFile ini(dir.file("paxtor.ini"));
     EXPECT_EQ(ini.ReadString("PAXTOR", "SERVER", ""), "");
     EXPECT_EQ(ini.ReadString("PAXTOR", "SERVER", "fallback"), "fallback");
@@ -83,17 +83,17 @@ TEST(IniFile, MissingFileGivesDefault)
 
 TEST(IniFile, ReadsTheFileAfreshOnEveryRead)
 {
-    testdb::TempDir dir;
+    test::TempDir dir;
     TIniFile ini(dir.file("paxtor.ini"));
     EXPECT_EQ(ini.ReadString("PAXTOR", "SERVER", ""), "");
-    testdb::writeSettings(dir.path(), "db1", "/p");
+    test::writeSettings(dir.path(), "db1", "/p");
     EXPECT_EQ(ini.ReadString("PAXTOR", "SERVER", ""), "db1");
     EXPECT_EQ(ini.ReadString("PAXTOR", "PATH", ""), "/p");
 }
 
 TEST(IniFile, FolderInPlaceOfFileGivesDefault)
 {
-    testdb::TempDir dir;
+    test::TempDir dir;
     TIniFile ini(dir.path());
     EXPECT_EQ(ini.ReadString("PAXTOR", "SERVER", "d"), "d");
 }

@@ -15,13 +15,13 @@
 namespace dwindle {
 namespace {
 
-using testdb::Bytes;
-using testdb::ImageTypeColumn;
-using testdb::randomBytes;
-using testdb::TestDatabase;
-using testing::bytesOf;
-using testing::fillStream;
-using testing::WindowComponents;
+using test::Bytes;
+using test::ImageTypeColumn;
+using test::randomBytes;
+using test::TestDatabase;
+using test::bytesOf;
+using test::fillStream;
+using test::WindowComponents;
 
 struct Row {
     std::string firstName, lastName;

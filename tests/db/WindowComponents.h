@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace dwindle::testing {
+namespace dwindle::test {
 
 struct WindowComponents {
     // Declared in the window's creation order, so released in reverse.
@@ -64,4 +64,4 @@ inline std::vector<std::uint8_t> bytesOf(const TMemoryStream& stream)
     return std::vector<std::uint8_t>(stream.Memory(), stream.Memory() + stream.Size());
 }
 
-} // namespace dwindle::testing
+} // namespace dwindle::test

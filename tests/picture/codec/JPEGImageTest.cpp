@@ -26,20 +26,20 @@
 #include <ostream>
 #include <stdexcept>
 
-namespace dwindle::testing {
+namespace dwindle::test {
 // Failures of the table test name the source.
 void PrintTo(const NamedRecipe& r, std::ostream* os)
 {
     *os << r.name;
 }
-} // namespace dwindle::testing
+} // namespace dwindle::test
 
 namespace dwindle {
 namespace {
 
-using testing::JpegRecipe;
-using testing::MakeJpeg;
-using testing::Rgb;
+using test::JpegRecipe;
+using test::MakeJpeg;
+using test::Rgb;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -95,7 +95,7 @@ void ExpectQuadrants(const QImage& image, bool gray, int tolerance)
     const int xs[] = {w / 4, w * 3 / 4}, ys[] = {h / 4, h * 3 / 4};
     for (int y : ys)
         for (int x : xs) {
-            Rgb want = testing::QuadrantColour(x, y, w, h);
+            Rgb want = test::QuadrantColour(x, y, w, h);
             if (gray) {
                 const int l = (299 * want.r + 587 * want.g + 114 * want.b + 500) / 1000;
                 want = {l, l, l};
@@ -109,7 +109,7 @@ void ExpectQuadrants(const QImage& image, bool gray, int tolerance)
 const Bytes kStandardLumaDcSegment = {0xFF, 0xC4, 0x00, 0x1F, 0x00, 0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0,
                                       0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
 
-Bytes SegmentBytes(const Bytes& jpeg, const testing::Segment& s)
+Bytes SegmentBytes(const Bytes& jpeg, const test::Segment& s)
 {
     return Bytes(jpeg.begin() + static_cast<std::ptrdiff_t>(s.offset),
                  jpeg.begin() + static_cast<std::ptrdiff_t>(s.offset + 2 + s.length));
@@ -122,7 +122,7 @@ protected:
 
 // ---- One table over sources of every layout ----
 
-class SourceTable : public ::testing::TestWithParam<testing::NamedRecipe> {
+class SourceTable : public ::testing::TestWithParam<test::NamedRecipe> {
 protected:
     void SetUp() override { InitJPEGDefaults(24); }
 };
@@ -130,7 +130,7 @@ protected:
 TEST_P(SourceTable, LoadsDecodesAndReencodes)
 {
     const JpegRecipe& recipe = GetParam().recipe;
-    const bool gray = recipe.coding == testing::Coding::Gray;
+    const bool gray = recipe.coding == test::Coding::Gray;
     const bool multiScan = recipe.progressive || recipe.nonInterleaved;
     const Bytes source = MakeJpeg(recipe);
 
@@ -172,7 +172,7 @@ TEST_P(SourceTable, LoadsDecodesAndReencodes)
     const Bytes jfif = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0x00,
                         0x01, 0x01, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00};
     EXPECT_EQ(Bytes(encoded.begin(), encoded.begin() + 20), jfif);
-    const auto segments = testing::ListSegments(encoded);
+    const auto segments = test::ListSegments(encoded);
     std::vector<std::uint8_t> markers;
     for (const auto& s : segments)
         markers.push_back(s.marker);
@@ -203,7 +203,7 @@ TEST_P(SourceTable, LoadsDecodesAndReencodes)
     ExpectQuadrants(*result.Bitmap(), gray, 40);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sources, SourceTable, ::testing::ValuesIn(testing::StandardRecipes()),
+INSTANTIATE_TEST_SUITE_P(Sources, SourceTable, ::testing::ValuesIn(test::StandardRecipes()),
                          [](const auto& p) { return p.param.name; });
 
 // ---- The exact bytes of a quality-40 re-encoding ----
@@ -257,7 +257,7 @@ struct BadSource {
 // Where the entropy-coded data of the first scan begins.
 std::size_t EntropyStart(const Bytes& jpeg)
 {
-    for (const auto& s : testing::ListSegments(jpeg))
+    for (const auto& s : test::ListSegments(jpeg))
         if (s.marker == 0xDA)
             return s.offset + 2 + s.length;
     throw std::runtime_error("no scan");
@@ -283,7 +283,7 @@ Bytes Damaged()
 
 Bytes WithByte(Bytes b, std::uint8_t marker, std::size_t at, std::uint8_t value)
 {
-    for (const auto& s : testing::ListSegments(b))
+    for (const auto& s : test::ListSegments(b))
         if (s.marker == marker) {
             b[s.offset + at] = value;
             break;
@@ -293,7 +293,7 @@ Bytes WithByte(Bytes b, std::uint8_t marker, std::size_t at, std::uint8_t value)
 
 Bytes WithoutSegments(Bytes b, std::uint8_t marker)
 {
-    const auto segs = testing::ListSegments(b);
+    const auto segs = test::ListSegments(b);
     for (auto s = segs.rbegin(); s != segs.rend(); ++s)
         if (s->marker == marker)
             b.erase(b.begin() + static_cast<std::ptrdiff_t>(s->offset),
@@ -304,7 +304,7 @@ Bytes WithoutSegments(Bytes b, std::uint8_t marker)
 Bytes Huge(int width, int height)
 {
     Bytes b = MakeJpeg({.width = 16, .height = 16});
-    testing::PatchFrameSize(b, width, height);
+    test::PatchFrameSize(b, width, height);
     return b;
 }
 
@@ -351,7 +351,7 @@ TEST_F(JPEGImageTest, HostileSizeFailsAsOutOfMemoryBeforeAllocating)
 {
     const Bytes sources[] = {Huge(65500, 65500), [] {
                                  Bytes b = MakeJpeg({.width = 16, .height = 16, .progressive = true});
-                                 testing::PatchFrameSize(b, 65500, 65500);
+                                 test::PatchFrameSize(b, 65500, 65500);
                                  return b;
                              }()};
     for (const Bytes& bytes : sources) {
@@ -386,7 +386,7 @@ TEST_F(JPEGImageTest, ArithmeticCodingDecodesWithLibjpegTurbo)
     Load(image, source);
     EXPECT_EQ(JpegErrorOf([&] { image.EnsureBitmap(); }), -1);
     image.Encode();
-    const auto segs = testing::ListSegments(Saved(image));
+    const auto segs = test::ListSegments(Saved(image));
     EXPECT_EQ(segs[3].marker, 0xC0);
 }
 
@@ -499,7 +499,7 @@ TEST_F(JPEGImageTest, DecodeFailureAfterTheRowsKeepsTheBitmap)
     // A bogus table segment in place of a restart marker: libjpeg meets it
     // when the scan ends, after the rows are out.
     Bytes b = MakeJpeg({.width = 64, .height = 64, .restartRows = 1});
-    const auto segs = testing::ListSegments(b);
+    const auto segs = test::ListSegments(b);
     const auto rst = std::find_if(segs.begin(), segs.end(), [](const auto& s) { return s.marker == 0xD1; });
     ASSERT_NE(rst, segs.end());
     b.insert(b.begin() + static_cast<std::ptrdiff_t>(rst->offset), {0xFF, 0xC4, 0x00, 0x03, 0x00});
@@ -602,8 +602,8 @@ TEST_F(JPEGImageTest, LargeBitmapsReusePooledPixelBuffers)
 
     // The next decode of that size, failing after its rows, gets the same
     // buffer and keeps the partly decoded bitmap usable.
-    Bytes bad = MakeJpeg({.width = kW, .height = kH, .coding = testing::Coding::CMYKAdobeInverted, .restartRows = 1});
-    const auto segs = testing::ListSegments(bad);
+    Bytes bad = MakeJpeg({.width = kW, .height = kH, .coding = test::Coding::CMYKAdobeInverted, .restartRows = 1});
+    const auto segs = test::ListSegments(bad);
     const auto rst = std::find_if(segs.begin(), segs.end(), [](const auto& s) { return s.marker == 0xD1; });
     ASSERT_NE(rst, segs.end());
     bad.insert(bad.begin() + static_cast<std::ptrdiff_t>(rst->offset), {0xFF, 0xC4, 0x00, 0x03, 0x00});
@@ -677,7 +677,7 @@ TEST_F(JPEGImageTest, PaletteOutputQuantizesAndReencodesExpanded)
 
     // Four-component pictures decode to 24 bits even with palette output.
     image.SetPaletteOutput(true);
-    Load(image, MakeJpeg({.coding = testing::Coding::CMYKAdobeInverted}));
+    Load(image, MakeJpeg({.coding = test::Coding::CMYKAdobeInverted}));
     image.EnsureBitmap();
     EXPECT_EQ(image.Bitmap()->format(), QImage::Format_BGR888);
 }

@@ -11,7 +11,7 @@
 #include <random>
 #include <stdexcept>
 
-namespace dwindle::testing {
+namespace dwindle::test {
 namespace {
 
 // A fixture that libjpeg refuses is a broken test: libjpeg's standard error
@@ -274,4 +274,4 @@ void PatchFrameSize(std::vector<std::uint8_t>& jpeg, int width, int height)
     throw std::runtime_error("no frame header");
 }
 
-} // namespace dwindle::testing
+} // namespace dwindle::test

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace dwindle::testing {
+namespace dwindle::test {
 
 enum class Coding { YCbCr, RGB, Gray, CMYK, CMYKAdobeInverted, YCCKAdobeInverted };
 
@@ -57,4 +57,4 @@ std::vector<Segment> ListSegments(const std::vector<std::uint8_t>& jpeg);
 // Replaces the frame header's height and width (SOF0/SOF1/SOF2).
 void PatchFrameSize(std::vector<std::uint8_t>& jpeg, int width, int height);
 
-} // namespace dwindle::testing
+} // namespace dwindle::test

@@ -32,9 +32,9 @@
 
 using namespace dwindle;
 using namespace dwindle::test;
-using dwindle::testdb::Bytes;
-using dwindle::testdb::TempDir;
-using dwindle::testdb::TestDatabase;
+using dwindle::test::Bytes;
+using dwindle::test::TempDir;
+using dwindle::test::TestDatabase;
 
 namespace {
 
@@ -49,7 +49,7 @@ std::string storedType(const TestDatabase& db, std::int32_t imageId)
 {
     TIBDatabase connection("dbCheck");
     connection.SetDatabaseName(db.connectionString());
-    connection.SetParams({std::string("user_name=") + testdb::userName, std::string("password=") + testdb::password});
+    connection.SetParams({std::string("user_name=") + test::userName, std::string("password=") + test::password});
     connection.SetConnected(true);
     TIBTransaction transaction(&connection, "trCheck");
     TIBQuery query("qryType", &connection, &transaction,
@@ -177,10 +177,10 @@ protected:
     int inputBoxes = 0;
     QString inputBoxSelection; // the selected text when the box opened
 
-    const Bytes original7_ = testdb::randomBytes(3000, 7);
-    const Bytes original8_ = testdb::randomBytes(2000, 8);
-    const Bytes original0_ = testdb::randomBytes(1000, 10);
-    const Bytes originalMinus7_ = testdb::randomBytes(1000, 11);
+    const Bytes original7_ = test::randomBytes(3000, 7);
+    const Bytes original8_ = test::randomBytes(2000, 8);
+    const Bytes original0_ = test::randomBytes(1000, 10);
+    const Bytes originalMinus7_ = test::randomBytes(1000, 11);
     TestDatabase db_;
     TempDir settings_;
     QTemporaryDir files_;

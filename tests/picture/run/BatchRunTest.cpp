@@ -9,7 +9,7 @@
 #include <optional>
 #include <tuple>
 
-namespace dwindle::runtest {
+namespace dwindle::test {
 namespace {
 
 // ---------------------------------------------------------------- write-back
@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(Limit, WriteBack, ::testing::Values(Boundary{50000, fal
 
 struct TypeCase {
     const char* name;
-    testdb::ImageTypeColumn column;
+    test::ImageTypeColumn column;
     std::vector<std::optional<std::string>> types; // one row each, in name order
     int handled;                                   // rows typed exactly "JPG"
 };
@@ -107,7 +107,7 @@ TEST_P(Types, OnlyExactlyJPGIsHandledAndTheBarCountsEveryRow)
 
     exitProgram();
     for (std::size_t i = 0; i < types.size(); ++i) {
-        const bool jpg = types[i] && *types[i] == "JPG" && GetParam().column == testdb::ImageTypeColumn::Varchar10;
+        const bool jpg = types[i] && *types[i] == "JPG" && GetParam().column == test::ImageTypeColumn::Varchar10;
         EXPECT_EQ(db.committedImage(static_cast<std::int32_t>(i + 1)), jpg ? reencode(pictures[i]) : pictures[i])
             << "row " << i;
     }
@@ -116,11 +116,11 @@ TEST_P(Types, OnlyExactlyJPGIsHandledAndTheBarCountsEveryRow)
 INSTANTIATE_TEST_SUITE_P(
     Rows, Types,
     ::testing::Values(
-        TypeCase{"VariableWidth", testdb::ImageTypeColumn::Varchar10,
+        TypeCase{"VariableWidth", test::ImageTypeColumn::Varchar10,
                  {"JPG", "jpg", "JPEG", " JPG", "JPG ", std::nullopt, "", "Jpg", "JPG"}, 2},
         // A char(4) column pads "JPG" with a blank: nothing is handled.
-        TypeCase{"FixedWidthFour", testdb::ImageTypeColumn::Char4, {"JPG", "JPEG", " JPG", "JPG"}, 0},
-        TypeCase{"EmptyListing", testdb::ImageTypeColumn::Varchar10, {}, 0}),
+        TypeCase{"FixedWidthFour", test::ImageTypeColumn::Char4, {"JPG", "JPEG", " JPG", "JPG"}, 0},
+        TypeCase{"EmptyListing", test::ImageTypeColumn::Varchar10, {}, 0}),
     [](const ::testing::TestParamInfo<TypeCase>& p) { return std::string(p.param.name); });
 
 // ---------------------------------------------------------------- two runs
@@ -310,4 +310,4 @@ TEST_F(Reentry, ClickOnRunDuringARunNestsAndTheWindowEndsWithTheNestedFigures)
 }
 
 } // namespace
-} // namespace dwindle::runtest
+} // namespace dwindle::test

@@ -6,7 +6,7 @@
 #include "HrDatabase.h"
 #include "RunFixture.h"
 
-namespace dwindle::runtest {
+namespace dwindle::test {
 namespace {
 
 class EndToEnd : public RunFixture {};
@@ -51,4 +51,4 @@ TEST_F(EndToEnd, JpgPicturesOverTheLimitAreReencodedAndNothingElseChanges)
 }
 
 } // namespace
-} // namespace dwindle::runtest
+} // namespace dwindle::test

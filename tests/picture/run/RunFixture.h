@@ -22,9 +22,8 @@
 #include <memory>
 #include <string>
 
-namespace dwindle::runtest {
+namespace dwindle::test {
 
-using testdb::Bytes;
 
 // A generated portrait; texture and quality steer its size.
 inline Bytes portrait(std::uint64_t seed, int quality = 92, double texture = 1.2, int width = 480, int height = 640)
@@ -69,7 +68,7 @@ inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000)
 
 class RunFixture : public ::testing::Test {
 protected:
-    explicit RunFixture(testdb::ImageTypeColumn typeColumn = testdb::ImageTypeColumn::Varchar10) : db(typeColumn) {}
+    explicit RunFixture(test::ImageTypeColumn typeColumn = test::ImageTypeColumn::Varchar10) : db(typeColumn) {}
 
     // Opens the window on the test database and clicks Connect.
     void connect()
@@ -97,10 +96,10 @@ protected:
         return texts;
     }
 
-    testdb::TestDatabase db;
-    testdb::TempDir settings;
+    test::TestDatabase db;
+    test::TempDir settings;
     test::MessageBoxWatcher watcher;
     std::unique_ptr<TfrmDwindle> form;
 };
 
-} // namespace dwindle::runtest
+} // namespace dwindle::test

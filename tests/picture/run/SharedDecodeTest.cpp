@@ -6,7 +6,7 @@
 
 #include "Exceptions.h"
 
-namespace dwindle::runtest {
+namespace dwindle::test {
 namespace {
 
 struct Loaded {
@@ -59,4 +59,4 @@ TEST(SharedDecode, FailedDecodeIsMetByEveryHolder)
 }
 
 } // namespace
-} // namespace dwindle::runtest
+} // namespace dwindle::test

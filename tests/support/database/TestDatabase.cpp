@@ -20,7 +20,7 @@
 #include <random>
 #include <stdexcept>
 
-namespace dwindle::testdb {
+namespace dwindle::test {
 
 namespace {
 
@@ -208,7 +208,7 @@ void TestDatabase::killOtherAttachments()
 
 void TestDatabase::writeSettings(const std::string& dir) const
 {
-    testdb::writeSettings(dir, server, path_);
+    test::writeSettings(dir, server, path_);
 }
 
 void writeSettings(const std::string& dir, const std::string& serverName, const std::string& path)
@@ -246,4 +246,4 @@ Bytes randomBytes(std::size_t size, std::uint32_t seed)
     return bytes;
 }
 
-} // namespace dwindle::testdb
+} // namespace dwindle::test

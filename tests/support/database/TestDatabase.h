@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace dwindle::testdb {
+namespace dwindle::test {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -94,4 +94,4 @@ private:
 // size pseudo-random bytes, the same for the same seed.
 Bytes randomBytes(std::size_t size, std::uint32_t seed = 1);
 
-} // namespace dwindle::testdb
+} // namespace dwindle::test

@@ -3,6 +3,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    dwindle::fuzz::RunJpegOnce(data, size);
+    dwindle::test::RunJpegOnce(data, size);
     return 0;
 }

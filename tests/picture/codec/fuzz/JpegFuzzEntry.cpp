@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace dwindle::fuzz {
+namespace dwindle::test {
 namespace {
 
 // Pictures above this many pixels are only loaded: decoding a header that asks
@@ -80,4 +80,4 @@ void RunJpegOnce(const std::uint8_t* data, std::size_t size)
         Finding("the re-encoding has another size");
 }
 
-} // namespace dwindle::fuzz
+} // namespace dwindle::test

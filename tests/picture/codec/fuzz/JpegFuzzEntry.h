@@ -8,8 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace dwindle::fuzz {
+namespace dwindle::test {
 
 void RunJpegOnce(const std::uint8_t* data, std::size_t size);
 
-} // namespace dwindle::fuzz
+} // namespace dwindle::test

@@ -25,7 +25,7 @@ int main(int argc, char** argv)
             const std::vector<char> bytes {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
             std::printf("%s (%zu bytes)\n", entry.path().c_str(), bytes.size());
             std::fflush(stdout);
-            dwindle::fuzz::RunJpegOnce(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+            dwindle::test::RunJpegOnce(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
             ++count;
         }
     }

@@ -18,7 +18,7 @@ void Write(const std::filesystem::path& folder, const std::string& name, const s
 
 int main(int argc, char** argv)
 {
-    using namespace dwindle::testing;
+    using namespace dwindle::test;
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
         return 2;
