@@ -5,6 +5,7 @@
 #include "Controls.h"
 #include "DefaultHandler.h"
 #include "IBDatabase.h"
+#include "Stream.h"
 #include "TOpenPictureDialog.h"
 
 #include <QApplication>
@@ -279,6 +280,16 @@ void TfrmDwindle::SessionCommitData(QSessionManager& manager)
     FormCloseQuery(this, canClose);
     if (!canClose)
         manager.cancel();
+}
+
+// Writes the stream's whole content, from its first byte, as the picture of
+// every row whose IMAGEID is ImageId, in the open transaction; the stream is
+// left at its end. An id that matches no row changes nothing.
+void TfrmDwindle::UpdateImage(std::int32_t ImageId, TStream& Stream)
+{
+    qryUpdateImage->ParamByName("IMAGEID").SetAsInteger(ImageId);
+    qryUpdateImage->ParamByName("IMAGE").LoadFromStream(Stream);
+    qryUpdateImage->ExecSQL();
 }
 
 } // namespace dwindle

@@ -3,9 +3,9 @@
 // file is loaded only to check and measure it; its bytes are written
 // unchanged.
 
-#include "../app/Controls.h"
-#include "../app/TfrmDwindle.h"
-#include "../db/IBDatabase.h"
+#include "Controls.h"
+#include "TfrmDwindle.h"
+#include "IBDatabase.h"
 
 #include "Exceptions.h"
 #include "InputBox.h"
