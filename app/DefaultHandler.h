@@ -1,7 +1,7 @@
 #pragma once
 // The application's default handler: the one place where a failure that
 // escapes a command, a paint or any other dispatched message is shown.
-// Everything that Qt calls into is wrapped by Guarded (or reaches
+// Everything that Qt calls into is wrapped by ShowingFailures (or reaches
 // TApplication::notify), so no exception ever unwinds through Qt's frames.
 
 #include <QMessageBox>
@@ -38,9 +38,10 @@ void HandleException(std::exception_ptr failure) noexcept;
 // dispatched: for failures met while painting, where no modal box may open.
 void PostException(std::exception_ptr failure) noexcept;
 
-// Runs f; a failure goes to the default handler and does not leave the call.
+// Runs f; a failure goes to the default handler and does not leave the call
+// (the handlers of the window, the delivery of termination requests).
 template <class F>
-void Guarded(F&& f) noexcept
+void ShowingFailures(F&& f) noexcept
 {
     try {
         std::forward<F>(f)();

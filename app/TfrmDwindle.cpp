@@ -1,10 +1,8 @@
 #include "TfrmDwindle.h"
 
-#include "PictureStoreSql.h"
-
 #include "Controls.h"
 #include "DefaultHandler.h"
-#include "IBDatabase.h"
+#include "PictureStore.h"
 #include "Stream.h"
 #include "TOpenPictureDialog.h"
 
@@ -41,13 +39,8 @@ QFont windowFont()
 
 } // namespace
 
-TfrmDwindle::TfrmDwindle(std::string settingsDir, QWidget* parent)
-    : TfrmDwindle(DwindleConfig{std::move(settingsDir), DefaultClientLibrary(), {}}, parent)
-{
-}
-
 TfrmDwindle::TfrmDwindle(const DwindleConfig& config, QWidget* parent)
-    : QWidget(parent), FSettingsDir(config.settingsDir), FClientLibrary(config.clientLibrary)
+    : QWidget(parent), FSettingsDir(config.settingsDir)
 {
     setObjectName(QStringLiteral("frmDwindle"));
     setWindowTitle(QStringLiteral("Korvane Resize Employee Pictures"));
@@ -63,7 +56,7 @@ TfrmDwindle::TfrmDwindle(const DwindleConfig& config, QWidget* parent)
 
     try {
         CreateControls();
-        CreateComponents();
+        CreateComponents(config.clientLibrary);
     } catch (...) {
         ReleaseComponents();
         throw;
@@ -176,31 +169,30 @@ void TfrmDwindle::CreateControls()
 
     // Every handler runs guarded: its failure goes to the default handler and
     // never unwinds into Qt's signal dispatch.
-    connect(btnConnect, &QPushButton::clicked, this, [this] { Guarded([this] { btnConnectClick(btnConnect); }); });
-    connect(btnRun, &QPushButton::clicked, this, [this] { Guarded([this] { btnRunClick(btnRun); }); });
+    connect(btnConnect, &QPushButton::clicked, this, [this] { ShowingFailures([this] { btnConnectClick(btnConnect); }); });
+    connect(btnRun, &QPushButton::clicked, this, [this] { ShowingFailures([this] { btnRunClick(btnRun); }); });
     connect(btnUpdateImage, &QPushButton::clicked, this,
-            [this] { Guarded([this] { btnUpdateImageClick(btnUpdateImage); }); });
+            [this] { ShowingFailures([this] { btnUpdateImageClick(btnUpdateImage); }); });
 
     setFixedSize(clientWidth, clientHeight);
     move(192, 114); // the outer top-left corner, frame included
     btnConnect->setFocus(Qt::OtherFocusReason);
 }
 
-void TfrmDwindle::CreateComponents()
+void TfrmDwindle::CreateComponents(const std::string& clientLibrary)
 {
-    // Creating the connection loads the client library; the failure to do so
-    // ends the window's creation.
-    dbPaxtor = new TIBDatabase("dbPaxtor", FClientLibrary);
-    // The listing is created before the transaction; it uses the connection's
-    // default transaction until it is told its own.
-    qryImages = new TIBQuery("qryImages", dbPaxtor, nullptr, kImagesSql);
-    IBTransaction1 = new TIBTransaction(dbPaxtor, "IBTransaction1");
-    dbPaxtor->SetDefaultTransaction(IBTransaction1);
-    qryImages->SetTransaction(IBTransaction1);
-    qryUpdateImage = new TIBQuery("qryUpdateImage", dbPaxtor, IBTransaction1, kUpdateImageSql);
+    // The store creates the connection (loading the client library; a failure
+    // to do so ends the window's creation), the listing, the transaction and
+    // the update statement, and the count statement; the window's fields name
+    // them. The open-picture dialog is the window's own.
+    FStore = std::make_unique<PictureStore>(clientLibrary);
+    dbPaxtor = FStore->dbPaxtor();
+    qryImages = FStore->qryImages();
+    IBTransaction1 = FStore->IBTransaction1();
+    qryUpdateImage = FStore->qryUpdateImage();
     dlgOpenImage = new TOpenPictureDialog(this);
     dlgOpenImage->setObjectName(QStringLiteral("dlgOpenImage"));
-    qryCount = new TIBQuery("qryCount", dbPaxtor, IBTransaction1, kCountSql);
+    qryCount = FStore->qryCount();
 }
 
 TfrmDwindle::~TfrmDwindle()
@@ -248,15 +240,18 @@ void TfrmDwindle::ReleaseComponents() noexcept
     release(lblStreamSize);
     release(lblStreamSizeBlurb);
     release(imgOriginal);
-    // Then the non-visual components in reverse: the transaction is ended
-    // (committed) while the connection is still open, and the connection is
-    // closed last.
-    release(qryCount);
+    // Then the non-visual components: the dialog, then the store's in reverse
+    // creation order, so the transaction is ended (committed) while the
+    // connection is still open, and the connection is closed last.
     release(dlgOpenImage);
-    release(qryUpdateImage);
-    release(IBTransaction1);
-    release(qryImages);
-    release(dbPaxtor);
+    qryCount = nullptr;
+    qryUpdateImage = nullptr;
+    IBTransaction1 = nullptr;
+    qryImages = nullptr;
+    dbPaxtor = nullptr;
+    if (FStore)
+        (void)FStore->Release();
+    FStore.reset();
 }
 
 void TfrmDwindle::FormCloseQuery(QObject*, bool& CanClose)
@@ -282,14 +277,9 @@ void TfrmDwindle::SessionCommitData(QSessionManager& manager)
         manager.cancel();
 }
 
-// Writes the stream's whole content, from its first byte, as the picture of
-// every row whose IMAGEID is ImageId, in the open transaction; the stream is
-// left at its end. An id that matches no row changes nothing.
 void TfrmDwindle::UpdateImage(std::int32_t ImageId, TStream& Stream)
 {
-    qryUpdateImage->ParamByName("IMAGEID").SetAsInteger(ImageId);
-    qryUpdateImage->ParamByName("IMAGE").LoadFromStream(Stream);
-    qryUpdateImage->ExecSQL();
+    FStore->UpdateImage(ImageId, Stream);
 }
 
 } // namespace dwindle

@@ -1,8 +1,9 @@
 #pragma once
 // The program's one window: every control and component named as on the
-// window, the busy flag of a batch run, and the handlers of the commands.
-// The commands' work is defined beside their subsystems: Connect and
-// UpdateImage in db/, Run and Update Image in picture/.
+// window, the busy flag of a batch run, and the handlers of the commands, one
+// file each (TfrmDwindleConnect.cpp, TfrmDwindleRun.cpp,
+// TfrmDwindleUpdateImage.cpp). The database components belong to the window's
+// picture store (db/); the fields below name them.
 
 #include "DwindleConfig.h"
 
@@ -21,6 +22,7 @@ class TLabel;
 class TButton;
 class TProgressBar;
 class TImage;
+class PictureStore;
 class TIBDatabase;
 class TIBTransaction;
 class TIBQuery;
@@ -30,11 +32,8 @@ class TStream;
 class TfrmDwindle : public QWidget {
     Q_OBJECT
 public:
-    // settingsDir: the folder that holds "paxtor.ini"; the program passes its
-    // fixed place. Creating the window loads the database client library.
-    // The client library is the one this library was built with.
-    explicit TfrmDwindle(std::string settingsDir, QWidget* parent = nullptr);
-    // The settings folder and the client library file name from config.
+    // config: the folder that holds "paxtor.ini" and the client library's
+    // file name. Creating the window loads the client library.
     explicit TfrmDwindle(const DwindleConfig& config, QWidget* parent = nullptr);
     ~TfrmDwindle() override;
 
@@ -72,7 +71,8 @@ public:
     TButton* btnRun = nullptr;
     TButton* btnUpdateImage = nullptr;
     TProgressBar* pbCount = nullptr;
-    // Non-visual components, in the order of their creation; released in reverse.
+    // Non-visual components, in the order of their creation; released in
+    // reverse. The database components are owned by FStore and point into it.
     TIBDatabase* dbPaxtor = nullptr;
     TIBQuery* qryImages = nullptr;
     TIBTransaction* IBTransaction1 = nullptr;
@@ -84,9 +84,6 @@ public:
     void btnRunClick(QObject* Sender);
     void btnUpdateImageClick(QObject* Sender);
     void FormCloseQuery(QObject* Sender, bool& CanClose);
-
-    const std::string& SettingsDir() const noexcept { return FSettingsDir; }
-    const std::string& ClientLibrary() const noexcept { return FClientLibrary; }
 
     // The answer to a session shutdown: refused (the shutdown cancelled)
     // exactly when FormCloseQuery refuses to close.
@@ -101,14 +98,14 @@ private:
     void UpdateImage(std::int32_t ImageId, TStream& Stream);
 
     void CreateControls();
-    void CreateComponents();
+    void CreateComponents(const std::string& clientLibrary);
     // Releases every control, last created first, then the non-visual
     // components in reverse creation order. Safe on a partly built window.
     void ReleaseComponents() noexcept;
 
     bool FRunning = false;
     std::string FSettingsDir;
-    std::string FClientLibrary;
+    std::unique_ptr<PictureStore> FStore;
 };
 
 } // namespace dwindle

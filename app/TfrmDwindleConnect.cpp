@@ -4,8 +4,8 @@
 // leaves both buttons as they were; the next click reads the file again.
 
 #include "Controls.h"
-#include "IBDatabase.h"
 #include "IniFile.h"
+#include "PictureStore.h"
 #include "TfrmDwindle.h"
 
 #include <string>
@@ -21,12 +21,9 @@ void TfrmDwindle::btnConnectClick(QObject* /*Sender*/)
     const std::string path = ini.ReadString("PAXTOR", "PATH", "");
 
     // Closes a connection left open by an earlier Connect whose dialect
-    // inquiry failed; otherwise nothing happens.
-    dbPaxtor->SetConnected(false);
-    // Used as the file gives them: no trimming, no checks, no quoting.
-    dbPaxtor->SetDatabaseName(server + ":" + path);
-    dbPaxtor->SetParams({"user_name=photokeeper", "password=kd370"});
-    dbPaxtor->SetConnected(true);
+    // inquiry failed, names the database "server:path" as the file gives
+    // them, sets the fixed credentials and attaches.
+    FStore->Connect(server, path);
 
     btnConnect->setEnabled(false);
     btnRun->setEnabled(true);

@@ -4,11 +4,12 @@
 // 50000 bytes, written back in the open transaction. Nothing is committed
 // here: the transaction ends when the program does.
 
-#include "JPEGImage.h"
-#include "Stream.h"
-#include "TfrmDwindle.h"
 #include "Controls.h"
 #include "IBDatabase.h"
+#include "JPEGImage.h"
+#include "Shrink.h"
+#include "Stream.h"
+#include "TfrmDwindle.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -22,10 +23,6 @@
 namespace dwindle {
 
 namespace {
-
-// Quality of the re-encoding, and the stored size above which it is written.
-constexpr int kShrunkQuality = 40;
-constexpr std::int32_t kWriteBackAbove = 50000;
 
 // Passes after which the pending messages count as processed even when every
 // pass still found something (a zero-interval timer would otherwise keep the
@@ -142,11 +139,8 @@ void TfrmDwindle::btnRunClick(QObject* /*Sender*/)
             maxWidth = std::max(working.Width(), maxWidth);
             maxHeight = std::max(working.Height(), maxHeight);
 
-            stream.Clear();
-            working.EnsureJpeg();
-            working.EnsureBitmap();
-            working.Encode();
-            working.SaveJpeg(stream);
+            // Empties the stream, decodes, encodes at 40 and saves into it.
+            Reencode(working, stream);
 
             stream.SetPosition(0);
             result.LoadJpeg(stream);

@@ -10,7 +10,7 @@
 // own use does not count. Memory must not grow with the row count.
 
 #include "TestDatabase.h"
-#include "WindowComponents.h"
+#include "PictureStore.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -67,23 +67,23 @@ int runOne(int rows)
 
     const long baseline = vmHwmKb();
     {
-        auto components = std::make_unique<test::WindowComponents>(hr.connectionString());
-        test::WindowComponents& c = *components;
+        auto store = std::make_unique<test::ConnectedStore>(hr);
+        test::ConnectedStore& c = *store;
 
         resetHwm();
         t0 = Clock::now();
-        c.qryCount->Open();
-        const int count = c.qryCount->FieldByName("EmpCount").AsInteger();
-        c.qryImages->Open();
+        c.qryCount()->Open();
+        const int count = c.qryCount()->FieldByName("EmpCount").AsInteger();
+        c.qryImages()->Open();
         double bytes = 0;
         int seen = 0;
         TMemoryStream stream;
-        while (!c.qryImages->Eof()) {
+        while (!c.qryImages()->Eof()) {
             stream.Clear();
-            c.qryImages->FieldByName("Image").SaveToStream(stream);
+            c.qryImages()->FieldByName("Image").SaveToStream(stream);
             bytes += static_cast<double>(stream.Size());
             ++seen;
-            c.qryImages->Next();
+            c.qryImages()->Next();
         }
         report("read", seen, seconds(t0), bytes, vmHwmKb());
         if (seen != count)
@@ -91,21 +91,21 @@ int runOne(int rows)
 
         resetHwm();
         t0 = Clock::now();
-        c.qryImages->Open();
+        c.qryImages()->Open();
         bytes = 0;
         seen = 0;
-        while (!c.qryImages->Eof()) {
+        while (!c.qryImages()->Eof()) {
             stream.Clear();
-            c.qryImages->FieldByName("Image").SaveToStream(stream);
+            c.qryImages()->FieldByName("Image").SaveToStream(stream);
             stream.Memory()[0] ^= 0xFF; // a changed picture of the same size
-            c.updateImage(c.qryImages->FieldByName("ImageId").AsInteger(), stream);
+            c.UpdateImage(c.qryImages()->FieldByName("ImageId").AsInteger(), stream);
             bytes += static_cast<double>(stream.Size());
             ++seen;
-            c.qryImages->Next();
+            c.qryImages()->Next();
         }
         report("write", seen, seconds(t0), bytes, vmHwmKb());
         t0 = Clock::now();
-        components.reset(); // released in the window's order: the commit happens here
+        store.reset(); // released in the window's order: the commit happens here
         std::printf("commit rows=%-6d %8.2f s\n", rows, seconds(t0));
     }
     std::printf("baseline VmHWM before the phases: %ld KB\n", baseline);

@@ -7,6 +7,7 @@
 // Figures are the best of five alternating rounds.
 
 #include "JPEGImage.h"
+#include "Shrink.h"
 #include "JpegFixtures.h"
 #include "Stream.h"
 
@@ -37,13 +38,9 @@ std::size_t ObjectReencode(const Bytes& stored)
     stream.WriteBuffer(stored.data(), stored.size());
     stream.SetPosition(0);
     dwindle::TJPEGImage working;
-    working.SetQuality(40);
+    working.SetQuality(dwindle::kShrunkQuality);
     working.LoadJpeg(stream);
-    stream.Clear();
-    working.EnsureJpeg();
-    working.EnsureBitmap();
-    working.Encode();
-    working.SaveJpeg(stream);
+    dwindle::Reencode(working, stream);
     return static_cast<std::size_t>(stream.Size());
 }
 

@@ -5,35 +5,23 @@
 // the update; all in one transaction, committed at the end.
 #include "RunBench.h"
 
-#include "IBDatabase.h"
 #include "JPEGImage.h"
+#include "PictureStore.h"
+#include "Shrink.h"
 #include "Stream.h"
 
 #include <chrono>
 
 namespace dwindle::bench {
 
-namespace {
-
-const std::vector<std::string> kListing{
-    "select", "  p.firstname,", "  p.lastname,", "  e.employeeid,", "  i.imageid,", "  i.image,", "  i.imagetype", "from",
-    "  employees e inner join persons p on e.employeeid=p.employeeid",
-    "              inner join images i on p.imageid=i.imageid", "order by ", "  p.lastname,", "  p.firstname"};
-const std::vector<std::string> kUpdate{"update IMAGES set", "  IMAGE = :IMAGE", "where", "  IMAGEID = :IMAGEID"};
-
-} // namespace
-
 RunFigures runFloor(const std::string& connection)
 {
     RunFigures figures;
-    TIBDatabase database("dbFloor");
-    TIBTransaction transaction(&database, "trFloor");
-    database.SetDefaultTransaction(&transaction);
-    database.SetDatabaseName(connection);
-    database.SetParams({"user_name=photokeeper", "password=kd370"});
-    database.SetConnected(true);
-    TIBQuery listing("qryImages", &database, &transaction, kListing);
-    TIBQuery update("qryUpdateImage", &database, &transaction, kUpdate);
+    // The window's own store, connected as Connect connects.
+    PictureStore store(defaultClientLibrary());
+    const auto colon = connection.find(':');
+    store.Connect(connection.substr(0, colon), connection.substr(colon + 1));
+    TIBQuery& listing = *store.qryImages();
 
     const auto start = std::chrono::steady_clock::now();
     TMemoryStream stored;
@@ -45,21 +33,16 @@ RunFigures runFloor(const std::string& connection)
             listing.FieldByName("Image").SaveToStream(stored);
             const std::int32_t imageId = listing.FieldByName("ImageId").AsInteger();
             TJPEGImage working;
-            working.SetQuality(40);
+            working.SetQuality(kShrunkQuality);
             stored.SetPosition(0);
             working.LoadJpeg(stored);
-            working.EnsureBitmap();
-            working.Encode();
-            shrunk.Clear();
-            working.SaveJpeg(shrunk);
+            Reencode(working, shrunk);
             TJPEGImage result;
             shrunk.SetPosition(0);
             result.LoadJpeg(shrunk);
             result.EnsureBitmap();
-            if (stored.Size() > 50000) {
-                update.ParamByName("IMAGE").LoadFromStream(shrunk);
-                update.ParamByName("IMAGEID").SetAsInteger(imageId);
-                update.ExecSQL();
+            if (stored.Size() > kWriteBackAbove) {
+                store.UpdateImage(imageId, shrunk);
                 ++figures.written;
             }
             ++figures.pictures;
@@ -67,7 +50,7 @@ RunFigures runFloor(const std::string& connection)
         listing.Next();
     }
     listing.Close();
-    transaction.Commit();
+    store.IBTransaction1()->Commit();
     figures.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return figures;
 }

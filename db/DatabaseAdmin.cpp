@@ -3,7 +3,9 @@
 #include "Exceptions.h"
 #include "FbHandles.h"
 #include "FbStatus.h"
+#include "IBInternal.h"
 #include "IBDatabase.h"
+#include "ParameterBuffer.h"
 #include "Stream.h"
 
 #include <cerrno>
@@ -56,30 +58,22 @@ struct DatabaseAdmin::Impl {
     const FbClient* fb = nullptr;
     AttachmentHandle attachment;
 
-    std::string dpb(bool forcedWritesOff) const
+    DatabaseParameters dpb(bool forcedWritesOff) const
     {
-        std::string d(1, static_cast<char>(isc_dpb_version1));
-        auto add = [&](char item, const std::string& value) {
-            d += item;
-            d += static_cast<char>(value.size());
-            d += value;
-        };
-        add(isc_dpb_user_name, "SYSDBA");
-        add(isc_dpb_password, password);
-        if (forcedWritesOff) {
-            d += static_cast<char>(isc_dpb_force_write);
-            d += static_cast<char>(1);
-            d += static_cast<char>(0);
-        }
+        DatabaseParameters d;
+        d.addText(isc_dpb_user_name, "SYSDBA", "user_name");
+        d.addText(isc_dpb_password, password, "password");
+        if (forcedWritesOff)
+            d.addByte(isc_dpb_force_write, 0);
         return d;
     }
 
     void attach(bool forcedWritesOff)
     {
-        const std::string parameters = dpb(forcedWritesOff);
+        const DatabaseParameters parameters = dpb(forcedWritesOff);
         ISC_STATUS_ARRAY status{};
-        fb->isc_attach_database(status, 0, connectionString.c_str(), attachment.get(),
-                                static_cast<short>(parameters.size()), parameters.data());
+        fb->isc_attach_database(status, 0, connectionString.c_str(), attachment.get(), parameters.size(),
+                                parameters.data());
         if (failed(status)) {
             attachment.forget();
             raiseStatus(*fb, status);
@@ -141,19 +135,10 @@ void DatabaseAdmin::execute(const std::string& sql)
     if (!a.attachment)
         throw EIBClientError("Cannot perform operation -- DB is not open");
     const char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_concurrency, isc_tpb_wait};
-    struct {
-        isc_db_handle* db;
-        int length;
-        const char* tpb;
-    } element{a.attachment.get(), static_cast<int>(sizeof tpb), tpb};
-    ISC_STATUS_ARRAY status{};
     TransactionHandle tr(*a.fb);
-    a.fb->isc_start_multiple(status, tr.get(), 1, &element);
-    if (failed(status)) {
-        tr.forget();
-        raiseStatus(*a.fb, status);
-    }
+    startTransaction(*a.fb, a.attachment.get(), tpb, static_cast<int>(sizeof tpb), tr);
     a.executeImmediate(tr.get(), sql); // a failure rolls back as tr is released
+    ISC_STATUS_ARRAY status{};
     a.fb->isc_commit_transaction(status, tr.get());
     check(*a.fb, status);
     tr.forget();

@@ -1,9 +1,10 @@
 #include "IBDatabase.h"
-#include "TextLines.h"
 
 #include "Exceptions.h"
 #include "FbStatus.h"
 #include "IBInternal.h"
+#include "ParameterBuffer.h"
+#include "Text.h"
 
 #include <signal.h>
 
@@ -38,39 +39,27 @@ private:
 };
 
 
-std::string lowered(std::string s)
-{
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 // The attach parameters: the version item, then one item per parameter line.
 // Only the user name and the password are known; nothing else is ever sent.
-std::string buildDpb(const std::vector<std::string>& params)
+DatabaseParameters buildDpb(const std::vector<std::string>& params)
 {
-    std::string dpb(1, static_cast<char>(isc_dpb_version1));
+    DatabaseParameters dpb;
     for (const std::string& line : params) {
         if (trimmed(line).empty())
             continue;
         const auto eq = line.find('=');
-        std::string key = lowered(trimmed(line.substr(0, eq)));
+        std::string key = trimmed(line.substr(0, eq));
+        for (char& c : key) // named in lower case, as the client's constants are
+            c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
         const std::string value = eq == std::string::npos ? std::string() : line.substr(eq + 1);
         if (key.rfind("isc_dpb_", 0) == 0)
             key.erase(0, 8);
-        char item;
         if (key == "user_name")
-            item = static_cast<char>(isc_dpb_user_name);
+            dpb.addText(isc_dpb_user_name, value, "user_name");
         else if (key == "password")
-            item = static_cast<char>(isc_dpb_password);
+            dpb.addText(isc_dpb_password, value, "password");
         else
             throw EIBClientError("DPB Constant (isc_dpb_" + key + ") is unknown");
-        if (value.size() > 255)
-            throw EIBClientError("DPB value of isc_dpb_" + key + " is longer than 255 characters");
-        dpb += item;
-        dpb += static_cast<char>(value.size());
-        dpb += value;
     }
     return dpb;
 }
@@ -179,13 +168,13 @@ void TIBDatabase::SetConnected(bool value)
     if (d.databaseName.empty())
         throw EIBClientError("Database name is missing");
 
-    const std::string dpb = buildDpb(d.params);
+    const DatabaseParameters dpb = buildDpb(d.params);
     const FbClient& fb = *d.client;
     ISC_STATUS_ARRAY status{};
     {
         const KeepTerminationHandlers keep;
         fb.isc_attach_database(status, 0, d.databaseName.c_str(), d.attachment.get(),
-                               static_cast<short>(dpb.size()), dpb.data());
+                               dpb.size(), dpb.data());
     }
     if (failed(status)) {
         d.attachment.forget(); // a failed attach leaves no handle

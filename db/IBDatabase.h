@@ -4,6 +4,7 @@
 // this layer sees a status vector or a client handle.
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,10 +45,13 @@ public:
     TIBTransaction* DefaultTransaction() const noexcept;
     void SetDefaultTransaction(TIBTransaction* transaction) noexcept;
 
-    struct Impl;
-    Impl& impl() noexcept { return *impl_; }
+    struct Impl; // the database layer's own, in its private headers
 
 private:
+    friend struct IBAccess;
+    friend class TIBTransaction;
+    friend class TIBQuery;
+    Impl& impl() noexcept { return *impl_; }
     std::unique_ptr<Impl> impl_;
 };
 
@@ -67,13 +71,19 @@ public:
     void StartTransaction();
     void Commit();
     void Rollback();
+    // Ends an active transaction as releasing it does: its statements are
+    // closed and released, then it is committed, and rolled back when the
+    // commit fails. Returns the commit's failure, or null. Never throws.
+    std::exception_ptr EndAtRelease() noexcept;
     TIBDatabase* DefaultDatabase() const noexcept;
     void SetDefaultDatabase(TIBDatabase* database);
 
-    struct Impl;
-    Impl& impl() noexcept { return *impl_; }
+    struct Impl; // the database layer's own, in its private headers
 
 private:
+    friend struct IBAccess;
+    friend class TIBQuery;
+    Impl& impl() noexcept { return *impl_; }
     std::unique_ptr<Impl> impl_;
 };
 
@@ -139,10 +149,11 @@ public:
     // Case-insensitive; EDatabaseError "<name>: Parameter '<x>' not found".
     TParam& ParamByName(const std::string& name);
 
-    struct Impl;
-    Impl& impl() noexcept { return *impl_; }
+    struct Impl; // the database layer's own, in its private headers
 
 private:
+    friend struct IBAccess;
+    Impl& impl() noexcept { return *impl_; }
     std::unique_ptr<Impl> impl_;
 };
 

@@ -2,6 +2,7 @@
 #include "FbStatus.h"
 #include "IBInternal.h"
 #include "SqlParameters.h"
+#include "Text.h"
 
 #include <cstring>
 
@@ -150,7 +151,7 @@ void TIBQuery::Impl::bindParameters()
     TIBDatabase::Impl& db = effectiveDatabase();
     for (std::size_t i = 0; i < markerNames.size(); ++i) {
         const auto it = std::find_if(params.begin(), params.end(),
-                                     [&](const auto& p) { return sameName(p->Name(), markerNames[i]); });
+                                     [&](const auto& p) { return sameText(p->Name(), markerNames[i]); });
         const IBParam& p = **it;
         const int index = static_cast<int>(i);
         XSQLVAR& v = in.var(index);
@@ -260,7 +261,7 @@ TIBQuery::TIBQuery(std::string name, TIBDatabase* database, TIBTransaction* tran
     q.markerNames = std::move(rewritten.names);
     for (const std::string& marker : q.markerNames) {
         const bool known = std::any_of(q.params.begin(), q.params.end(),
-                                       [&](const auto& p) { return sameName(p->Name(), marker); });
+                                       [&](const auto& p) { return sameText(p->Name(), marker); });
         if (!known)
             q.params.push_back(std::make_unique<IBParam>(marker));
     }
@@ -368,7 +369,7 @@ void TIBQuery::Next()
 TField& TIBQuery::FieldByName(const std::string& name)
 {
     for (auto& f : impl_->fields)
-        if (sameName(f->FieldName(), name))
+        if (sameText(f->FieldName(), name))
             return *f;
     impl_->fail("Field '" + name + "' not found");
 }
@@ -376,7 +377,7 @@ TField& TIBQuery::FieldByName(const std::string& name)
 TParam& TIBQuery::ParamByName(const std::string& name)
 {
     for (auto& p : impl_->params)
-        if (sameName(p->Name(), name))
+        if (sameText(p->Name(), name))
             return *p;
     impl_->fail("Parameter '" + name + "' not found");
 }

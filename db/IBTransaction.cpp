@@ -21,6 +21,18 @@ struct TransactionElement {
 
 } // namespace
 
+void startTransaction(const FbClient& client, isc_db_handle* database, const char* parameters, int length,
+                      TransactionHandle& handle)
+{
+    TransactionElement element{database, length, parameters};
+    ISC_STATUS_ARRAY status{};
+    client.isc_start_multiple(status, handle.get(), 1, &element);
+    if (failed(status)) {
+        handle.forget(); // a failed start leaves no handle
+        raiseStatus(client, status);
+    }
+}
+
 void TIBTransaction::Impl::start()
 {
     if (active())
@@ -28,14 +40,8 @@ void TIBTransaction::Impl::start()
     if (!database)
         throw EIBClientError("Database not assigned");
     database->requireOpen();
-    TransactionElement element{database->attachment.get(), static_cast<int>(sizeof transactionParameters),
-                               transactionParameters};
-    ISC_STATUS_ARRAY status{};
-    client->isc_start_multiple(status, handle.get(), 1, &element);
-    if (failed(status)) {
-        handle.forget(); // a failed start leaves no handle
-        raiseStatus(*client, status);
-    }
+    startTransaction(*client, database->attachment.get(), transactionParameters,
+                     static_cast<int>(sizeof transactionParameters), handle);
 }
 
 void TIBTransaction::Impl::releaseStatements() noexcept
@@ -106,6 +112,7 @@ bool TIBTransaction::Active() const noexcept { return impl_->active(); }
 void TIBTransaction::StartTransaction() { impl_->start(); }
 void TIBTransaction::Commit() { impl_->end(TransactionEnd::Commit); }
 void TIBTransaction::Rollback() { impl_->end(TransactionEnd::Rollback); }
+std::exception_ptr TIBTransaction::EndAtRelease() noexcept { return impl_->endQuietly(); }
 TIBDatabase* TIBTransaction::DefaultDatabase() const noexcept
 {
     return impl_->database ? impl_->database->owner : nullptr;

@@ -1,5 +1,5 @@
 #include "IniFile.h"
-#include "TextLines.h"
+#include "Text.h"
 
 #include <fstream>
 
@@ -8,18 +8,6 @@ namespace dwindle {
 namespace {
 
 constexpr std::size_t longestValue = 2047; // the profile API's 2048-character buffer, less its terminator
-
-bool sameText(const std::string& a, const std::string& b) noexcept
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
-}
 
 } // namespace
 

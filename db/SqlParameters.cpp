@@ -11,21 +11,7 @@ bool namePart(char c) noexcept
 {
     return nameStart(c) || (c >= '0' && c <= '9') || c == '$';
 }
-char lower(char c) noexcept
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
 } // namespace
-
-bool sameName(const std::string& a, const std::string& b) noexcept
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    return true;
-}
 
 RewrittenSql rewriteParameters(const std::string& sql)
 {

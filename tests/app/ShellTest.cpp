@@ -105,7 +105,7 @@ TEST_P(DefaultHandlerBoxes, ShowTheMessageWithTheTitleAStopIconAndOneOk)
     std::vector<QMessageBox::StandardButtons> buttons;
     watcher.setBoxObserver([&](QMessageBox& box) { buttons.push_back(box.standardButtons()); });
 
-    Guarded([&] { std::rethrow_exception(GetParam().failure); });
+    ShowingFailures([&] { std::rethrow_exception(GetParam().failure); });
 
     if (!GetParam().shown) {
         EXPECT_TRUE(watcher.boxes().empty());

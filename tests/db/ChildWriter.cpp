@@ -6,7 +6,7 @@
 // Usage: dwindle_db_child CONNECTION IMAGEID SIZE SEED exit|kill
 
 #include "TestDatabase.h"
-#include "WindowComponents.h"
+#include "PictureStore.h"
 
 #include <csignal>
 #include <cstdio>
@@ -22,13 +22,16 @@ int main(int argc, char** argv)
     }
     const std::string mode = argv[5];
     try {
-        test::WindowComponents c(argv[1]);
-        c.qryCount->Open();
-        c.qryImages->Open();
+        // "server:path", as the settings compose it.
+        const std::string connection = argv[1];
+        const auto colon = connection.find(':');
+        test::ConnectedStore c(connection.substr(0, colon), connection.substr(colon + 1));
+        c.qryCount()->Open();
+        c.qryImages()->Open();
         TMemoryStream stream;
         test::fillStream(stream, test::randomBytes(std::strtoul(argv[3], nullptr, 10),
                                                         static_cast<std::uint32_t>(std::strtoul(argv[4], nullptr, 10))));
-        c.updateImage(static_cast<std::int32_t>(std::strtol(argv[2], nullptr, 10)), stream);
+        c.UpdateImage(static_cast<std::int32_t>(std::strtol(argv[2], nullptr, 10)), stream);
         std::puts("written");
         std::fflush(stdout);
         if (mode == "kill")

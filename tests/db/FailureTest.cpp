@@ -2,7 +2,8 @@
 // same picture, and a connection that is lost while a listing is open.
 
 #include "TestDatabase.h"
-#include "WindowComponents.h"
+#include "Exceptions.h"
+#include "PictureStore.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,8 @@ namespace {
 using test::Bytes;
 using test::randomBytes;
 using test::TestDatabase;
+using test::ConnectedStore;
 using test::fillStream;
-using test::WindowComponents;
 
 bool startsWith(const std::string& text, const std::string& prefix)
 {
@@ -31,17 +32,17 @@ TEST(Conflict, WriteAfterAnotherUsersCommittedChangeFails)
     hr.addPortrait(2, "Bert", "Baker", 102, randomBytes(1000, 2));
     const Bytes ours = randomBytes(500, 9);
     {
-        WindowComponents c(hr.connectionString());
-        c.qryCount->Open(); // starts the transaction: its snapshot is fixed now
+        ConnectedStore c(hr);
+        c.qryCount()->Open(); // starts the transaction: its snapshot is fixed now
         TMemoryStream stream;
         fillStream(stream, ours);
-        c.updateImage(102, stream);
+        c.UpdateImage(102, stream);
 
         hr.execute("update images set imagetype = 'PNG' where imageid = 101"); // the other user, committed
 
         fillStream(stream, ours);
         try {
-            c.updateImage(101, stream);
+            c.UpdateImage(101, stream);
             FAIL() << "no exception";
         } catch (const EIBInterBaseError& e) {
             EXPECT_TRUE(startsWith(e.message(), "deadlock\r\nupdate conflicts with concurrent update\r\n"
@@ -49,7 +50,7 @@ TEST(Conflict, WriteAfterAnotherUsersCommittedChangeFails)
                 << e.message();
             EXPECT_EQ(e.sqlCode(), -913);
         }
-        EXPECT_TRUE(c.IBTransaction1->Active());
+        EXPECT_TRUE(c.IBTransaction1()->Active());
     }
     EXPECT_EQ(hr.committedImage(101), randomBytes(1000, 1)); // the failed write left nothing
     EXPECT_EQ(hr.committedImage(102), ours);                // the earlier one was committed at release
@@ -70,10 +71,10 @@ TEST(LostConnection, OpenListingFailsOnItsNextServerCallWithoutHanging)
                        randomBytes(16, static_cast<std::uint32_t>(i)));
     hr.commit();
 
-    WindowComponents c(hr.connectionString());
-    c.qryImages->Open();
+    ConnectedStore c(hr);
+    c.qryImages()->Open();
     TMemoryStream stream;
-    c.qryImages->FieldByName("Image").SaveToStream(stream);
+    c.qryImages()->FieldByName("Image").SaveToStream(stream);
     EXPECT_EQ(stream.Size(), 16);
 
     hr.killOtherAttachments();
@@ -84,11 +85,11 @@ TEST(LostConnection, OpenListingFailsOnItsNextServerCallWithoutHanging)
     std::string message;
     int moves = 0;
     try {
-        while (moves < rows && !c.qryImages->Eof()) {
-            c.qryImages->Next();
+        while (moves < rows && !c.qryImages()->Eof()) {
+            c.qryImages()->Next();
             ++moves;
-            if (!c.qryImages->Eof())
-                c.qryImages->FieldByName("Image").SaveToStream(stream);
+            if (!c.qryImages()->Eof())
+                c.qryImages()->FieldByName("Image").SaveToStream(stream);
         }
     } catch (const EIBInterBaseError& e) {
         message = e.message();
@@ -99,7 +100,7 @@ TEST(LostConnection, OpenListingFailsOnItsNextServerCallWithoutHanging)
 
     // Nothing is retried: the next call fails again, and releasing everything
     // (commit fails, rollback fails, detach fails) reports nothing.
-    EXPECT_THROW(c.qryCount->Open(), EIBInterBaseError);
+    EXPECT_THROW(c.qryCount()->Open(), EIBInterBaseError);
 }
 
 } // namespace

@@ -5,7 +5,8 @@
 #include "FbStatus.h"
 #include "IBInternal.h"
 #include "TestDatabase.h"
-#include "WindowComponents.h"
+#include "Exceptions.h"
+#include "PictureStore.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +21,8 @@ using test::ImageTypeColumn;
 using test::randomBytes;
 using test::TestDatabase;
 using test::bytesOf;
+using test::ConnectedStore;
 using test::fillStream;
-using test::WindowComponents;
 
 struct Row {
     std::string firstName, lastName;
@@ -46,11 +47,11 @@ std::vector<Row> readListing(TIBQuery& listing)
     return rows;
 }
 
-std::int32_t count(WindowComponents& c)
+std::int32_t count(PictureStore& c)
 {
-    c.qryCount->Open();
-    const std::int32_t n = c.qryCount->FieldByName("EmpCount").AsInteger();
-    c.qryCount->Close();
+    c.qryCount()->Open();
+    const std::int32_t n = c.qryCount()->FieldByName("EmpCount").AsInteger();
+    c.qryCount()->Close();
     return n;
 }
 
@@ -86,8 +87,8 @@ TestDatabase* Listing::hr = nullptr;
 
 TEST_F(Listing, RowsInNameOrderWithoutUnmatchedPeopleOrPictures)
 {
-    WindowComponents c(hr->connectionString());
-    const auto rows = readListing(*c.qryImages);
+    ConnectedStore c(*hr);
+    const auto rows = readListing(*c.qryImages());
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(count(c), 4);
 
@@ -110,8 +111,8 @@ TEST_F(Listing, RowsInNameOrderWithoutUnmatchedPeopleOrPictures)
 
 TEST_F(Listing, EndFlagAndMovesPastTheEnd)
 {
-    WindowComponents c(hr->connectionString());
-    TIBQuery& q = *c.qryImages;
+    ConnectedStore c(*hr);
+    TIBQuery& q = *c.qryImages();
     q.Open();
     EXPECT_TRUE(q.Active());
     for (int i = 0; i < 4; ++i) {
@@ -131,8 +132,8 @@ TEST_F(Listing, EndFlagAndMovesPastTheEnd)
 
 TEST_F(Listing, ColumnsByNameInAnyCase)
 {
-    WindowComponents c(hr->connectionString());
-    TIBQuery& q = *c.qryImages;
+    ConnectedStore c(*hr);
+    TIBQuery& q = *c.qryImages();
     q.Open();
     q.Next(); // Adams, Bert
     EXPECT_EQ(q.FieldByName("firstname").AsString(), "Bert");
@@ -142,95 +143,95 @@ TEST_F(Listing, ColumnsByNameInAnyCase)
     EXPECT_EQ(q.FieldByName("EMPLOYEEID").AsInteger(), 2);
     EXPECT_EQ(q.FieldByName("ImageType").FieldName(), "IMAGETYPE");
 
-    c.qryCount->Open();
-    EXPECT_EQ(c.qryCount->FieldByName("EMPCOUNT").AsInteger(), 4);
-    EXPECT_EQ(c.qryCount->FieldByName("EmpCount").AsString(), "4");
+    c.qryCount()->Open();
+    EXPECT_EQ(c.qryCount()->FieldByName("EMPCOUNT").AsInteger(), 4);
+    EXPECT_EQ(c.qryCount()->FieldByName("EmpCount").AsString(), "4");
 }
 
 TEST_F(Listing, UnknownColumnOrParameterNamesTheStatement)
 {
-    WindowComponents c(hr->connectionString());
-    c.qryImages->Open();
+    ConnectedStore c(*hr);
+    c.qryImages()->Open();
     try {
-        c.qryImages->FieldByName("Photo");
+        c.qryImages()->FieldByName("Photo");
         FAIL() << "no exception";
     } catch (const EDatabaseError& e) {
         EXPECT_STREQ(e.className(), "EDatabaseError");
         EXPECT_EQ(e.message(), "qryImages: Field 'Photo' not found");
     }
     try {
-        c.qryUpdateImage->ParamByName("IMAGEDATA");
+        c.qryUpdateImage()->ParamByName("IMAGEDATA");
         FAIL() << "no exception";
     } catch (const EDatabaseError& e) {
         EXPECT_STREQ(e.className(), "EDatabaseError");
         EXPECT_EQ(e.message(), "qryUpdateImage: Parameter 'IMAGEDATA' not found");
     }
-    EXPECT_EQ(c.qryUpdateImage->ParamByName("imageid").Name(), "IMAGEID");
-    EXPECT_EQ(c.qryUpdateImage->ParamByName("Image").Name(), "IMAGE");
+    EXPECT_EQ(c.qryUpdateImage()->ParamByName("imageid").Name(), "IMAGEID");
+    EXPECT_EQ(c.qryUpdateImage()->ParamByName("Image").Name(), "IMAGE");
 }
 
 TEST_F(Listing, PictureGoesToTheStreamsPosition)
 {
-    WindowComponents c(hr->connectionString());
-    c.qryImages->Open();
-    c.qryImages->Next(); // Adams, Bert: 16385 bytes
+    ConnectedStore c(*hr);
+    c.qryImages()->Open();
+    c.qryImages()->Next(); // Adams, Bert: 16385 bytes
     TMemoryStream stream;
     stream.WriteBuffer("ABCD", 4);
     stream.SetPosition(2);
-    c.qryImages->FieldByName("Image").SaveToStream(stream);
+    c.qryImages()->FieldByName("Image").SaveToStream(stream);
     EXPECT_EQ(stream.Position(), 2 + 16385);
     ASSERT_EQ(stream.Size(), 2 + 16385);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(stream.Memory()), 2), "AB");
     EXPECT_EQ(Bytes(stream.Memory() + 2, stream.Memory() + stream.Size()), randomBytes(16385, 2));
 
     // A NULL picture writes nothing at all.
-    c.qryImages->Open();
+    c.qryImages()->Open();
     TMemoryStream untouched;
     untouched.WriteBuffer("XY", 2);
-    c.qryImages->FieldByName("Image").SaveToStream(untouched);
+    c.qryImages()->FieldByName("Image").SaveToStream(untouched);
     EXPECT_EQ(untouched.Size(), 2);
     EXPECT_EQ(untouched.Position(), 2);
 }
 
 TEST_F(Listing, TransactionStartsWithTheFirstStatementAndOutlivesIt)
 {
-    WindowComponents c(hr->connectionString());
-    EXPECT_FALSE(c.IBTransaction1->Active()); // not after Connect
-    c.qryCount->Open();
-    EXPECT_TRUE(c.IBTransaction1->Active());
-    c.qryCount->Close();
-    c.qryImages->Open();
-    while (!c.qryImages->Eof())
-        c.qryImages->Next();
-    c.qryImages->Close();
-    EXPECT_TRUE(c.IBTransaction1->Active());
+    ConnectedStore c(*hr);
+    EXPECT_FALSE(c.IBTransaction1()->Active()); // not after Connect
+    c.qryCount()->Open();
+    EXPECT_TRUE(c.IBTransaction1()->Active());
+    c.qryCount()->Close();
+    c.qryImages()->Open();
+    while (!c.qryImages()->Eof())
+        c.qryImages()->Next();
+    c.qryImages()->Close();
+    EXPECT_TRUE(c.IBTransaction1()->Active());
 }
 
 TEST_F(Listing, PreparedOncePerTransaction)
 {
-    WindowComponents c(hr->connectionString());
-    auto handle = [&] { return *c.qryImages->impl().statement.get(); };
-    c.qryImages->Open();
+    ConnectedStore c(*hr);
+    auto handle = [&] { return *IBAccess::impl(*c.qryImages()).statement.get(); };
+    c.qryImages()->Open();
     const auto first = handle();
     ASSERT_NE(first, 0u);
-    c.qryImages->Close();
-    c.qryImages->Open();
-    c.qryImages->Open();
+    c.qryImages()->Close();
+    c.qryImages()->Open();
+    c.qryImages()->Open();
     EXPECT_EQ(handle(), first);
 
     // A new transaction prepares the statements anew.
-    c.IBTransaction1->Commit();
-    EXPECT_FALSE(c.qryImages->Active());
+    c.IBTransaction1()->Commit();
+    EXPECT_FALSE(c.qryImages()->Active());
     EXPECT_EQ(handle(), 0u);
-    c.qryImages->Open();
-    EXPECT_TRUE(c.IBTransaction1->Active());
-    EXPECT_EQ(c.qryImages->FieldByName("ImageId").AsInteger(), 107);
+    c.qryImages()->Open();
+    EXPECT_TRUE(c.IBTransaction1()->Active());
+    EXPECT_EQ(c.qryImages()->FieldByName("ImageId").AsInteger(), 107);
 }
 
 TEST_F(Listing, NullIntegerReadsAsZero)
 {
-    WindowComponents c(hr->connectionString());
-    TIBQuery q("qryNulls", c.dbPaxtor.get(), c.IBTransaction1.get(),
+    ConnectedStore c(*hr);
+    TIBQuery q("qryNulls", c.dbPaxtor(), c.IBTransaction1(),
                {"select cast(null as integer) as N, cast(null as varchar(5)) as T from rdb$database"});
     q.Open();
     EXPECT_TRUE(q.FieldByName("N").IsNull());
@@ -244,8 +245,8 @@ TEST(ListingOfFixedWidthType, KeepsTheBlankOfChar4)
     TestDatabase hr(ImageTypeColumn::Char4);
     hr.addPortrait(1, "Anna", "Zeta", 101, randomBytes(10), "JPG");
     hr.addPortrait(2, "Bert", "Zeta", 102, randomBytes(10), "JPEG");
-    WindowComponents c(hr.connectionString());
-    const auto rows = readListing(*c.qryImages);
+    ConnectedStore c(hr);
+    const auto rows = readListing(*c.qryImages());
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].imageType, "JPG ");
     EXPECT_NE(rows[0].imageType, "JPG");
@@ -255,10 +256,10 @@ TEST(ListingOfFixedWidthType, KeepsTheBlankOfChar4)
 TEST(EmptyStore, CountsNothingAndEndsAtOnce)
 {
     TestDatabase hr;
-    WindowComponents c(hr.connectionString());
+    ConnectedStore c(hr);
     EXPECT_EQ(count(c), 0);
-    c.qryImages->Open();
-    EXPECT_TRUE(c.qryImages->Eof());
+    c.qryImages()->Open();
+    EXPECT_TRUE(c.qryImages()->Eof());
 }
 
 // ---------------------------------------------------------------- writing
@@ -286,14 +287,14 @@ TEST_P(UpdateImageSizes, RoundTripsByteForByte)
     const std::size_t size = GetParam();
     const Bytes picture = randomBytes(size, 42);
     {
-        WindowComponents c(hr->connectionString());
+        ConnectedStore c(*hr);
         TMemoryStream stream;
         fillStream(stream, picture);
         ASSERT_EQ(stream.Position(), static_cast<std::int64_t>(size)); // at its end already
-        c.updateImage(102, stream);
+        c.UpdateImage(102, stream);
         EXPECT_EQ(stream.Position(), static_cast<std::int64_t>(size));
 
-        const auto rows = readListing(*c.qryImages); // the listing opened again sees the write
+        const auto rows = readListing(*c.qryImages()); // the listing opened again sees the write
         ASSERT_EQ(rows.size(), 3u);
         EXPECT_EQ(rows[1].imageId, 102);
         EXPECT_EQ(rows[1].image, picture);
@@ -313,27 +314,27 @@ INSTANTIATE_TEST_SUITE_P(PictureSizes, UpdateImageSizes,
 
 TEST_F(UpdateImage, WholeStreamWhateverItsPosition)
 {
-    WindowComponents c(hr->connectionString());
+    ConnectedStore c(*hr);
     const Bytes picture = randomBytes(30000, 9);
     TMemoryStream stream;
     fillStream(stream, picture);
     stream.SetPosition(12345);
-    c.updateImage(101, stream);
+    c.UpdateImage(101, stream);
     EXPECT_EQ(stream.Position(), 30000);
-    c.qryImages->Open();
+    c.qryImages()->Open();
     TMemoryStream back;
-    c.qryImages->FieldByName("Image").SaveToStream(back);
+    c.qryImages()->FieldByName("Image").SaveToStream(back);
     EXPECT_EQ(bytesOf(back), picture);
 }
 
 TEST_F(UpdateImage, IdMatchingNothingChangesNothing)
 {
     {
-        WindowComponents c(hr->connectionString());
+        ConnectedStore c(*hr);
         TMemoryStream stream;
         fillStream(stream, randomBytes(100, 9));
-        EXPECT_NO_THROW(c.updateImage(4711, stream));
-        EXPECT_EQ(readListing(*c.qryImages).size(), 3u);
+        EXPECT_NO_THROW(c.UpdateImage(4711, stream));
+        EXPECT_EQ(readListing(*c.qryImages()).size(), 3u);
     }
     for (int id : {101, 102, 103})
         EXPECT_EQ(hr->committedImage(id), randomBytes(60000, id - 100));
@@ -343,9 +344,9 @@ TEST_F(UpdateImage, IdMatchingNothingChangesNothing)
 // the listing goes on from its row, and the next listing reads the writes.
 TEST_F(UpdateImage, DuringAnOpenListing)
 {
-    WindowComponents c(hr->connectionString());
+    ConnectedStore c(*hr);
     EXPECT_EQ(count(c), 3);
-    TIBQuery& q = *c.qryImages;
+    TIBQuery& q = *c.qryImages();
     q.Open();
     std::vector<std::string> seen;
     while (!q.Eof()) {
@@ -354,7 +355,7 @@ TEST_F(UpdateImage, DuringAnOpenListing)
         q.FieldByName("Image").SaveToStream(stream);
         TMemoryStream shrunk;
         shrunk.WriteBuffer(stream.Memory(), 1000); // a "shrunk" picture: its first 1000 bytes
-        c.updateImage(q.FieldByName("ImageId").AsInteger(), shrunk);
+        c.UpdateImage(q.FieldByName("ImageId").AsInteger(), shrunk);
         q.Next();
     }
     EXPECT_EQ(seen, (std::vector<std::string>{"Able", "Baker", "Cole"}));
@@ -370,17 +371,17 @@ TEST_F(UpdateImage, FailureKeepsTheTransactionAndEarlierWrites)
 {
     const Bytes picture = randomBytes(2000, 7);
     {
-        WindowComponents c(hr->connectionString());
+        ConnectedStore c(*hr);
         TMemoryStream stream;
         fillStream(stream, picture);
-        c.updateImage(101, stream);
+        c.UpdateImage(101, stream);
         // The program's user may not delete: the server refuses.
-        TIBQuery forbidden("qryForbidden", c.dbPaxtor.get(), c.IBTransaction1.get(), {"delete from images"});
+        TIBQuery forbidden("qryForbidden", c.dbPaxtor(), c.IBTransaction1(), {"delete from images"});
         EXPECT_THROW(forbidden.ExecSQL(), EIBInterBaseRoleError);
-        EXPECT_TRUE(c.IBTransaction1->Active());
+        EXPECT_TRUE(c.IBTransaction1()->Active());
         // Nothing retried, nothing lost: the next write works in the same transaction.
         fillStream(stream, picture);
-        c.updateImage(103, stream);
+        c.UpdateImage(103, stream);
     }
     EXPECT_EQ(hr->committedImage(101), picture);
     EXPECT_EQ(hr->committedImage(102), randomBytes(60000, 2));
@@ -392,16 +393,16 @@ TEST_F(UpdateImage, FailureKeepsTheTransactionAndEarlierWrites)
 TEST_F(UpdateImage, WrittenInSegmentsOfAtMost16384Bytes)
 {
     {
-        WindowComponents c(hr->connectionString());
+        ConnectedStore c(*hr);
         TMemoryStream stream;
         fillStream(stream, randomBytes(100000, 5));
-        c.updateImage(101, stream);
+        c.UpdateImage(101, stream);
         fillStream(stream, randomBytes(16384, 5));
-        c.updateImage(102, stream);
+        c.UpdateImage(102, stream);
     }
     TIBDatabase db("dbSegments");
     db.SetDatabaseName(hr->connectionString());
-    db.SetParams({"user_name=photokeeper", "password=kd370"});
+    db.SetParams(CredentialParams());
     db.SetConnected(true);
     TIBTransaction tr(&db, "trSegments");
     TIBQuery q("qrySegments", &db, &tr, {"select image from images where imageid = :ID"});
@@ -409,11 +410,11 @@ TEST_F(UpdateImage, WrittenInSegmentsOfAtMost16384Bytes)
         q.ParamByName("ID").SetAsInteger(id);
         q.Open();
         ISC_QUAD blobId;
-        std::memcpy(&blobId, q.impl().out.var(0).sqldata, sizeof blobId);
-        const FbClient& fb = *db.impl().client;
+        std::memcpy(&blobId, IBAccess::impl(q).out.var(0).sqldata, sizeof blobId);
+        const FbClient& fb = *IBAccess::impl(db).client;
         ISC_STATUS_ARRAY status{};
         BlobHandle blob(fb);
-        fb.isc_open_blob2(status, db.impl().attachment.get(), tr.impl().handle.get(), blob.get(), &blobId, 0, nullptr);
+        fb.isc_open_blob2(status, IBAccess::impl(db).attachment.get(), IBAccess::impl(tr).handle.get(), blob.get(), &blobId, 0, nullptr);
         ASSERT_FALSE(failed(status));
         const char items[] = {isc_info_blob_num_segments, isc_info_blob_max_segment};
         char answer[64] = {};

@@ -49,7 +49,7 @@ std::string storedType(const TestDatabase& db, std::int32_t imageId)
 {
     TIBDatabase connection("dbCheck");
     connection.SetDatabaseName(db.connectionString());
-    connection.SetParams({std::string("user_name=") + test::userName, std::string("password=") + test::password});
+    connection.SetParams(CredentialParams());
     connection.SetConnected(true);
     TIBTransaction transaction(&connection, "trCheck");
     TIBQuery query("qryType", &connection, &transaction,

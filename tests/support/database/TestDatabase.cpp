@@ -246,4 +246,22 @@ Bytes randomBytes(std::size_t size, std::uint32_t seed)
     return bytes;
 }
 
+ConnectedStore::ConnectedStore(const std::string& server, const std::string& path)
+    : PictureStore(defaultClientLibrary())
+{
+    Connect(server, path);
+}
+
+void fillStream(TMemoryStream& stream, const Bytes& bytes)
+{
+    stream.Clear();
+    if (!bytes.empty())
+        stream.WriteBuffer(bytes.data(), bytes.size());
+}
+
+Bytes bytesOf(const TMemoryStream& stream)
+{
+    return Bytes(stream.Memory(), stream.Memory() + stream.Size());
+}
+
 } // namespace dwindle::test

@@ -6,6 +6,9 @@
 // setAutoCommit), so the program's own connection sees them when it starts
 // its transaction.
 
+#include "PictureStore.h"
+#include "Stream.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -22,10 +25,8 @@ enum class ImageTypeColumn {
     Char4,     // char(4): "JPG" reads as "JPG " (padded)
 };
 
-// The server the tests use, and the program's fixed credentials.
+// The server the tests use.
 inline constexpr const char* server = "127.0.0.1";
-inline constexpr const char* userName = "photokeeper";
-inline constexpr const char* password = "kd370";
 
 class TestDatabase {
 public:
@@ -93,5 +94,17 @@ private:
 
 // size pseudo-random bytes, the same for the same seed.
 Bytes randomBytes(std::size_t size, std::uint32_t seed = 1);
+
+// The program's own picture store (the window's), connected the way Connect
+// connects: a server, a path and the fixed credentials.
+class ConnectedStore : public PictureStore {
+public:
+    ConnectedStore(const std::string& server, const std::string& path);
+    explicit ConnectedStore(const TestDatabase& db) : ConnectedStore(test::server, db.path()) {}
+};
+
+// The stream's content replaced by bytes; and the stream's whole content.
+void fillStream(TMemoryStream& stream, const Bytes& bytes);
+Bytes bytesOf(const TMemoryStream& stream);
 
 } // namespace dwindle::test

@@ -21,6 +21,16 @@
 
 namespace dwindle {
 
+// The insides of a component, for the layer's tests that look at client
+// handles (a statement prepared once, the segments of a written blob).
+struct IBAccess {
+    template <typename Component>
+    static auto& impl(Component& component) noexcept
+    {
+        return component.impl();
+    }
+};
+
 template <typename T>
 void eraseFrom(std::vector<T*>& list, T* item) noexcept
 {
@@ -165,6 +175,10 @@ private:
     std::int32_t integer_ = 0;
     std::vector<char> bytes_;
 };
+
+// Starts a transaction on one attachment with these parameters (TPB).
+void startTransaction(const FbClient& client, isc_db_handle* database, const char* parameters, int length,
+                      TransactionHandle& handle);
 
 // Blob transfer in pieces of at most this many bytes: the largest piece that
 // old servers and clients handle in one segment call without splitting.

@@ -15,7 +15,4 @@ struct RewrittenSql {
 
 RewrittenSql rewriteParameters(const std::string& sql);
 
-// Compares two names without regard to ASCII letter case.
-bool sameName(const std::string& a, const std::string& b) noexcept;
-
 } // namespace dwindle

@@ -1,0 +1,103 @@
+#include "PictureStore.h"
+
+#include "Stream.h"
+
+#include <string>
+#include <vector>
+
+namespace dwindle {
+
+namespace {
+
+// The three fixed statements, line by line; the blanks are part of them.
+
+// The number of employee pictures, read as "EmpCount".
+const std::vector<std::string> kCountSql = {
+    "select",
+    "  count(*) as EmpCount",
+    "from",
+    "  employees e inner join persons p on e.employeeid=p.employeeid",
+    "              inner join images i on p.imageid=i.imageid",
+};
+
+// The pictures in order of last name and first name.
+const std::vector<std::string> kImagesSql = {
+    "select",
+    "  p.firstname,",
+    "  p.lastname,",
+    "  e.employeeid,",
+    "  i.imageid,",
+    "  i.image,",
+    "  i.imagetype",
+    "from",
+    "  employees e inner join persons p on e.employeeid=p.employeeid",
+    "              inner join images i on p.imageid=i.imageid",
+    "order by ",
+    "  p.lastname,",
+    "  p.firstname",
+};
+
+// New bytes for one picture id.
+const std::vector<std::string> kUpdateImageSql = {
+    "update IMAGES set",
+    "  IMAGE = :IMAGE",
+    "where",
+    "  IMAGEID = :IMAGEID",
+};
+
+} // namespace
+
+PictureStore::PictureStore(const std::string& clientLibrary)
+{
+    try {
+        dbPaxtor_ = std::make_unique<TIBDatabase>("dbPaxtor", clientLibrary);
+        // The listing is created before the transaction; it uses the
+        // connection's default transaction until it is told its own.
+        qryImages_ = std::make_unique<TIBQuery>("qryImages", dbPaxtor_.get(), nullptr, kImagesSql);
+        IBTransaction1_ = std::make_unique<TIBTransaction>(dbPaxtor_.get(), "IBTransaction1");
+        dbPaxtor_->SetDefaultTransaction(IBTransaction1_.get());
+        qryImages_->SetTransaction(IBTransaction1_.get());
+        qryUpdateImage_ =
+            std::make_unique<TIBQuery>("qryUpdateImage", dbPaxtor_.get(), IBTransaction1_.get(), kUpdateImageSql);
+        qryCount_ = std::make_unique<TIBQuery>("qryCount", dbPaxtor_.get(), IBTransaction1_.get(), kCountSql);
+    } catch (...) {
+        (void)Release();
+        throw;
+    }
+}
+
+PictureStore::~PictureStore()
+{
+    (void)Release();
+}
+
+void PictureStore::Connect(const std::string& server, const std::string& path)
+{
+    dbPaxtor_->SetConnected(false);
+    dbPaxtor_->SetDatabaseName(server + ":" + path);
+    dbPaxtor_->SetParams(CredentialParams());
+    dbPaxtor_->SetConnected(true);
+}
+
+void PictureStore::UpdateImage(std::int32_t imageId, TStream& stream)
+{
+    qryUpdateImage_->ParamByName("IMAGEID").SetAsInteger(imageId);
+    qryUpdateImage_->ParamByName("IMAGE").LoadFromStream(stream);
+    qryUpdateImage_->ExecSQL();
+}
+
+std::exception_ptr PictureStore::Release() noexcept
+{
+    qryCount_.reset();
+    qryUpdateImage_.reset();
+    std::exception_ptr commitFailure;
+    if (IBTransaction1_) {
+        commitFailure = IBTransaction1_->EndAtRelease();
+        IBTransaction1_.reset();
+    }
+    qryImages_.reset();
+    dbPaxtor_.reset();
+    return commitFailure;
+}
+
+} // namespace dwindle

@@ -1,0 +1,80 @@
+#pragma once
+// The picture store as the window uses it: the connection dbPaxtor, its one
+// transaction IBTransaction1 and the three fixed statements, made in the
+// window's order (connection, listing, transaction, update, count) and
+// released in reverse, so that the transaction is ended (committed) while the
+// connection is still open. Connect's work on the database and UpdateImage
+// live here; the window, its tests and the benchmarks all use this one object.
+
+#include "IBDatabase.h"
+
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace dwindle {
+
+class TStream;
+
+// The program's fixed credentials: the settings file holds none.
+inline constexpr const char* kUserName = "photokeeper";
+inline constexpr const char* kPassword = "kd370";
+
+// The connection's parameter lines for those credentials, as Connect sets them.
+inline std::vector<std::string> CredentialParams()
+{
+    return {std::string("user_name=") + kUserName, std::string("password=") + kPassword};
+}
+
+class PictureStore {
+public:
+    // Creates the components. Creating the connection loads the client library
+    // named clientLibrary (EIBClientError or EOSError when that fails);
+    // nothing connects yet.
+    explicit PictureStore(const std::string& clientLibrary);
+    // Releases what Release() has not released yet, reporting nothing.
+    ~PictureStore();
+    PictureStore(const PictureStore&) = delete;
+    PictureStore& operator=(const PictureStore&) = delete;
+
+    // The components, owned by the store and named as on the window. Each
+    // stays valid until Release() or the store's end.
+    TIBDatabase* dbPaxtor() const noexcept { return dbPaxtor_.get(); }
+    TIBQuery* qryImages() const noexcept { return qryImages_.get(); }
+    TIBTransaction* IBTransaction1() const noexcept { return IBTransaction1_.get(); }
+    TIBQuery* qryUpdateImage() const noexcept { return qryUpdateImage_.get(); }
+    TIBQuery* qryCount() const noexcept { return qryCount_.get(); }
+
+    // Connect's work on the database, in this order: a connection left open by
+    // an earlier Connect whose dialect inquiry failed is closed; the database
+    // name becomes server, ":" and path, used as given (nothing trimmed or
+    // checked); the fixed credentials are set; the connection opens and its
+    // SQL dialect is settled. A failure leaves the connection closed, except
+    // after a failed dialect inquiry.
+    void Connect(const std::string& server, const std::string& path);
+
+    // Writes the stream's whole content, from its first byte whatever its
+    // position, as the picture of every row whose IMAGEID is imageId, in the
+    // open transaction (started when it is not active); the stream is left at
+    // its end and stays the caller's. An id that matches no row changes
+    // nothing and reports nothing.
+    void UpdateImage(std::int32_t imageId, TStream& stream);
+
+    // What the program's end does: releases the components in reverse
+    // creation order. Releasing the active transaction closes the listing and
+    // commits; when the commit fails the transaction is rolled back and the
+    // commit's failure is returned (null otherwise). The connection closes
+    // last. Safe to call more than once.
+    std::exception_ptr Release() noexcept;
+
+private:
+    std::unique_ptr<TIBDatabase> dbPaxtor_;
+    std::unique_ptr<TIBQuery> qryImages_;
+    std::unique_ptr<TIBTransaction> IBTransaction1_;
+    std::unique_ptr<TIBQuery> qryUpdateImage_;
+    std::unique_ptr<TIBQuery> qryCount_;
+};
+
+} // namespace dwindle

@@ -1,0 +1,17 @@
+#include "Shrink.h"
+
+#include "JPEGImage.h"
+#include "Stream.h"
+
+namespace dwindle {
+
+void Reencode(TJPEGImage& working, TMemoryStream& stream)
+{
+    stream.Clear();
+    working.EnsureJpeg();
+    working.EnsureBitmap();
+    working.Encode();
+    working.SaveJpeg(stream);
+}
+
+} // namespace dwindle
