@@ -17,6 +17,5 @@ struct RunFigures {
 // connection: "127.0.0.1:/path/to/db.fdb".
 RunFigures runFloor(const std::string& connection);
 RunFigures runWindow(const std::string& connection, int argc, char** argv);
-long peakResidentKiB();
 
 } // namespace dwindle::bench

@@ -9,6 +9,7 @@
 // Peak memory (VmHWM) is taken per phase, after resetting it, so the set-up's
 // own use does not count. Memory must not grow with the row count.
 
+#include "PeakMemory.h"
 #include "TestDatabase.h"
 #include "PictureStore.h"
 
@@ -30,21 +31,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t pictureSize = 100 * 1024;
 
-long vmHwmKb()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::strtol(line.c_str() + 6, nullptr, 10);
-    return -1;
-}
-
-void resetHwm()
-{
-    std::ofstream("/proc/self/clear_refs") << "5"; // resets VmHWM to the current RSS
-}
-
 double seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
 void report(const char* phase, int rows, double secs, double bytes, long hwm)
@@ -65,12 +51,12 @@ int runOne(int rows)
     hr.setAutoCommit(true);
     std::printf("set-up rows=%-6d %8.2f s (inserting, not part of the figures)\n", rows, seconds(t0));
 
-    const long baseline = vmHwmKb();
+    const long baseline = bench::peakResidentKiB();
     {
         auto store = std::make_unique<test::ConnectedStore>(hr);
         test::ConnectedStore& c = *store;
 
-        resetHwm();
+        bench::resetPeakResident();
         t0 = Clock::now();
         c.qryCount()->Open();
         const int count = c.qryCount()->FieldByName("EmpCount").AsInteger();
@@ -85,11 +71,11 @@ int runOne(int rows)
             ++seen;
             c.qryImages()->Next();
         }
-        report("read", seen, seconds(t0), bytes, vmHwmKb());
+        report("read", seen, seconds(t0), bytes, bench::peakResidentKiB());
         if (seen != count)
             std::printf("  (count %d differs from rows %d)\n", count, seen);
 
-        resetHwm();
+        bench::resetPeakResident();
         t0 = Clock::now();
         c.qryImages()->Open();
         bytes = 0;
@@ -103,7 +89,7 @@ int runOne(int rows)
             ++seen;
             c.qryImages()->Next();
         }
-        report("write", seen, seconds(t0), bytes, vmHwmKb());
+        report("write", seen, seconds(t0), bytes, bench::peakResidentKiB());
         t0 = Clock::now();
         store.reset(); // released in the window's order: the commit happens here
         std::printf("commit rows=%-6d %8.2f s\n", rows, seconds(t0));

@@ -1,7 +1,7 @@
 # The Run benchmark: the whole program through its window against the job's
 # floor, on databases of generated portraits. Run: dwindle_bench_run [N ...]
 add_executable(dwindle_bench_run
-  ${CMAKE_CURRENT_LIST_DIR}/RunBench.h
+  ${CMAKE_CURRENT_LIST_DIR}/RunBench.h ${CMAKE_CURRENT_LIST_DIR}/PeakMemory.h
   ${CMAKE_CURRENT_LIST_DIR}/run_bench.cpp
   ${CMAKE_CURRENT_LIST_DIR}/run_floor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/run_window.cpp)

@@ -8,6 +8,7 @@
 // with --window or --floor), so that each peak memory is that measurement's
 // alone. The window run and the floor each get their own copy of the same
 // database, since both write and commit. Prints figures; asserts nothing.
+#include "PeakMemory.h"
 #include "RunBench.h"
 
 #include "HrDatabase.h"
@@ -31,16 +32,6 @@
 #include <unistd.h>
 
 namespace dwindle::bench {
-
-long peakResidentKiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::strtol(line.c_str() + 6, nullptr, 10);
-    return 0;
-}
 
 namespace {
 

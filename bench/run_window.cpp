@@ -1,6 +1,7 @@
 // The whole program on the offscreen platform, driven through its window as a
 // user would: Connect, then Run, then closing the window. Timed from the click
 // on Run to the return of the program's own entry, so the commit at exit is in.
+#include "PeakMemory.h"
 #include "RunBench.h"
 
 #include "Controls.h"

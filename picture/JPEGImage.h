@@ -69,17 +69,37 @@ const TJPEGSettings& JPEGDefaults();
 // Registers "jpeg" and "jpg" as "JPEG Image File" with the picture formats.
 void RegisterJPEGFormats();
 
+// One picture held as JPEG bytes (a shared data record), as a decoded bitmap,
+// or both. The settings are the object's own, copied from the defaults when
+// it is created. Every failure is an exception: EJPEG ("JPEG error #%d") for
+// the codec, EOutOfMemory for exhausted memory, EReadError for a short stream.
 class TJPEGImage {
 public:
+    // Default settings (Quality 90), a fresh record without any byte buffer,
+    // no bitmap.
     TJPEGImage();
     ~TJPEGImage();
     TJPEGImage(const TJPEGImage&) = delete;
     TJPEGImage& operator=(const TJPEGImage&) = delete;
 
+    // Takes every byte from the stream's position to its end as the picture's
+    // JPEG bytes, in a fresh data record (other holders keep the old one), and
+    // leaves the stream at its end. Drops the bitmap. With one byte or more the
+    // header is read: Width and Height become the frame's, and
+    // ProgressiveOutput is set from the header (on for a picture of more than
+    // one scan), so the next Encode keeps the source's form. With no bytes
+    // nothing is read and nothing raised; Width and Height are 0 and
+    // ProgressiveOutput keeps its value. Quality never changes here. A failed
+    // header read leaves the fresh record with the bytes, Width and Height 0;
+    // OnChange is signalled only after a successful load.
     void LoadJpeg(TStream& stream);
+    // EnsureJpeg, then writes the record's bytes, unchanged, at the stream's
+    // position and advances it; nothing else is written.
     void SaveJpeg(TStream& stream);
+    // The bitmap's size when one is held, otherwise the record's.
     std::int32_t Width() const noexcept;
     std::int32_t Height() const noexcept;
+    // Used by Encode only, clamped to 1..100 there.
     int Quality() const noexcept { return settings_.Quality; }
     void SetQuality(int quality) noexcept { settings_.Quality = quality; }
     bool ProgressiveOutput() const noexcept { return settings_.ProgressiveOutput; }
@@ -88,13 +108,28 @@ public:
     void SetPaletteOutput(bool value) noexcept { settings_.PaletteOutput = value; }
     const TJPEGSettings& Settings() const noexcept { return settings_; }
 
+    // Encodes only when the record has no byte buffer at all (a fresh object):
+    // after any LoadJpeg, also one of zero bytes, it does nothing.
     void EnsureJpeg();
+    // Decodes the held bytes into a bitmap when none is held; otherwise does
+    // nothing. The bitmap is attached before decoding starts: a failed decode
+    // keeps it (empty, or partly filled when the failure came after the first
+    // row) and raises once; later calls find a bitmap and do not decode again.
+    // A successful decode is remembered in the record, so another holder with
+    // the same decode settings shares these pixels instead of decoding again.
     void EnsureBitmap();
+    // Encodes the held bitmap into a fresh data record (other holders keep the
+    // bytes they had) at Quality, baseline, or progressive when
+    // ProgressiveOutput is on; the bitmap stays. Without a bitmap, or with an
+    // empty one, the fresh record holds zero bytes and nothing is raised.
     void Encode();
-    // Decodes when no bitmap is held, then copies the bitmap into rect.
+    // Decodes when no bitmap is held (as EnsureBitmap), then copies the bitmap
+    // into rect, scaled by whole rows and columns when the sizes differ.
     void DrawTo(QPainter& canvas, const QRect& rect);
     // Takes the source's data record (one more reference) and a copy of its
-    // bitmap; settings are not copied.
+    // bitmap, if any; settings are not copied (the copy's Quality is the
+    // default). What the copy shows stays the same when the source later loads
+    // or encodes.
     void ShareFrom(const TJPEGImage& source);
     // Always fails: "Cannot change the size of a JPEG image".
     void SetSize(int width, int height);
