@@ -2,6 +2,7 @@
 // real server on 127.0.0.1.
 
 #include "DatabaseAdmin.h"
+#include "PictureStore.h"
 #include "Exceptions.h"
 #include "FbClient.h"
 #include "IBDatabase.h"
@@ -70,7 +71,7 @@ protected:
     }
 
     static void connect(TIBDatabase& db, const std::string& name,
-                        std::vector<std::string> params = {"user_name=photokeeper", "password=kd370"})
+                        std::vector<std::string> params = CredentialParams())
     {
         db.SetConnected(false);
         db.SetDatabaseName(name);
@@ -166,20 +167,20 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         AttachFailure{"WrongPath",
                       "127.0.0.1:/var/lib/firebird/3.0/data/no-such-dwindle.fdb",
-                      {"user_name=photokeeper", "password=kd370"},
+                      CredentialParams(),
                       {"I/O error during \"open\" operation for file \"/var/lib/firebird/3.0/data/no-such-dwindle.fdb\"",
                        "Error while trying to open file", "No such file or directory"},
                       -902},
         AttachFailure{"UnknownHost",
                       "nohost.invalid:/data/hr.fdb",
-                      {"user_name=photokeeper", "password=kd370"},
+                      CredentialParams(),
                       {"Unable to complete network request to host \"nohost.invalid\".",
                        "Failed to locate host machine.",
                        "The specified name was not found in the hosts file or Domain Name Services"},
                       -902},
         AttachFailure{"WrongPassword",
                       "<hr>",
-                      {"user_name=photokeeper", "password=wrong"},
+                      {std::string("user_name=") + kUserName, "password=wrong"},
                       {"Your user name and password are not defined. Ask your database administrator to set up a "
                        "Firebird login"},
                       -902}),
@@ -198,7 +199,11 @@ TEST_F(Connection, UnknownParameterIsRefused)
 {
     TIBDatabase db;
     const auto e = expectThrow<EIBClientError>(
-        [&] { connect(db, hr->connectionString(), {"user_name=photokeeper", "password=kd370", "lc_ctype=UTF8"}); });
+        [&] {
+            std::vector<std::string> params = CredentialParams();
+            params.push_back("lc_ctype=UTF8");
+            connect(db, hr->connectionString(), params);
+        });
     EXPECT_EQ(e.message(), "DPB Constant (isc_dpb_lc_ctype) is unknown");
     EXPECT_FALSE(db.Connected());
 }
