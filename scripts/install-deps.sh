@@ -7,6 +7,8 @@ packages=(
   # build
   cmake ninja-build g++ pkg-config ccache
   qt6-base-dev libjpeg62-turbo-dev firebird-dev libgtest-dev
+  # test: libjpeg-turbo's djpeg and cjpeg, the reference for the codec
+  libjpeg-turbo-progs
   # run: the client library and the local server
   libfbclient2 firebird3.0-server firebird3.0-utils
   # the window's fonts, and a display for the demo and screenshots

@@ -185,7 +185,16 @@ std::vector<std::uint8_t> MakeJpeg(const JpegRecipe& recipe)
         jpeg_write_scanlines(&cinfo, &r, 1);
     }
     jpeg_finish_compress(&cinfo);
-    return enc.Bytes();
+    std::vector<std::uint8_t> bytes = enc.Bytes();
+    if (recipe.scansKept > 0) {
+        int seen = 0;
+        for (const Segment& s : ListSegments(bytes))
+            if (s.marker == 0xDA && seen++ == recipe.scansKept) {
+                bytes.resize(s.offset);
+                break;
+            }
+    }
+    return bytes;
 }
 
 std::vector<std::uint8_t> MakePortrait(int width, int height, int quality)

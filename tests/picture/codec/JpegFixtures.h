@@ -23,6 +23,7 @@ struct JpegRecipe {
     int restartRows = 0;           // a restart marker every n MCU rows
     bool foreignSegments = false;  // EXIF, ICC profile and comment segments, 72 dpi
     int quality = 90;
+    int scansKept = 0;             // cut short before the next scan header after this many (0: whole)
 };
 
 struct NamedRecipe {

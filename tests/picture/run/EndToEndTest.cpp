@@ -1,6 +1,8 @@
 // A whole program run on a small demo-like database: Connect, Run, a normal
 // exit; then, through a connection of its own, every JPG picture that was over
-// 50000 bytes is the program's own re-encoding at quality 40 and every other
+// 50000 bytes is, byte for byte, what libjpeg-turbo's djpeg and cjpeg make of
+// it with the program's settings at quality 40 (progressive for the
+// progressive source, three components for the gray one), and every other
 // picture is byte for byte what it was.
 
 #include "HrDatabase.h"
@@ -18,7 +20,7 @@ TEST_F(EndToEnd, JpgPicturesOverTheLimitAreReencodedAndNothingElseChanges)
     std::vector<seed::PictureRow> rows = seed::demoRows(10, 77);
     ASSERT_EQ(rows.back().lastName, seed::kBrokenRowLastName);
     rows.pop_back();
-    int over = 0, under = 0, jpgRows = 0;
+    int over = 0, under = 0, jpgRows = 0, multiScanOver = 0, grayOver = 0;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const auto id = static_cast<std::int32_t>(i + 1);
         db.addEmployee(id);
@@ -26,11 +28,17 @@ TEST_F(EndToEnd, JpgPicturesOverTheLimitAreReencodedAndNothingElseChanges)
         db.addImage(id, rows[i].bytes, rows[i].type);
         if (rows[i].type == "JPG") {
             ++jpgRows;
-            (rows[i].bytes->size() > 50000 ? over : under) += 1;
+            const bool written = rows[i].bytes->size() > 50000;
+            (written ? over : under) += 1;
+            const JpegLayout layout = readLayout(*rows[i].bytes);
+            multiScanOver += written && layout.multipleScans();
+            grayOver += written && layout.components == 1;
         }
     }
     ASSERT_GT(over, 0);
     ASSERT_GT(under, 0);
+    ASSERT_GT(multiScanOver, 0) << "a progressive picture is written";
+    ASSERT_GT(grayOver, 0) << "a gray picture is written";
 
     connect();
     run();
@@ -43,9 +51,11 @@ TEST_F(EndToEnd, JpgPicturesOverTheLimitAreReencodedAndNothingElseChanges)
     for (std::size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(rows[i].lastName);
         const auto committed = db.committedImage(static_cast<std::int32_t>(i + 1));
-        if (rows[i].type == "JPG" && rows[i].bytes->size() > 50000)
-            EXPECT_EQ(committed, reencode(*rows[i].bytes));
-        else
+        if (rows[i].type == "JPG" && rows[i].bytes->size() > 50000) {
+            ASSERT_TRUE(committed.has_value());
+            const std::string bytes = firstDifference(*committed, reencode(*rows[i].bytes));
+            EXPECT_TRUE(bytes.empty()) << "written picture against djpeg and cjpeg: " << bytes;
+        } else
             EXPECT_EQ(committed, rows[i].bytes);
     }
 }

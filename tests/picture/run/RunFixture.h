@@ -1,19 +1,21 @@
 #pragma once
 // The Run command's test bench: a fresh HR database on the real server, the
 // real window on the offscreen platform connected to it, the message boxes it
-// shows, and the program's own re-encoding to compare with.
+// shows, and the reference re-encoding (libjpeg-turbo's djpeg and cjpeg with
+// the program's settings) to compare with.
 
 #include "Controls.h"
 #include "IBDatabase.h"
-#include "JPEGImage.h"
 #include "MessageBoxWatcher.h"
 #include "Portrait.h"
-#include "Stream.h"
+#include "ReferenceCodec.h"
 #include "TestDatabase.h"
 #include "TfrmDwindle.h"
 #include "WindowTestAccess.h"
 
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -37,21 +39,12 @@ inline Bytes portrait(std::uint64_t seed, int quality = 92, double texture = 1.2
     return seed::makePortrait(recipe);
 }
 
-// What the program writes for a stored picture: decoded and encoded again at
-// quality 40 by the program's own image object.
+// What the run writes for a stored picture: djpeg's decode and cjpeg's encode
+// at quality 40. The test screen has more than 8 bits per pixel (connect()
+// makes sure), so colour pictures decode without palette output.
 inline Bytes reencode(const Bytes& stored)
 {
-    TMemoryStream in;
-    in.WriteBuffer(stored.data(), stored.size());
-    in.SetPosition(0);
-    TJPEGImage image;
-    image.SetQuality(40);
-    image.LoadJpeg(in);
-    image.EnsureBitmap();
-    image.Encode();
-    TMemoryStream out;
-    image.SaveJpeg(out);
-    return Bytes(out.Memory(), out.Memory() + out.Size());
+    return referenceShrink(stored, 40, false);
 }
 
 inline std::string caption(const TLabel* label) { return label->Caption().toStdString(); }
@@ -73,6 +66,7 @@ protected:
     // Opens the window on the test database and clicks Connect.
     void connect()
     {
+        ASSERT_GT(QGuiApplication::primaryScreen()->depth(), 8) << "reencode() decodes as on a screen of over 8 bits";
         db.writeSettings(settings.path());
         form = test::ShowWindow(test::TestConfig(settings.path()));
         test::Click(form->btnConnect);

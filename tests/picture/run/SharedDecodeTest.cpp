@@ -5,6 +5,8 @@
 #include "RunFixture.h"
 
 #include "Exceptions.h"
+#include "JPEGImage.h"
+#include "Stream.h"
 
 namespace dwindle::test {
 namespace {
