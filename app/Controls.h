@@ -13,11 +13,15 @@ namespace dwindle {
 
 class TJPEGImage;
 
-// A command button. Never the window's default button.
+// A command button. Never the window's default button; Enter on the focused
+// button clicks it, as Space does.
 class TButton : public QPushButton {
     Q_OBJECT
 public:
     using QPushButton::QPushButton;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 // A label that sizes itself to its text on one line, its left edge fixed, and

@@ -22,9 +22,19 @@ struct DwindleConfig {
     std::function<void()> onApplicationCreated;
 };
 
+// The program's exit codes.
+inline constexpr int kExitNormal = 0;
+// The window could not be created; the "Application Error" box named the failure.
+inline constexpr int kExitStartupFailed = 1;
+// The commit at the program's end failed: the transaction was rolled back, so
+// nothing written during this run of the program is in the database. The
+// server's message was shown first.
+inline constexpr int kExitCommitFailed = 2;
+
 // The whole program: creates the application and the window, runs the message
-// loop and ends the window. Returns 0 after a normal end, 1 when the window
-// could not be created (after showing the "Application Error" box).
+// loop and ends the window. Returns one of the exit codes above. Only argv[0]
+// is looked at: the program takes no argument, and Qt's own options
+// (-style, -platform, ...) are not obeyed either.
 int runDwindle(int argc, char** argv, const DwindleConfig& config);
 
 } // namespace dwindle

@@ -4,6 +4,7 @@
 #include "DwindleConfig.h"
 #include "IBDatabase.h"
 #include "JPEGImage.h"
+#include "RaisedAt.h"
 #include "ShutdownSignals.h"
 #include "TApplication.h"
 #include "TfrmDwindle.h"
@@ -12,8 +13,6 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
-
-#include <dlfcn.h>
 
 #include <memory>
 
@@ -45,15 +44,6 @@ QString StartupFailureText(std::exception_ptr failure, const QString& module, st
              message);
 }
 
-__attribute__((noinline)) std::uintptr_t CallerOffsetInModule() noexcept
-{
-    void* caller = __builtin_return_address(0);
-    Dl_info info{};
-    if (dladdr(caller, &info) == 0 || info.dli_fbase == nullptr)
-        return 0;
-    return reinterpret_cast<std::uintptr_t>(caller) - reinterpret_cast<std::uintptr_t>(info.dli_fbase);
-}
-
 void ShowStartupFailure(std::exception_ptr failure, std::uintptr_t address) noexcept
 {
     try {
@@ -71,7 +61,14 @@ void ShowStartupFailure(std::exception_ptr failure, std::uintptr_t address) noex
 
 int runDwindle(int argc, char** argv, const DwindleConfig& config)
 {
-    TApplication app(argc, argv);
+    // Qt takes its own options (-style, -platform, -qwindowtitle, -reverse,
+    // ...) from the arguments it is given; the program obeys no argument, so
+    // Qt is given the program's name alone. QApplication keeps referring to
+    // both for its whole life.
+    static char fallbackName[] = "dwindle";
+    int qtArgc = 1;
+    char* qtArgv[] = {argc > 0 && argv[0] ? argv[0] : fallbackName, nullptr};
+    TApplication app(qtArgc, qtArgv);
     if (config.onApplicationCreated)
         config.onApplicationCreated();
 
@@ -81,8 +78,8 @@ int runDwindle(int argc, char** argv, const DwindleConfig& config)
         frmDwindle = std::make_unique<TfrmDwindle>(config);
     } catch (...) {
         // The window never opens; the box names the failure and the program ends.
-        ShowStartupFailure(std::current_exception(), CallerOffsetInModule());
-        return 1;
+        ShowStartupFailure(std::current_exception(), RaisedAtOffsetInModule());
+        return kExitStartupFailed;
     }
 
     // Termination requests from the system close the window like its close box.
@@ -92,9 +89,16 @@ int runDwindle(int argc, char** argv, const DwindleConfig& config)
     app.exec();
     shutdownSignals.reset();
     // The window releases its controls and then its components in reverse
-    // creation order: the transaction is committed before the connection closes.
+    // creation order: the transaction is committed before the connection
+    // closes. A commit that fails is not passed off as success: the user sees
+    // the server's message, and the exit code says that nothing was saved.
+    const std::exception_ptr commitFailure = frmDwindle->ReleaseComponents();
     frmDwindle.reset();
-    return 0;
+    if (commitFailure) {
+        HandleException(commitFailure);
+        return kExitCommitFailed;
+    }
+    return kExitNormal;
 }
 
 } // namespace dwindle

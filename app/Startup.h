@@ -19,10 +19,6 @@ void InitLibraries();
 // eight hexadecimal digits.
 QString StartupFailureText(std::exception_ptr failure, const QString& module, std::uintptr_t address);
 
-// The offset of the calling code within the module that holds it (our
-// executable), or 0 when the system cannot tell.
-std::uintptr_t CallerOffsetInModule() noexcept;
-
 // Shows the "Application Error" box (critical icon, one OK), modal to the
 // whole program, and returns when it is closed.
 void ShowStartupFailure(std::exception_ptr failure, std::uintptr_t address) noexcept;

@@ -58,7 +58,7 @@ TfrmDwindle::TfrmDwindle(const DwindleConfig& config, QWidget* parent)
         CreateControls();
         CreateComponents(config.clientLibrary);
     } catch (...) {
-        ReleaseComponents();
+        (void)ReleaseComponents();
         throw;
     }
 
@@ -197,10 +197,10 @@ void TfrmDwindle::CreateComponents(const std::string& clientLibrary)
 
 TfrmDwindle::~TfrmDwindle()
 {
-    ReleaseComponents();
+    (void)ReleaseComponents();
 }
 
-void TfrmDwindle::ReleaseComponents() noexcept
+std::exception_ptr TfrmDwindle::ReleaseComponents() noexcept
 {
     // Controls first, the last created first.
     auto release = [](auto*& p) {
@@ -249,9 +249,11 @@ void TfrmDwindle::ReleaseComponents() noexcept
     IBTransaction1 = nullptr;
     qryImages = nullptr;
     dbPaxtor = nullptr;
+    std::exception_ptr commitFailure;
     if (FStore)
-        (void)FStore->Release();
+        commitFailure = FStore->Release();
     FStore.reset();
+    return commitFailure;
 }
 
 void TfrmDwindle::FormCloseQuery(QObject*, bool& CanClose)

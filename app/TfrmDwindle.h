@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -89,6 +90,14 @@ public:
     // exactly when FormCloseQuery refuses to close.
     void SessionCommitData(QSessionManager& manager);
 
+    // The program's end: releases every control, last created first, then the
+    // non-visual components in reverse creation order, so the transaction is
+    // ended (committed) while the connection is still open. Returns the
+    // commit's failure (the transaction was then rolled back, and nothing
+    // written during this run of the program remains), or null. The window's
+    // destructor does the same and reports nothing. Safe to call more than once.
+    std::exception_ptr ReleaseComponents() noexcept;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -99,9 +108,6 @@ private:
 
     void CreateControls();
     void CreateComponents(const std::string& clientLibrary);
-    // Releases every control, last created first, then the non-visual
-    // components in reverse creation order. Safe on a partly built window.
-    void ReleaseComponents() noexcept;
 
     bool FRunning = false;
     std::string FSettingsDir;

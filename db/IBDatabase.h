@@ -55,9 +55,15 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// The one transaction. Started by the first statement that needs it; never
-// ended by a command. Releasing it while active commits it (rolling back when
-// the commit fails), and reports neither.
+// How long an update waits for a row that another transaction has changed
+// and not yet committed, before it fails with the server's lock time-out.
+inline constexpr int kLockTimeoutSeconds = 15;
+
+// The one transaction: read-write, one snapshot, waiting at most
+// kLockTimeoutSeconds on rows locked by others. Started by the first statement
+// that needs it; never ended by a command. Releasing it while active commits
+// it (rolling back when the commit fails) without reporting; EndAtRelease does
+// the same and hands back the commit's failure.
 class TIBTransaction {
 public:
     // Does not take ownership of the connection; either may be released first.

@@ -9,8 +9,14 @@ namespace dwindle {
 namespace {
 
 // Read-write, one snapshot for the whole transaction, waiting on rows that
-// other transactions hold: the server's defaults, asked for explicitly.
-const char transactionParameters[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_concurrency, isc_tpb_wait};
+// other transactions hold: the server's defaults, asked for explicitly. The
+// wait is bounded: a colleague's form that saves a portrait row commits
+// within seconds, but one left open on it would otherwise freeze the window
+// until the program is killed, losing the whole run. After the bound the
+// update fails with the server's lock time-out, like any database failure.
+static_assert(kLockTimeoutSeconds > 0 && kLockTimeoutSeconds < 256);
+const char transactionParameters[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_concurrency, isc_tpb_wait,
+                                      isc_tpb_lock_timeout, 1, static_cast<char>(kLockTimeoutSeconds)};
 
 // isc_start_multiple's description of one attachment (the client's TEB).
 struct TransactionElement {

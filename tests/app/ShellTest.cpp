@@ -16,6 +16,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QSessionManager>
+#include <QSignalSpy>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -183,6 +185,32 @@ TEST(DefaultHandler, APictureThatFailsToDecodeIsReportedOnceAfterItsFirstPaint)
     EXPECT_EQ(watcher.boxes().size(), 1u);
     EXPECT_TRUE(form->isVisible());
 }
+
+// ---- Keys on the command buttons
+
+// Space and Enter click the button that has the keyboard focus; no button is
+// the window's default, so Enter clicks the focused one and no other.
+class ButtonKeys : public ::testing::TestWithParam<Qt::Key> {};
+
+TEST_P(ButtonKeys, ClickTheFocusedButton)
+{
+    test::TempDir settings; // no settings file: Connect fails with a box, which is answered
+    test::MessageBoxWatcher watcher;
+    auto form = test::ShowWindow(test::TestConfig(settings.path()));
+    ASSERT_TRUE(form->btnConnect->hasFocus());
+    QSignalSpy connectClicks(form->btnConnect, &QAbstractButton::clicked);
+    QTest::keyClick(form->btnConnect, GetParam());
+    if (connectClicks.isEmpty())
+        connectClicks.wait(2000);
+    EXPECT_EQ(connectClicks.count(), 1);
+    EXPECT_EQ(watcher.boxes().size(), 1u); // Connect's handler ran once
+    EXPECT_FALSE(form->btnConnect->isDefault());
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, ButtonKeys, ::testing::Values(Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter),
+                         [](const ::testing::TestParamInfo<Qt::Key>& p) {
+                             return p.param == Qt::Key_Space ? "Space" : p.param == Qt::Key_Return ? "Return" : "Enter";
+                         });
 
 // ---- The close guard
 

@@ -7,7 +7,13 @@
 //   app_startup_probe terminated <settingsDir> <imageId>
 //       connects and writes the same way, then sends itself SIGTERM twice:
 //       first while a run is flagged (printing REFUSED when the window stays
-//       open), then with no run.
+//       open), then with no run;
+//   app_startup_probe close-on-request <settingsDir> <imageId>
+//       connects and writes the same way, then closes the window when a line
+//       arrives on stdin (so the test can act on the server in between);
+//   app_startup_probe qt-options <settingsDir> -qwindowtitle ... (any options)
+//       hands every argument on to the program, prints what Qt might have
+//       taken from them (TITLE, STYLE, DIRECTION lines) and closes the window.
 // Every message box is answered and printed as one line:
 //   BOX<TAB>caption<TAB>icon<TAB>text with "\n" for each line break
 
@@ -20,6 +26,8 @@
 #include "WindowTestAccess.h"
 
 #include <QApplication>
+#include <QSocketNotifier>
+#include <QStyle>
 #include <QTimer>
 
 #include <signal.h>
@@ -27,6 +35,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 namespace {
@@ -46,17 +55,30 @@ void answerBoxes()
     watcher->setBoxObserver(printBox);
 }
 
-// Waits for the program's window, then connects, writes, and ends it: by its
-// close box, or by termination requests from the system.
-void driveToEnd(std::int32_t imageId, bool bySignal)
+// Calls then(form) once the program's window is on screen.
+void whenShown(std::function<void(dwindle::TfrmDwindle*)> then)
 {
     auto* timer = new QTimer(qApp);
-    QObject::connect(timer, &QTimer::timeout, [timer, imageId, bySignal] {
+    QObject::connect(timer, &QTimer::timeout, [timer, then] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             auto* form = qobject_cast<dwindle::TfrmDwindle*>(w);
             if (!form || !form->isVisible())
                 continue;
             timer->stop();
+            then(form);
+            return;
+        }
+    });
+    timer->start(20);
+}
+
+enum class Ending { CloseBox, Signals, OnRequest };
+
+// Connects, writes, and ends the program: by its close box, by termination
+// requests from the system, or by the close box once stdin has a line.
+void driveToEnd(std::int32_t imageId, Ending ending)
+{
+    whenShown([imageId, ending](dwindle::TfrmDwindle* form) {
             dwindle::test::Click(form->btnConnect);
             const dwindle::test::Bytes picture = dwindle::test::randomBytes(1234, 99);
             dwindle::TMemoryStream stream;
@@ -64,8 +86,16 @@ void driveToEnd(std::int32_t imageId, bool bySignal)
             dwindle::TfrmDwindleTestAccess::UpdateImage(*form, imageId, stream);
             std::printf("WRITTEN\n");
             std::fflush(stdout);
-            if (!bySignal) {
+            if (ending == Ending::CloseBox) {
                 form->close();
+                return;
+            }
+            if (ending == Ending::OnRequest) {
+                auto* request = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, form);
+                QObject::connect(request, &QSocketNotifier::activated, form, [form, request] {
+                    request->setEnabled(false);
+                    form->close();
+                });
                 return;
             }
             dwindle::TfrmDwindleTestAccess::SetRunning(*form, true);
@@ -77,10 +107,19 @@ void driveToEnd(std::int32_t imageId, bool bySignal)
                 dwindle::TfrmDwindleTestAccess::SetRunning(*form, false);
                 ::kill(::getpid(), SIGTERM);
             });
-            return;
-        }
     });
-    timer->start(20);
+}
+
+// What Qt would have changed had it obeyed its own options.
+void reportQtOptions()
+{
+    whenShown([](dwindle::TfrmDwindle* form) {
+        std::printf("TITLE\t%s\n", qPrintable(form->windowTitle()));
+        std::printf("STYLE\t%s\n", qPrintable(QApplication::style()->name()));
+        std::printf("DIRECTION\t%s\n", QApplication::layoutDirection() == Qt::RightToLeft ? "rtl" : "ltr");
+        std::fflush(stdout);
+        form->close();
+    });
 }
 
 } // namespace
@@ -95,13 +134,23 @@ int main(int argc, char** argv)
     if (mode == "missing-library") {
         config.clientLibrary = "libfbclient-missing.so.0";
         config.onApplicationCreated = answerBoxes;
-    } else if ((mode == "normal-end" || mode == "terminated") && argc >= 4) {
+    } else if ((mode == "normal-end" || mode == "terminated" || mode == "close-on-request") && argc >= 4) {
         const std::int32_t imageId = std::atoi(argv[3]);
-        const bool bySignal = mode == "terminated";
-        config.onApplicationCreated = [imageId, bySignal] {
+        const Ending ending = mode == "terminated" ? Ending::Signals
+                            : mode == "normal-end" ? Ending::CloseBox
+                                                   : Ending::OnRequest;
+        config.onApplicationCreated = [imageId, ending] {
             answerBoxes();
-            driveToEnd(imageId, bySignal);
+            driveToEnd(imageId, ending);
         };
+    } else if (mode == "qt-options") {
+        config.onApplicationCreated = [] {
+            answerBoxes();
+            reportQtOptions();
+        };
+        // The program is handed its name and every option after the folder.
+        argv[2] = argv[0];
+        return dwindle::runDwindle(argc - 2, argv + 2, config);
     } else {
         return 64;
     }

@@ -47,7 +47,34 @@ TEST(Startup, WithoutTheClientLibraryShowsTheApplicationErrorBoxAndExitsWithOne)
         "Please install InterBase to use this functionality\\.$"));
     const QRegularExpressionMatch m = text.match(box[3]);
     ASSERT_TRUE(m.hasMatch()) << box[3].toStdString();
-    EXPECT_NE(m.captured(1), QStringLiteral("00000000")); // an address within the program
+    // The address is that of the code that raised the failure, the loading of
+    // the client library, not of the start-up code that caught it; addr2line
+    // (binutils) names the function at that offset of the executable.
+    QProcess addr2line;
+    addr2line.start(QStringLiteral("addr2line"), {QStringLiteral("-f"), QStringLiteral("-C"), QStringLiteral("-e"),
+                                                 QStringLiteral(DWINDLE_STARTUP_PROBE),
+                                                 QStringLiteral("0x") + m.captured(1)});
+    ASSERT_TRUE(addr2line.waitForFinished(30000));
+    const QString function = QString::fromUtf8(addr2line.readAllStandardOutput()).section(u'\n', 0, 0);
+    EXPECT_TRUE(function.contains(QStringLiteral("loadFbClient"))) << function.toStdString();
+}
+
+// The program obeys no argument, and Qt's own options are no exception: the
+// window keeps its caption, the style and the layout direction stay Qt's
+// defaults.
+TEST(Startup, QtOptionsOnTheCommandLineAreNotObeyed)
+{
+    test::TempDir settings;
+    const ProbeResult plain = runProbe({QStringLiteral("qt-options"), QString::fromStdString(settings.path())});
+    const ProbeResult withOptions =
+        runProbe({QStringLiteral("qt-options"), QString::fromStdString(settings.path()), QStringLiteral("-qwindowtitle"),
+                  QStringLiteral("Hijacked"), QStringLiteral("-style"), QStringLiteral("windows"),
+                  QStringLiteral("-reverse")});
+    EXPECT_EQ(withOptions.exitCode, 0);
+    EXPECT_EQ(withOptions.lines, plain.lines);
+    EXPECT_TRUE(withOptions.lines.contains(QStringLiteral("TITLE\tKorvane Resize Employee Pictures")))
+        << withOptions.lines.join(u'|').toStdString();
+    EXPECT_TRUE(withOptions.lines.contains(QStringLiteral("DIRECTION\tltr")));
 }
 
 // Two ways to end the program after a write: its close box, and termination
@@ -84,6 +111,41 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<EndCase>& param) {
         return std::string(param.param.mode) == "normal-end" ? std::string("CloseBox") : std::string("Terminated");
     });
+
+// The server's administrator ends the program's attachment after a write (or
+// the server restarts); at the close the commit fails. The user is told, with
+// the server's message, the program ends with 2 instead of 0, and the picture
+// is as it was before: the transaction was rolled back.
+TEST(Startup, FailedCommitAtTheEndIsShownAndEndsWithTwo)
+{
+    test::TestDatabase db;
+    test::TempDir settings;
+    const test::Bytes before = test::randomBytes(400, 5);
+    db.addPortrait(1, "Anna", "Berg", 10, before);
+    db.writeSettings(settings.path());
+
+    QProcess probe;
+    probe.start(QStringLiteral(DWINDLE_STARTUP_PROBE),
+                {QStringLiteral("close-on-request"), QString::fromStdString(settings.path()), QStringLiteral("10")});
+    ASSERT_TRUE(probe.waitForReadyRead(30000));
+    ASSERT_EQ(probe.readLine().trimmed(), QByteArray("WRITTEN"));
+    db.killOtherAttachments();
+    probe.write("close\n");
+    probe.closeWriteChannel();
+    ASSERT_TRUE(probe.waitForFinished(60000)) << "the probe did not end";
+
+    EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(probe.exitCode(), 2);
+    const QStringList lines = QString::fromUtf8(probe.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1) << lines.join(u'|').toStdString();
+    const QStringList box = lines[0].split(u'\t');
+    ASSERT_EQ(box.size(), 4);
+    EXPECT_EQ(box[1], QStringLiteral("app_startup_probe")); // the application title
+    EXPECT_EQ(box[2].toInt(), 3);                            // QMessageBox::Critical
+    EXPECT_EQ(box[3], QStringLiteral("connection shutdown.")); // the server's message, with the "." rule
+
+    EXPECT_EQ(db.committedImage(10), before);
+}
 
 } // namespace
 } // namespace dwindle

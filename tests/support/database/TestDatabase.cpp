@@ -246,10 +246,10 @@ Bytes randomBytes(std::size_t size, std::uint32_t seed)
     return bytes;
 }
 
-ConnectedStore::ConnectedStore(const std::string& server, const std::string& path)
+ConnectedStore::ConnectedStore(const std::string& serverName, const std::string& path)
     : PictureStore(defaultClientLibrary())
 {
-    Connect(server, path);
+    Connect(serverName, path);
 }
 
 void fillStream(TMemoryStream& stream, const Bytes& bytes)

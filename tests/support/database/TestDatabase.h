@@ -99,7 +99,7 @@ Bytes randomBytes(std::size_t size, std::uint32_t seed = 1);
 // connects: a server, a path and the fixed credentials.
 class ConnectedStore : public PictureStore {
 public:
-    ConnectedStore(const std::string& server, const std::string& path);
+    ConnectedStore(const std::string& serverName, const std::string& path);
     explicit ConnectedStore(const TestDatabase& db) : ConnectedStore(test::server, db.path()) {}
 };
 
