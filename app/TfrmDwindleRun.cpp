@@ -117,8 +117,8 @@ void TfrmDwindle::btnRunClick(QObject* /*Sender*/)
         if (qryImages->FieldByName("IMAGETYPE").AsString() == "JPG") {
             pbCount->SetPosition(pbCount->Position() + 1);
             lblProgress->SetCaption(QString::asprintf("%d of %d", pbCount->Position(), pbCount->Max()));
-            lblFirstName->SetCaption(QString::fromStdString(qryImages->FieldByName("FirstName").AsString()));
-            lblLastName->SetCaption(QString::fromStdString(qryImages->FieldByName("LastName").AsString()));
+            lblFirstName->SetCaption(QString::fromStdString(qryImages->FieldByName("FirstName").AsUtf8String()));
+            lblLastName->SetCaption(QString::fromStdString(qryImages->FieldByName("LastName").AsUtf8String()));
 
             stream.Clear();
             qryImages->FieldByName("Image").SaveToStream(stream);

@@ -4,11 +4,13 @@
 
 namespace dwindle {
 
-void createHrSchema(DatabaseAdmin& admin, const std::string& imageTypeColumn, bool uniqueImageIds)
+void createHrSchema(DatabaseAdmin& admin, const std::string& imageTypeColumn, bool uniqueImageIds,
+                    const std::string& nameCharset)
 {
+    const std::string nameColumn = nameCharset.empty() ? "varchar(40)" : "varchar(40) character set " + nameCharset;
     admin.execute("create table employees (employeeid integer not null primary key)");
-    admin.execute("create table persons (employeeid integer not null, firstname varchar(40), "
-                  "lastname varchar(40), imageid integer)");
+    admin.execute("create table persons (employeeid integer not null, firstname " + nameColumn + ", lastname " +
+                  nameColumn + ", imageid integer)");
     admin.execute(std::string("create table images (imageid integer not null") +
                   (uniqueImageIds ? " primary key" : "") + ", image blob sub_type 0, imagetype " + imageTypeColumn +
                   ")");

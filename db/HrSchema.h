@@ -14,8 +14,11 @@ class DatabaseAdmin;
 // Creates employees, persons and images in the attached database and gives
 // photokeeper what the program needs: SELECT on employees and persons, SELECT
 // and UPDATE on images. imageTypeColumn is the SQL type of images.imagetype;
-// with uniqueImageIds false, several pictures may share one id.
-void createHrSchema(DatabaseAdmin& admin, const std::string& imageTypeColumn, bool uniqueImageIds = true);
+// with uniqueImageIds false, several pictures may share one id. nameCharset is
+// the character set of persons.firstname and persons.lastname as SQL names it
+// ("UTF8", "WIN1252", "NONE", ...); empty: the database's default (NONE).
+void createHrSchema(DatabaseAdmin& admin, const std::string& imageTypeColumn, bool uniqueImageIds = true,
+                    const std::string& nameCharset = {});
 
 // One SYSDBA connection with the three insert statements, prepared once.
 // Members are released in reverse: statements, transaction, connection.

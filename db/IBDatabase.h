@@ -100,6 +100,11 @@ public:
     virtual const std::string& FieldName() const noexcept = 0;
     virtual bool IsNull() const = 0;
     virtual std::string AsString() const = 0;     // as stored, no trimming; NULL gives ""
+    // The text for a person to read, as UTF-8: a text column decoded by the
+    // character set that the server describes for it (CharacterSets.h),
+    // anything else as AsString gives it. NULL gives "". Comparisons of stored
+    // values (a picture's type) use AsString.
+    virtual std::string AsUtf8String() const = 0;
     virtual std::int32_t AsInteger() const = 0;   // NULL gives 0
     // A blob column: its whole content written at the stream's position.
     virtual void SaveToStream(TStream& stream) const = 0;

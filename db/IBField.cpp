@@ -1,3 +1,4 @@
+#include "CharacterSets.h"
 #include "Exceptions.h"
 #include "IBInternal.h"
 #include "Stream.h"
@@ -110,6 +111,27 @@ std::string IBField::AsString() const
     }
     default:
         query_.fail("Field '" + name_ + "' has a type that cannot be read as text");
+    }
+}
+
+std::string IBField::AsUtf8String() const
+{
+    if (IsNull())
+        return {};
+    const XSQLVAR& v = var();
+    switch (v.sqltype & ~1) {
+    // The low byte of sqlsubtype is the column's character set, the high byte
+    // its collation.
+    case SQL_TEXT:
+        return decodeFixedText(v.sqlsubtype & 0xFF, AsString());
+    case SQL_VARYING:
+        return decodeText(v.sqlsubtype & 0xFF, AsString());
+    case SQL_BLOB:
+        // A text blob (sub_type 1) names its character set in sqlscale; other
+        // blobs have none.
+        return decodeText(v.sqlsubtype == isc_blob_text ? v.sqlscale : kCharsetNone, AsString());
+    default:
+        return AsString(); // numbers and truth values: ASCII already
     }
 }
 

@@ -136,6 +136,7 @@ public:
     const std::string& FieldName() const noexcept override { return name_; }
     bool IsNull() const override;
     std::string AsString() const override;
+    std::string AsUtf8String() const override;
     std::int32_t AsInteger() const override;
     void SaveToStream(TStream& stream) const override;
 

@@ -123,6 +123,62 @@ INSTANTIATE_TEST_SUITE_P(
         TypeCase{"EmptyListing", test::ImageTypeColumn::Varchar10, {}, 0}),
     [](const ::testing::TestParamInfo<TypeCase>& p) { return std::string(p.param.name); });
 
+// ---------------------------------------------------------------- names
+
+// A name in the character set of the names columns: the bytes that the set
+// gives it, written by hand from the set's code chart, and what the labels
+// must show. NONE columns of the Windows era hold Windows-1252 bytes; newer
+// ones may hold UTF-8.
+struct NameCase {
+    const char* label;
+    const char* charset;
+    const char* name;   // UTF-8
+    const char* stored; // the bytes in the column
+};
+
+class Names : public RunFixture, public ::testing::WithParamInterface<NameCase> {
+protected:
+    Names() : RunFixture(test::ImageTypeColumn::Varchar10, GetParam().charset) {}
+};
+
+TEST_P(Names, LabelsShowTheNameInTheColumnsCharacterSet)
+{
+    const NameCase& c = GetParam();
+    db.addPortrait(1, c.stored, c.stored, 1, portrait(61, 80, 0.2, 64, 64));
+    // The fixture as the server holds it: the bytes stored, and, for a column
+    // with a set, the server's own reading of them.
+    EXPECT_EQ(db.selectAsSysdba("select cast(firstname as varchar(160) character set octets) as V from persons", "V"),
+              c.stored);
+    if (std::string(c.charset) != "NONE") {
+        EXPECT_EQ(db.selectAsSysdba("select cast(lastname as varchar(40) character set utf8) as V from persons", "V"),
+                  c.name);
+    }
+
+    connect();
+    run();
+    EXPECT_TRUE(watcher.boxes().empty());
+    EXPECT_EQ(caption(form->lblProgress), "1 of 1");
+    EXPECT_EQ(caption(form->lblFirstName), c.name);
+    EXPECT_EQ(caption(form->lblLastName), c.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Charsets, Names,
+    ::testing::Values(NameCase{"Utf8Mueller", "UTF8", "Müller", "M\xC3\xBCller"},
+                      NameCase{"Utf8Zoe", "UTF8", "Zoë", "Zo\xC3\xAB"},
+                      NameCase{"Utf8Lukasiewicz", "UTF8", "Łukasiewicz", "\xC5\x81ukasiewicz"},
+                      NameCase{"Win1252Mueller", "WIN1252", "Müller", "M\xFCller"},
+                      NameCase{"Win1252Zoe", "WIN1252", "Zoë", "Zo\xEB"},
+                      NameCase{"Win1250Lukasiewicz", "WIN1250", "Łukasiewicz", "\xA3ukasiewicz"},
+                      NameCase{"Iso8859_1Mueller", "ISO8859_1", "Müller", "M\xFCller"},
+                      NameCase{"Iso8859_1Zoe", "ISO8859_1", "Zoë", "Zo\xEB"},
+                      NameCase{"NoneWindowsMueller", "NONE", "Müller", "M\xFCller"},
+                      NameCase{"NoneWindowsZoe", "NONE", "Zoë", "Zo\xEB"},
+                      NameCase{"NoneUtf8Mueller", "NONE", "Müller", "M\xC3\xBCller"},
+                      NameCase{"NoneUtf8Zoe", "NONE", "Zoë", "Zo\xC3\xAB"},
+                      NameCase{"NoneUtf8Lukasiewicz", "NONE", "Łukasiewicz", "\xC5\x81ukasiewicz"}),
+    [](const ::testing::TestParamInfo<NameCase>& p) { return std::string(p.param.label); });
+
 // ---------------------------------------------------------------- two runs
 
 class TwoRuns : public RunFixture {};

@@ -61,7 +61,11 @@ inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000)
 
 class RunFixture : public ::testing::Test {
 protected:
-    explicit RunFixture(test::ImageTypeColumn typeColumn = test::ImageTypeColumn::Varchar10) : db(typeColumn) {}
+    explicit RunFixture(test::ImageTypeColumn typeColumn = test::ImageTypeColumn::Varchar10,
+                        const std::string& nameCharset = {})
+        : db(typeColumn, nameCharset)
+    {
+    }
 
     // Opens the window on the test database and clicks Connect.
     void connect()

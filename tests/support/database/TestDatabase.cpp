@@ -59,6 +59,22 @@ void fill(TMemoryStream& stream, const Bytes& bytes)
         stream.WriteBuffer(bytes.data(), bytes.size());
 }
 
+// A separate SYSDBA connection that sees committed data only; released in
+// reverse: statement, transaction, connection.
+struct SysdbaReader {
+    SysdbaReader(const std::string& connectionString, const std::string& sql)
+    {
+        db.SetDatabaseName(connectionString);
+        db.SetParams({"user_name=SYSDBA", "password=" + readSysdbaPassword()});
+        db.SetConnected(true);
+        query = std::make_unique<TIBQuery>("qryTestReader", &db, &tr, std::vector<std::string>{sql});
+    }
+
+    TIBDatabase db{"dbTestReader"};
+    TIBTransaction tr{&db, "trTestReader"};
+    std::unique_ptr<TIBQuery> query;
+};
+
 } // namespace
 
 // The rows are written as SYSDBA; each add commits at once unless told otherwise.
@@ -66,14 +82,14 @@ struct TestDatabase::Writer : HrInserts {
     using HrInserts::HrInserts;
 };
 
-TestDatabase::TestDatabase(ImageTypeColumn typeColumn) : path_(uniquePath())
+TestDatabase::TestDatabase(ImageTypeColumn typeColumn, const std::string& nameCharset) : path_(uniquePath())
 {
     static const bool swept = (sweepLeftovers(), true);
     (void)swept;
     DatabaseAdmin admin(connectionString());
     admin.create();
     // No key on the picture id: a case may store whatever ids it needs.
-    createHrSchema(admin, typeColumn == ImageTypeColumn::Char4 ? "char(4)" : "varchar(10)", false);
+    createHrSchema(admin, typeColumn == ImageTypeColumn::Char4 ? "char(4)" : "varchar(10)", false, nameCharset);
 }
 
 TestDatabase::~TestDatabase()
@@ -181,12 +197,8 @@ void TestDatabase::execute(const std::string& sql)
 
 std::optional<Bytes> TestDatabase::committedImage(std::int32_t imageId) const
 {
-    TIBDatabase db("dbTestReader");
-    db.SetDatabaseName(connectionString());
-    db.SetParams({"user_name=SYSDBA", "password=" + readSysdbaPassword()});
-    db.SetConnected(true);
-    TIBTransaction tr(&db, "trTestReader");
-    TIBQuery read("qryReadImage", &db, &tr, {"select image from images where imageid = :IMAGEID"});
+    SysdbaReader reader(connectionString(), "select image from images where imageid = :IMAGEID");
+    TIBQuery& read = *reader.query;
     read.ParamByName("IMAGEID").SetAsInteger(imageId);
     read.Open();
     if (read.Eof())
@@ -197,6 +209,15 @@ std::optional<Bytes> TestDatabase::committedImage(std::int32_t imageId) const
     TMemoryStream stream;
     field.SaveToStream(stream);
     return Bytes(stream.Memory(), stream.Memory() + stream.Size());
+}
+
+std::string TestDatabase::selectAsSysdba(const std::string& sql, const std::string& column) const
+{
+    SysdbaReader reader(connectionString(), sql);
+    reader.query->Open();
+    if (reader.query->Eof())
+        throw std::runtime_error("no row for: " + sql);
+    return reader.query->FieldByName(column).AsString();
 }
 
 void TestDatabase::killOtherAttachments()

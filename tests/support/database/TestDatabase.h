@@ -30,7 +30,10 @@ inline constexpr const char* server = "127.0.0.1";
 
 class TestDatabase {
 public:
-    explicit TestDatabase(ImageTypeColumn typeColumn = ImageTypeColumn::Varchar10);
+    // nameCharset: the character set of persons.firstname and lastname as SQL
+    // names it ("UTF8", "WIN1252", "ISO8859_1", "NONE"); empty: the
+    // database's default, NONE.
+    explicit TestDatabase(ImageTypeColumn typeColumn = ImageTypeColumn::Varchar10, const std::string& nameCharset = {});
     ~TestDatabase(); // ends every attachment to it, then drops it; reports nothing
     TestDatabase(const TestDatabase&) = delete;
     TestDatabase& operator=(const TestDatabase&) = delete;
@@ -39,7 +42,9 @@ public:
     const std::string& path() const noexcept { return path_; }
     std::string connectionString() const { return std::string(server) + ":" + path_; }
 
-    // Rows. A missing (nullopt) value is stored as NULL.
+    // Rows. A missing (nullopt) value is stored as NULL. Names are stored as
+    // the bytes given, unchanged, whatever the names' character set: the
+    // writer's connection has none, so the server takes them as they are.
     void addEmployee(std::int32_t employeeId);
     void addPerson(std::int32_t employeeId, const std::string& firstName, const std::string& lastName,
                    std::optional<std::int32_t> imageId);
@@ -58,6 +63,9 @@ public:
     // The picture's bytes as a separate connection sees them now (committed
     // data only); nullopt for a NULL picture. Throws when no row has that id.
     std::optional<Bytes> committedImage(std::int32_t imageId) const;
+    // A column of the first row of a select, run as SYSDBA on a separate
+    // connection, as the bytes the server sends. Throws when there is no row.
+    std::string selectAsSysdba(const std::string& sql, const std::string& column) const;
 
     // Ends every other attachment to this database: the next call on each
     // fails as on a lost connection.
