@@ -3,6 +3,8 @@
 #include "ApplicationTitle.h"
 #include "DefaultHandler.h"
 
+#include <QIcon>
+
 namespace dwindle {
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
@@ -10,6 +12,7 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
     const QString title = TitleFromExecutablePath(applicationFilePath());
     SetApplicationTitle(title);
     setApplicationName(title);
+    setWindowIcon(QIcon(QStringLiteral(":/icons/dwindle.xpm")));
 }
 
 TApplication::~TApplication() = default;

@@ -11,6 +11,8 @@ packages=(
   libjpeg-turbo-progs
   # run: the client library and the local server
   libfbclient2 firebird3.0-server firebird3.0-utils
+  # the Debian package (scripts/package.sh): dependencies from the shared libraries
+  dpkg-dev file
   # the window's fonts, and a display for the demo and screenshots
   fonts-dejavu-core xvfb xauth x11-utils xdotool imagemagick
 )

@@ -1,0 +1,168 @@
+#!/usr/bin/env bash
+# Checks the Debian package on this machine, as an IT department would meet it
+# (as root; CI runs it after the tests):
+#   1. builds the package with scripts/package.sh; lintian must report no error;
+#   2. installs it with apt-get; its desktop entry must validate, its icon and
+#      program must be in place, and nothing of it may lie under /etc;
+#   3. starts the installed /usr/bin/dwindle under Xvfb against the local
+#      Firebird server through /etc/paxtor.ini, clicks Connect, finds the
+#      program's attachment in the server's MON$ATTACHMENTS, and ends the
+#      program with a termination request: it must exit with code 0 and detach;
+#   4. removes the package and the check's database, and puts /etc/paxtor.ini
+#      back exactly as it was (or removes it when there was none), also when a
+#      step fails.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+INI=/etc/paxtor.ini
+DB=/var/lib/firebird/3.0/data/dwindle-package-check.fdb
+PASSWORD_FILE=/etc/firebird/3.0/SYSDBA.password
+CAPTION='Korvane Resize Employee Pictures'
+
+log() { printf 'package-check: %s\n' "$*" >&2; }
+fail() {
+  log "FAILED: $*"
+  exit 1
+}
+# Waits up to $1 seconds for the command after it to succeed.
+wait_for() {
+  local tries=$(($1 * 5))
+  shift
+  for _ in $(seq 1 "$tries"); do
+    "$@" && return 0
+    sleep 0.2
+  done
+  return 1
+}
+
+[ "$(id -u)" -eq 0 ] || fail "run as root: the check installs a package and writes $INI"
+if dpkg-query -W -f='${Status}' dwindle 2>/dev/null | grep -q 'install ok installed'; then
+  fail "dwindle is installed on this machine; the check installs and removes its own build: remove it first"
+fi
+
+work=$(mktemp -d)
+saved_ini=0
+had_ini=0
+installed=0
+database=0
+app=
+xvfb=
+cleanup() {
+  local status=$?
+  set +e
+  if [ -n "$app" ] && kill -0 "$app" 2>/dev/null; then
+    kill -KILL "$app"
+    wait "$app" 2>/dev/null
+  fi
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
+  # The site's settings file, exactly as it was: content, mode, owner, times.
+  if [ "$saved_ini" = 1 ]; then
+    rm -f "$INI"
+    if [ "$had_ini" = 1 ]; then
+      cp -a "$work/paxtor.ini" "$INI" || log "could not restore $INI: the original is in $work/paxtor.ini"
+    fi
+  fi
+  [ "$database" = 1 ] && printf 'DROP DATABASE;\n' | sql "127.0.0.1:$DB" >/dev/null
+  if [ "$installed" = 1 ]; then
+    log "removing the package"
+    DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq dwindle >/dev/null
+  fi
+  if [ "$had_ini" = 0 ] || cmp -s "$work/paxtor.ini" "$INI"; then
+    rm -rf "$work"
+  fi
+  exit "$status"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# Tools of this check only.
+tools=()
+for p in lintian desktop-file-utils; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || tools+=("$p")
+done
+if [ ${#tools[@]} -gt 0 ]; then
+  log "installing ${tools[*]}"
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${tools[@]}" >/dev/null
+fi
+
+package=$(bash scripts/package.sh | tail -n 1)
+log "package $package"
+
+log "lintian"
+lintian --fail-on error "$package" || fail "lintian reports errors"
+
+log "installing with apt-get"
+installed=1
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$package" >/dev/null
+[ -x /usr/bin/dwindle ] || fail "/usr/bin/dwindle is missing"
+desktop-file-validate /usr/share/applications/dwindle.desktop || fail "the desktop entry does not validate"
+[ -f /usr/share/icons/hicolor/32x32/apps/dwindle.png ] || fail "the 32 x 32 icon is missing"
+if dpkg -L dwindle | grep -q '^/etc'; then
+  fail "the package installs into /etc: $(dpkg -L dwindle | grep '^/etc' | tr '\n' ' ')"
+fi
+
+# The local server, the check's own database, and /etc/paxtor.ini naming it.
+bash scripts/firebird-start.sh
+password=$(sed -n 's/^ISC_PASSWORD="\{0,1\}\([^"]*\)"\{0,1\}$/\1/p' "$PASSWORD_FILE")
+sql() { isql-fb -q -user SYSDBA -password "$password" "$@"; }
+if [ -e "$DB" ]; then
+  printf 'DROP DATABASE;\n' | sql "127.0.0.1:$DB" >/dev/null || fail "cannot drop the leftover $DB"
+fi
+database=1
+printf "CREATE DATABASE '127.0.0.1:%s';\n" "$DB" | sql >/dev/null
+# Attachments of the dwindle process $1 as the program's user, seen by the server.
+attachments() {
+  printf "SET HEADING OFF;\nSELECT COUNT(*) FROM MON\$ATTACHMENTS WHERE MON\$REMOTE_PID = %d AND MON\$USER = 'PHOTOKEEPER';\n" "$1" |
+    sql "127.0.0.1:$DB" | tr -d '[:space:]'
+}
+attached() { [ "$(attachments "$1")" = 1 ]; }
+detached() { [ "$(attachments "$1")" = 0 ]; }
+
+if [ -e "$INI" ] || [ -L "$INI" ]; then
+  cp -a "$INI" "$work/paxtor.ini"
+  had_ini=1
+fi
+saved_ini=1
+rm -f "$INI"
+printf '[PAXTOR]\nSERVER=127.0.0.1\nPATH=%s\n' "$DB" >"$INI"
+
+# A display of its own: Xvfb picks a free number and writes it to fd 3.
+Xvfb -displayfd 3 -screen 0 1280x600x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+xvfb=$!
+wait_for 10 test -s "$work/display" || fail "Xvfb did not start"
+export DISPLAY=":$(head -n 1 "$work/display")"
+
+log "starting /usr/bin/dwindle on $DISPLAY"
+/usr/bin/dwindle >"$work/dwindle.log" 2>&1 &
+app=$!
+window() { xdotool search --name "^$CAPTION\$" 2>/dev/null | head -n 1; }
+has_window() { [ -n "$(window)" ]; }
+wait_for 20 has_window || { cat "$work/dwindle.log" >&2; fail "no window"; }
+wid=$(window)
+xprop -id "$wid" _NET_WM_ICON | grep -q 'Icon (32 x 32)' || fail "the window carries no 32 x 32 icon"
+
+# Connect is at (16, 8) in the window, 75 x 25: click its middle.
+xdotool mousemove --window "$wid" 53 20 click 1
+wait_for 15 attached "$app" || { cat "$work/dwindle.log" >&2; fail "the server lists no attachment of the program"; }
+log "connected: the server lists the program's attachment as PHOTOKEEPER"
+
+# A termination request goes through the close guard: no run, so the program
+# ends normally, commits and detaches. A watchdog ends a program that hangs.
+kill -TERM "$app"
+(sleep 15 && kill -KILL "$app") 2>/dev/null &
+watchdog=$!
+code=0
+wait "$app" || code=$?
+kill "$watchdog" 2>/dev/null || true
+pid=$app
+app=
+[ "$code" = 0 ] || { cat "$work/dwindle.log" >&2; fail "the program ended with code $code on SIGTERM"; }
+wait_for 10 detached "$pid" || fail "the server still lists the program's attachment after its end"
+log "the program ended with code 0 and detached"
+
+log "removing the package"
+DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq dwindle >/dev/null
+installed=0
+[ ! -e /usr/bin/dwindle ] && [ ! -e /usr/share/applications/dwindle.desktop ] || fail "the package left files behind"
+log "passed"
