@@ -5,6 +5,7 @@
 
 #include "DialogAnswers.h"
 #include "PictureFiles.h"
+#include "Watchdog.h"
 
 #include "Controls.h"
 #include "IBDatabase.h"
@@ -26,6 +27,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -391,5 +395,54 @@ TEST_F(UpdateImageCommand, RefusedBeforeConnect)
     EXPECT_TRUE(stateOf(*form_) == before);
     EXPECT_EQ(committedAfterExit(7), original7_);
 }
+
+// A path that is not a regular file is refused at once with the open failure:
+// a FIFO without a writer (whose plain open waits for one for ever) and
+// devices that never end. No input box, nothing written, the window as it
+// was. (A folder typed into the dialog opens the folder instead of being
+// chosen.)
+struct SpecialPath {
+    const char* name;
+    std::function<QString(const QString& folder)> make; // the path, made in folder when needed
+};
+
+void PrintTo(const SpecialPath& c, std::ostream* os) { *os << c.name; }
+
+class UpdateImageSpecialPaths : public UpdateImageCommand, public ::testing::WithParamInterface<SpecialPath> {};
+
+TEST_P(UpdateImageSpecialPaths, AreRefusedWithTheOpenError)
+{
+    const QString path = GetParam().make(files_.path());
+    connect();
+    const WindowState before = stateOf(*form_);
+    answerWith(path, "7");
+    {
+        test::Watchdog guard("Update Image on " + path.toStdString(), std::chrono::seconds(30));
+        runCommand();
+    }
+
+    EXPECT_EQ(shownTexts(), QStringList({"Cannot open file \"" + path + "\". Not a regular file."}));
+    EXPECT_EQ(inputBoxes, 0);
+    EXPECT_TRUE(stateOf(*form_) == before);
+    EXPECT_EQ(committedAfterExit(7), original7_);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, UpdateImageSpecialPaths,
+    ::testing::Values(SpecialPath{"Fifo",
+                                  [](const QString& folder) {
+                                      const QString fifo = QDir(folder).absoluteFilePath("pipe.jpg");
+                                      EXPECT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+                                      return fifo;
+                                  }},
+                      SpecialPath{"DevZero", [](const QString&) { return QString("/dev/zero"); }},
+                      SpecialPath{"DevUrandom", [](const QString&) { return QString("/dev/urandom"); }},
+                      SpecialPath{"LinkToDevZero",
+                                  [](const QString& folder) {
+                                      const QString link = QDir(folder).absoluteFilePath("zero.jpg");
+                                      EXPECT_TRUE(QFile::link("/dev/zero", link));
+                                      return link;
+                                  }}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 } // namespace
