@@ -5,6 +5,7 @@
 // EOutOfMemory.
 
 #include <QImage>
+#include <QSize>
 
 #include <cstddef>
 #include <cstdint>
@@ -46,6 +47,16 @@ struct DecodeOptions {
 // what it had: still empty when the failure came before decompression
 // started, otherwise sized, with the rows not yet decoded set to zero.
 void Decode(const std::uint8_t* data, std::size_t size, const DecodeOptions& options, QImage& bitmap);
+
+// Decodes for display where only the top-left corner of the picture shows:
+// bitmap gets at least the corner's rows and columns (as far as the picture
+// reaches), each pixel of them the same as a full decode gives, and as little
+// more as libjpeg allows: the rows below the corner are never decoded, and
+// the columns to its right not either unless the output is quantized (then
+// every column is decoded). Fails as Decode does up to the first row; a
+// fault met only further down the picture may pass unnoticed.
+void DecodeCorner(const std::uint8_t* data, std::size_t size, const DecodeOptions& options, QSize corner,
+                  QImage& bitmap);
 
 // Encodes a 24-bit picture (Format_BGR888) as JFIF at quality (clamped to
 // 1..100), baseline with the standard Huffman tables, or progressive with

@@ -62,6 +62,19 @@ void ToCmyk(Rgb c, JSAMPLE* out)
     out[3] = static_cast<JSAMPLE>(k);
 }
 
+// A fixed pseudo-random offset in -amplitude..amplitude for a sample.
+int Noise(int x, int y, int channel, int amplitude)
+{
+    if (amplitude == 0)
+        return 0;
+    std::uint32_t h = static_cast<std::uint32_t>(x) * 73856093u ^ static_cast<std::uint32_t>(y) * 19349663u
+                    ^ static_cast<std::uint32_t>(channel + 1) * 83492791u;
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    h ^= h >> 15;
+    return static_cast<int>(h % static_cast<std::uint32_t>(2 * amplitude + 1)) - amplitude;
+}
+
 } // namespace
 
 Rgb QuadrantColour(int x, int y, int width, int height)
@@ -160,7 +173,10 @@ std::vector<std::uint8_t> MakeJpeg(const JpegRecipe& recipe)
     while (cinfo.next_scanline < cinfo.image_height) {
         const int y = static_cast<int>(cinfo.next_scanline);
         for (int x = 0; x < recipe.width; ++x) {
-            const Rgb c = QuadrantColour(x, y, recipe.width, recipe.height);
+            Rgb c = QuadrantColour(x, y, recipe.width, recipe.height);
+            c = {c.r + Noise(x, y, 0, recipe.noise), c.g + Noise(x, y, 1, recipe.noise),
+                 c.b + Noise(x, y, 2, recipe.noise)};
+            c = {std::clamp(c.r, 0, 255), std::clamp(c.g, 0, 255), std::clamp(c.b, 0, 255)};
             JSAMPLE* p = &row[static_cast<std::size_t>(x * components)];
             switch (recipe.coding) {
             case Coding::YCbCr:

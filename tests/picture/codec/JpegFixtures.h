@@ -23,6 +23,7 @@ struct JpegRecipe {
     int restartRows = 0;           // a restart marker every n MCU rows
     bool foreignSegments = false;  // EXIF, ICC profile and comment segments, 72 dpi
     int quality = 90;
+    int noise = 0;                 // every sample moved by up to this much: detail in every block
 };
 
 struct NamedRecipe {
