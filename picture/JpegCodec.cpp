@@ -28,6 +28,7 @@ public:
             jpeg_destroy_decompress(&cinfo);
             ThrowFailure(err);
         }
+        AttachScanLimit(err, cinfo, kMaxScans);
         AttachMemorySource(source, cinfo, data, size);
     }
     ~Decompressor() { jpeg_destroy_decompress(&cinfo); }

@@ -2,7 +2,7 @@
 // The libjpeg work behind the image object: reading a header, decoding into
 // a bitmap and encoding a bitmap, each over an in-memory buffer. Fatal codec
 // errors raise EJPEG with libjpeg's message code; exhausted memory raises
-// EOutOfMemory.
+// EOutOfMemory; a picture beyond the scan limit raises EInvalidGraphic.
 
 #include <QImage>
 #include <QSize>
@@ -22,6 +22,17 @@ namespace dwindle::jpeg {
 // libjpeg allocates, since Linux overcommits memory: an allocation far beyond
 // what the machine has succeeds and the process is killed later.
 inline constexpr std::uint64_t kDecodeBudget = std::uint64_t {1} << 30; // 1 GiB
+
+// The most scans a decode goes through; a picture with more fails with
+// EInvalidGraphic "JPEG error: the picture has more than 100 scans" when its
+// decode starts. Every scan of a progressive picture is a pass over the whole
+// picture, and a scan can be a few bytes long (one "end of band" run over
+// every block), so a small file of many thousands of scans would keep the
+// decoder busy for minutes. Ordinary progressive pictures have a few to a few
+// dozen scans: libjpeg's own progression writes 10 for a colour picture and 6
+// for a gray one. libjpeg has no message code for this, hence no "JPEG error
+// #%d".
+inline constexpr int kMaxScans = 100;
 
 struct HeaderInfo {
     std::int32_t width = 0;

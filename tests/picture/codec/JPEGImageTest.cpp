@@ -9,6 +9,7 @@
 
 #include "Exceptions.h"
 #include "Stream.h"
+#include "Watchdog.h"
 
 #include <QPainter>
 #include <QRect>
@@ -19,6 +20,7 @@
 #include <jerror.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -825,9 +827,10 @@ INSTANTIATE_TEST_SUITE_P(Sources, CornerDecode, ::testing::ValuesIn(CornerSource
 
 // A copy that decodes only its corner meets, once, every failure that a full
 // decode meets before its first row: the header, the start of decompression,
-// the memory budget of the whole picture.
+// the memory budget of the whole picture, the scan limit.
 TEST_F(JPEGImageTest, CornerDecodeFailsAsAFullDecodeOnce)
 {
+    Bytes manyScans = MakeJpeg({.width = 640, .height = 480, .scans = jpeg::kMaxScans + 1});
     const struct {
         const char* name;
         Bytes bytes;
@@ -835,6 +838,7 @@ TEST_F(JPEGImageTest, CornerDecodeFailsAsAFullDecodeOnce)
         {"no_bytes", {}},
         {"no_quant_table", WithoutSegments(MakeJpeg({.width = 640, .height = 480}), 0xDB)},
         {"over_the_memory_budget", Huge(65500, 65500)},
+        {"too_many_scans", manyScans},
     };
     for (const auto& c : table) {
         SCOPED_TRACE(c.name);
@@ -863,6 +867,77 @@ TEST_F(JPEGImageTest, CornerDecodeFailsAsAFullDecodeOnce)
         EXPECT_EQ(shown, full);
         EXPECT_NO_THROW(box.DrawVisible(painter, {313, 313})) << "met once";
         EXPECT_EQ(box.Width(), box.Data()->Width);
+    }
+}
+
+// ---- The scan limit ----
+
+int ScanCount(const Bytes& jpeg)
+{
+    const auto segments = test::ListSegments(jpeg);
+    return static_cast<int>(std::count_if(segments.begin(), segments.end(), [](const auto& s) { return s.marker == 0xDA; }));
+}
+
+std::string DecodeFailure(TJPEGImage& image)
+{
+    try {
+        image.EnsureBitmap();
+    } catch (const Exception& e) {
+        return std::string(e.className()) + ": " + e.message();
+    }
+    return {};
+}
+
+const std::string kTooManyScans = "EInvalidGraphic: JPEG error: the picture has more than 100 scans";
+
+// Progressive pictures up to the limit decode; one scan more is refused when
+// decoding starts, after the header has loaded. The failure is met once.
+TEST_F(JPEGImageTest, ProgressivePicturesDecodeUpToTheScanLimit)
+{
+    ASSERT_EQ(jpeg::kMaxScans, 100);
+    for (const int scans : {10, 60, 100, 101}) {
+        SCOPED_TRACE(std::to_string(scans) + " scans");
+        const Bytes bytes = scans == 10 ? MakeJpeg({.progressive = true}) : MakeJpeg({.scans = scans});
+        ASSERT_EQ(ScanCount(bytes), scans);
+        TJPEGImage image;
+        Load(image, bytes);
+        EXPECT_EQ(image.Width(), 64);
+        EXPECT_TRUE(image.ProgressiveOutput());
+        if (scans <= 100) {
+            EXPECT_EQ(DecodeFailure(image), "");
+            ExpectQuadrants(*image.Bitmap(), false, 24);
+        } else {
+            EXPECT_EQ(DecodeFailure(image), kTooManyScans);
+            ASSERT_NE(image.Bitmap(), nullptr);
+            EXPECT_TRUE(image.Bitmap()->isNull());
+            EXPECT_EQ(DecodeFailure(image), "");
+        }
+    }
+}
+
+// A decoding time bomb: a progressive picture of 5000 scans of a few bytes
+// each, every one a pass over four million pixels. It loads (the header ends
+// at the first scan) and then fails at once instead of keeping the program
+// busy for minutes.
+TEST_F(JPEGImageTest, ManyThousandScansFailFast)
+{
+    const Bytes bomb = test::RepeatLastScan(MakeJpeg({.width = 2048, .height = 2048, .progressive = true}), 5000);
+    ASSERT_GT(ScanCount(bomb), 5000);
+    ASSERT_LT(bomb.size(), 400000u);
+    test::Watchdog guard("decoding a picture of 5000 scans", std::chrono::seconds(30));
+    TJPEGImage image;
+    Load(image, bomb);
+    EXPECT_EQ(image.Width(), 2048);
+    EXPECT_EQ(DecodeFailure(image), kTooManyScans);
+    TJPEGImage box;
+    Load(box, bomb);
+    QImage canvas = Canvas({313, 313});
+    QPainter painter(&canvas);
+    try {
+        box.DrawVisible(painter, {313, 313});
+        ADD_FAILURE() << "the box's decode went through";
+    } catch (const EInvalidGraphic& e) {
+        EXPECT_EQ(std::string("EInvalidGraphic: ") + e.what(), kTooManyScans);
     }
 }
 

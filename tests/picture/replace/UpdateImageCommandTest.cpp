@@ -4,6 +4,7 @@
 // window's default handler shows.
 
 #include "DialogAnswers.h"
+#include "JpegFixtures.h"
 #include "PictureFiles.h"
 #include "Watchdog.h"
 
@@ -444,5 +445,30 @@ INSTANTIATE_TEST_SUITE_P(
                                       return link;
                                   }}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// A file that is a decoding time bomb (a progressive picture of thousands of
+// scans) loads and is shown with its figures; the box's first drawing stops
+// at the scan limit and reports it once, instead of holding the window.
+TEST_F(UpdateImageCommand, PictureOfThousandsOfScansStopsAtTheScanLimit)
+{
+    const Bytes bomb =
+        test::RepeatLastScan(test::MakeJpeg({.width = 2048, .height = 2048, .progressive = true}), 5000);
+    WriteBytes(file("bomb.jpg"), QByteArray(reinterpret_cast<const char*>(bomb.data()), static_cast<qsizetype>(bomb.size())));
+    connect();
+    answerWith(file("bomb.jpg"), "0");
+    {
+        test::Watchdog guard("showing a picture of 5000 scans", std::chrono::seconds(30));
+        runCommand();
+        form_->imgShrunk->repaint();
+        QTest::qWait(50);
+        form_->imgShrunk->repaint();
+        QTest::qWait(50);
+    }
+
+    EXPECT_EQ(inputBoxes, 1);
+    EXPECT_EQ(stateOf(*form_).shrunkCaptions, QStringList({QString::number(bomb.size()), "2048", "2048", "90"}));
+    EXPECT_EQ(shownTexts(), QStringList({"JPEG error: the picture has more than 100 scans."}));
+    EXPECT_EQ(committedAfterExit(7), original7_);
+}
 
 } // namespace
