@@ -76,7 +76,7 @@ TEST(FileStream, MissingFileNamesFullPathAndReason)
 // wait for one for ever), a folder, and devices that never end.
 TEST(FileStream, RefusesWhatIsNotARegularFile)
 {
-    const std::string folder = ::testing::TempDir() + "dwindle_stream_special";
+    const std::string folder = ::testing::TempDir() + "dwindle_stream_special_" + std::to_string(::getpid());
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     const std::string fifo = folder + "/pipe.jpg";
