@@ -133,9 +133,11 @@ void TImage::paintEvent(QPaintEvent*)
     if (!picture_)
         return; // an empty box lets the window's background show
     try {
+        // The picture at its own size from the top-left corner, clipped to the
+        // box: only that corner is decoded where it can be.
         QPainter painter(this);
         painter.setClipRect(rect());
-        picture_->DrawTo(painter, QRect(0, 0, picture_->Width(), picture_->Height()));
+        picture_->DrawVisible(painter, size());
     } catch (...) {
         // No modal box may open inside a paint; the failure is shown once the
         // paint is over.

@@ -64,8 +64,9 @@ private:
 
 // A picture box: draws its picture at the picture's own size from its top-left
 // corner, clipped; the rest shows the window's background. It keeps a copy of
-// its own of the picture it is given, which decodes at its first drawing. A
-// failure while drawing goes to the default handler after the paint.
+// its own of the picture it is given, which decodes at its first drawing (only
+// the part that the box shows, where that gives the same pixels). A failure
+// while drawing goes to the default handler after the paint.
 class TImage : public QWidget {
     Q_OBJECT
 public:

@@ -4,6 +4,7 @@
 #include "PictureFormats.h"
 #include "Stream.h"
 
+#include <QBuffer>
 #include <QDialog>
 #include <QFile>
 #include <QFileInfo>
@@ -28,18 +29,23 @@ bool isRegistered(const QString& extension)
     });
 }
 
-QImage loadJpeg(const QString& fileName)
+// The file is opened by the program's file stream, which takes a regular file
+// only: a FIFO, a device or a folder that the user selects is refused at once
+// instead of blocking the dialog on its opening or reading it for ever.
+QImage loadJpeg(TFileStream& stream)
 {
-    TFileStream stream(QFile::encodeName(fileName).toStdString());
     TJPEGImage jpeg;
     jpeg.LoadJpeg(stream);
     jpeg.EnsureBitmap();
     return jpeg.Bitmap() ? jpeg.Bitmap()->copy() : QImage();
 }
 
-QImage loadWithQt(const QString& fileName, const QByteArray& format)
+QImage loadWithQt(TFileStream& stream, const QByteArray& format)
 {
-    QImageReader reader(fileName, format);
+    QByteArray bytes(static_cast<qsizetype>(stream.Size()), Qt::Uninitialized);
+    stream.ReadBuffer(bytes.data(), static_cast<std::size_t>(bytes.size()));
+    QBuffer buffer(&bytes);
+    QImageReader reader(&buffer, format);
     reader.setDecideFormatFromContent(false);
     return reader.read();
 }
@@ -51,17 +57,15 @@ QImage LoadPreviewPicture(const QString& fileName) noexcept
     // A preview that cannot be made is no failure of the dialog: whatever goes
     // wrong while reading or decoding, the pane shows "(None)".
     try {
-        const QFileInfo info(fileName);
-        if (!info.isFile())
-            return {};
-        const QString extension = info.suffix().toLower();
+        const QString extension = QFileInfo(fileName).suffix().toLower();
         if (!isRegistered(extension))
             return {};
-        if (extension == QLatin1String("jpg") || extension == QLatin1String("jpeg"))
-            return loadJpeg(fileName);
-        if (extension == QLatin1String("bmp") || extension == QLatin1String("ico"))
-            return loadWithQt(fileName, extension.toLatin1());
-        return {}; // emf, wmf: no reader on this platform
+        const bool jpeg = extension == QLatin1String("jpg") || extension == QLatin1String("jpeg");
+        const bool qt = extension == QLatin1String("bmp") || extension == QLatin1String("ico");
+        if (!jpeg && !qt)
+            return {}; // emf, wmf: no reader on this platform
+        TFileStream stream(QFile::encodeName(fileName).toStdString());
+        return jpeg ? loadJpeg(stream) : loadWithQt(stream, extension.toLatin1());
     } catch (...) {
         return {};
     }

@@ -14,8 +14,9 @@ namespace dwindle {
 // The picture of a file, loaded by its extension among the registered picture
 // formats: "jpg" and "jpeg" through the program's JPEG image object (decoded),
 // "bmp" and "ico" through Qt's image readers. Windows metafiles ("emf",
-// "wmf"), which Qt cannot read, other extensions, missing files, folders and
-// files that fail to load all give a null image. Never throws.
+// "wmf"), which Qt cannot read, other extensions, missing files, files that
+// fail to load, and whatever is not a regular file (folders, FIFOs, devices:
+// refused without waiting or reading) all give a null image. Never throws.
 QImage LoadPreviewPicture(const QString& fileName) noexcept;
 
 // Shows a picture scaled to fit the pane, up or down, with its proportions

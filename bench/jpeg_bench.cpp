@@ -3,6 +3,11 @@
 // work done with libjpeg alone (same decode and encode parameters, memory
 // source and destination of libjpeg's own), in the same process.
 //
+// Then the first drawing of the re-encoded picture's box (imgShrunk), whose
+// copy holds only the bytes and decodes at that drawing: a full decode drawn
+// clipped to the box's 313 x 313, beside the decode of that corner only
+// (DrawVisible, as the box draws).
+//
 // Usage: jpeg_bench [seconds per picture size and side, default 5]
 // Figures are the best of five alternating rounds.
 
@@ -101,6 +106,25 @@ std::size_t Draw(dwindle::TJPEGImage& image, QImage& canvas)
     return 0;
 }
 
+// A box's first drawing of a picture it holds as bytes only.
+std::size_t FirstDrawing(const Bytes& jpeg, bool cornerOnly)
+{
+    static dwindle::TMemoryStream stream;
+    stream.Clear();
+    stream.WriteBuffer(jpeg.data(), jpeg.size());
+    stream.SetPosition(0);
+    dwindle::TJPEGImage copy;
+    copy.LoadJpeg(stream);
+    static QImage box(313, 313, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&box);
+    painter.setClipRect(QRect(0, 0, 313, 313));
+    if (cornerOnly)
+        copy.DrawVisible(painter, box.size());
+    else
+        copy.DrawTo(painter, QRect(0, 0, copy.Width(), copy.Height()));
+    return 0;
+}
+
 struct Figure {
     double perSecond;
     std::size_t outputBytes;
@@ -153,6 +177,29 @@ int main(int argc, char** argv)
         std::printf("           DrawTo at own size: %.0f drawings/s (%.2f ms)\n", draw.perSecond, 1000.0 / draw.perSecond);
         if (object.outputBytes != plain.outputBytes)
             std::printf("           (libjpeg alone wrote %zu bytes)\n", plain.outputBytes);
+
+        dwindle::TMemoryStream reencoded; // what the result image loads
+        {
+            dwindle::TJPEGImage working;
+            dwindle::TMemoryStream in;
+            in.WriteBuffer(stored.data(), stored.size());
+            in.SetPosition(0);
+            working.SetQuality(40);
+            working.LoadJpeg(in);
+            working.EnsureBitmap();
+            working.Encode();
+            working.SaveJpeg(reencoded);
+        }
+        const Bytes shrunk(reencoded.Memory(), reencoded.Memory() + reencoded.Size());
+        Figure whole {0, 0}, corner {0, 0};
+        for (int round = 0; round < 5; ++round) {
+            const Figure w = Measure([](const Bytes& b) { return FirstDrawing(b, false); }, shrunk, seconds / 10);
+            const Figure c = Measure([](const Bytes& b) { return FirstDrawing(b, true); }, shrunk, seconds / 10);
+            whole = w.perSecond > whole.perSecond ? w : whole;
+            corner = c.perSecond > corner.perSecond ? c : corner;
+        }
+        std::printf("           imgShrunk's first drawing: whole decode %.2f ms, corner only %.2f ms (%.1fx)\n",
+                    1000.0 / whole.perSecond, 1000.0 / corner.perSecond, corner.perSecond / whole.perSecond);
     }
     return 0;
 }

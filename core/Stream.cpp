@@ -102,29 +102,37 @@ TFileStream::TFileStream(const std::string& fileName)
     const std::filesystem::path absolute = std::filesystem::absolute(fileName, ec);
     fileName_ = ec ? fileName : absolute.string();
 
-    auto fail = [this](int error) {
-        throw EFOpenError("Cannot open file \"" + fileName_ + "\". " + systemErrorText(error));
+    auto fail = [this](const std::string& reason) {
+        throw EFOpenError("Cannot open file \"" + fileName_ + "\". " + reason);
     };
-    fd_ = ::open(fileName_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0)
-        fail(errno);
-    struct stat st {};
-    if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
+    auto refuse = [this, &fail](const std::string& reason) {
         ::close(fd_);
         fd_ = -1;
-        fail(EISDIR);
-    }
+        fail(reason);
+    };
+    // Opened without waiting: a FIFO would otherwise block the open until a
+    // writer came. Only a regular file is read; a FIFO, a device (such as
+    // /dev/zero, which never ends) or a folder is refused before any reading.
+    fd_ = ::open(fileName_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd_ < 0)
+        fail(systemErrorText(errno));
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0)
+        refuse(systemErrorText(errno));
+    if (S_ISDIR(st.st_mode))
+        refuse(systemErrorText(EISDIR));
+    if (!S_ISREG(st.st_mode))
+        refuse(kNotARegularFile);
+    const int flags = ::fcntl(fd_, F_GETFL);
+    if (flags == -1 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) == -1)
+        refuse(systemErrorText(errno));
     // A read lock: a writer that takes a write lock is kept out while we read,
     // and a file that a writer holds locked is refused here.
     struct flock lock {};
     lock.l_type = F_RDLCK;
     lock.l_whence = SEEK_SET;
-    if (::fcntl(fd_, F_SETLK, &lock) != 0 && (errno == EACCES || errno == EAGAIN)) {
-        const int error = errno;
-        ::close(fd_);
-        fd_ = -1;
-        fail(error);
-    }
+    if (::fcntl(fd_, F_SETLK, &lock) != 0 && (errno == EACCES || errno == EAGAIN))
+        refuse(systemErrorText(errno));
 }
 
 TFileStream::~TFileStream()

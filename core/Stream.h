@@ -61,9 +61,15 @@ private:
     std::int64_t position_ = 0;
 };
 
-// An existing file opened for reading. While it is open, other programs may
-// read the file but a cooperating writer is kept out (an advisory read lock).
-// Opening fails with EFOpenError "Cannot open file "%s". %s".
+// An existing regular file opened for reading. While it is open, other
+// programs may read the file but a cooperating writer is kept out (an
+// advisory read lock). Opening fails with EFOpenError "Cannot open file "%s".
+// %s" with the full path and the reason: the system's text for the error, for
+// a folder that of EISDIR ("Is a directory"), and kNotARegularFile for
+// anything else that is not a regular file (a FIFO, a device), which is
+// refused at once, without waiting for a writer or reading.
+inline constexpr const char* kNotARegularFile = "Not a regular file";
+
 class TFileStream final : public TStream {
 public:
     explicit TFileStream(const std::string& fileName);

@@ -74,6 +74,26 @@ void WithMemoryFailure(Work&& work)
     }
 }
 
+jpeg::DecodeOptions OptionsOf(const TJPEGSettings& settings) noexcept
+{
+    jpeg::DecodeOptions options;
+    options.paletteOutput = settings.PaletteOutput;
+    options.grayScale = settings.GrayScale;
+    options.performance = settings.Performance;
+    options.smoothing = settings.Smoothing;
+    options.scaleDenom = ScaleDenominator(settings.Scale);
+    return options;
+}
+
+// Draws the top-left part of a bitmap, as far as the bitmap reaches, at the
+// canvas's origin.
+void DrawPart(QPainter& canvas, const QImage& bitmap, const QSize& part)
+{
+    const QRect source = QRect(QPoint(0, 0), part).intersected(bitmap.rect());
+    if (!source.isEmpty())
+        canvas.drawImage(QPoint(0, 0), bitmap, source);
+}
+
 const std::uint8_t* BytesOf(const TJPEGData& data) noexcept
 {
     return data.Data ? data.Data->Memory() : nullptr;
@@ -120,6 +140,7 @@ void TJPEGImage::LoadJpeg(TStream& stream)
 {
     const std::int64_t count = std::max<std::int64_t>(stream.Size() - stream.Position(), 0);
     bitmap_.reset();
+    display_.reset();
     WithMemoryFailure([&] {
         data_ = std::make_shared<TJPEGData>();
         data_->Data = std::make_unique<TMemoryStream>();
@@ -172,33 +193,39 @@ void TJPEGImage::EnsureJpeg()
         Encode();
 }
 
+TJPEGDecodeKey TJPEGImage::DecodeKey() const noexcept
+{
+    return {settings_.PaletteOutput, settings_.GrayScale, settings_.Performance, settings_.Smoothing,
+            settings_.Scale};
+}
+
+// Takes the record's last decode as the bitmap when it was made with the same
+// settings.
+bool TJPEGImage::TakeLastDecode()
+{
+    if (!data_->LastDecode || !(data_->LastDecode->Key == DecodeKey()))
+        return false;
+    bitmap_ = std::make_unique<QImage>(data_->LastDecode->Bitmap);
+    return true;
+}
+
 void TJPEGImage::EnsureBitmap()
 {
-    if (bitmap_)
+    if (bitmap_ || TakeLastDecode())
         return;
-    const TJPEGDecodeKey key{settings_.PaletteOutput, settings_.GrayScale, settings_.Performance, settings_.Smoothing,
-                             settings_.Scale};
-    if (data_->LastDecode && data_->LastDecode->Key == key) {
-        bitmap_ = std::make_unique<QImage>(data_->LastDecode->Bitmap);
-        return;
-    }
     // Attached before decoding: a picture that fails to decode keeps this
     // empty (or partly filled) bitmap and is not decoded again.
     bitmap_ = std::make_unique<QImage>();
-    jpeg::DecodeOptions options;
-    options.paletteOutput = settings_.PaletteOutput;
-    options.grayScale = settings_.GrayScale;
-    options.performance = settings_.Performance;
-    options.smoothing = settings_.Smoothing;
-    options.scaleDenom = ScaleDenominator(settings_.Scale);
+    const jpeg::DecodeOptions options = OptionsOf(settings_);
     // A record without any buffer decodes like zero bytes: error 42.
     WithMemoryFailure([&] { jpeg::Decode(BytesOf(*data_), SizeOf(*data_), options, *bitmap_); });
     if (data_->Data)
-        data_->LastDecode = std::make_shared<const TJPEGDecoded>(TJPEGDecoded{key, *bitmap_});
+        data_->LastDecode = std::make_shared<const TJPEGDecoded>(TJPEGDecoded{DecodeKey(), *bitmap_});
 }
 
 void TJPEGImage::Encode()
 {
+    display_.reset(); // it showed the bytes that the encoding replaces
     // Never write into a record that another object may hold.
     WithMemoryFailure([&] {
         data_ = std::make_shared<TJPEGData>();
@@ -237,6 +264,29 @@ void TJPEGImage::DrawTo(QPainter& canvas, const QRect& rect)
     canvas.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
 }
 
+void TJPEGImage::DrawVisible(QPainter& canvas, const QSize& visible)
+{
+    const QSize whole(Width(), Height());
+    const QSize part = visible.expandedTo(QSize(1, 1)).boundedTo(whole);
+    // A scaled decode has a size of its own: it is made whole.
+    const bool scaled = settings_.Scale != TJPEGScale::jsFullSize;
+    if (bitmap_ || (!display_ && (scaled || part == whole || TakeLastDecode()))) {
+        EnsureBitmap();
+        DrawPart(canvas, *bitmap_, part);
+        return;
+    }
+    if (!display_ || displayCovers_.boundedTo(part) != part) {
+        // Attached before decoding, standing for the whole picture until the
+        // decode has succeeded: a failure is met once.
+        display_ = std::make_unique<QImage>();
+        displayCovers_ = whole;
+        const jpeg::DecodeOptions options = OptionsOf(settings_);
+        WithMemoryFailure([&] { jpeg::DecodeCorner(BytesOf(*data_), SizeOf(*data_), options, part, *display_); });
+        displayCovers_ = part;
+    }
+    DrawPart(canvas, *display_, part);
+}
+
 void TJPEGImage::ShareFrom(const TJPEGImage& source)
 {
     if (&source == this)
@@ -244,6 +294,7 @@ void TJPEGImage::ShareFrom(const TJPEGImage& source)
     data_ = source.data_;
     // QImage copies share their pixels until one of them is written to.
     bitmap_ = source.bitmap_ ? std::make_unique<QImage>(*source.bitmap_) : nullptr;
+    display_.reset();
 }
 
 void TJPEGImage::SetSize(int, int)

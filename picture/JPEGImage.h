@@ -3,6 +3,7 @@
 // bitmap, or both, converted between the two with libjpeg.
 
 #include <QImage>
+#include <QSize>
 
 #include <cstdint>
 #include <functional>
@@ -126,6 +127,17 @@ public:
     // Decodes when no bitmap is held (as EnsureBitmap), then copies the bitmap
     // into rect, scaled by whole rows and columns when the sizes differ.
     void DrawTo(QPainter& canvas, const QRect& rect);
+    // Draws the picture at its own size with its top-left pixel at the
+    // canvas's origin, where only its top-left part of the given size shows
+    // (a picture box clipped to its size). Without a bitmap of its own and
+    // without a shareable decode of the record (TJPEGData::LastDecode), it
+    // decodes only what that part needs into a display bitmap; a part that
+    // covers the whole picture is decoded as EnsureBitmap does. The display
+    // bitmap is neither Bitmap() nor shared: Width and Height stay the
+    // picture's, and EnsureBitmap still decodes in full. Failures come as
+    // from EnsureBitmap, once: a display bitmap that failed stays attached
+    // and is drawn as it is afterwards.
+    void DrawVisible(QPainter& canvas, const QSize& visible);
     // Takes the source's data record (one more reference) and a copy of its
     // bitmap, if any; settings are not copied (the copy's Quality is the
     // default). What the copy shows stays the same when the source later loads
@@ -137,13 +149,23 @@ public:
     // The held bitmap, or null. 24-bit pixels in blue-green-red order
     // (QImage::Format_BGR888) or 8-bit palette indices (QImage::Format_Indexed8).
     const QImage* Bitmap() const noexcept { return bitmap_.get(); }
+    // The display bitmap of DrawVisible, or null: the decoded top-left part.
+    const QImage* DisplayBitmap() const noexcept { return display_.get(); }
     const std::shared_ptr<TJPEGData>& Data() const noexcept { return data_; }
     // Signalled at the end of a successful LoadJpeg.
     std::function<void()> OnChange;
 
 private:
+    TJPEGDecodeKey DecodeKey() const noexcept;
+    bool TakeLastDecode();
+
     std::shared_ptr<TJPEGData> data_;
     std::unique_ptr<QImage> bitmap_;
+    // DrawVisible's partial decode, and the top-left part of the picture it
+    // stands for (the whole picture after a failed decode: it is not decoded
+    // again).
+    std::unique_ptr<QImage> display_;
+    QSize displayCovers_;
     TJPEGSettings settings_;
 };
 

@@ -28,6 +28,7 @@ public:
             jpeg_destroy_decompress(&cinfo);
             ThrowFailure(err);
         }
+        AttachScanLimit(err, cinfo, kMaxScans);
         AttachMemorySource(source, cinfo, data, size);
     }
     ~Decompressor() { jpeg_destroy_decompress(&cinfo); }
@@ -112,10 +113,11 @@ struct ReadRowsStep {
     qsizetype bytesPerLine;
     JSAMPLE* cmykRow; // null unless the output is CMYK
     bool inverted;
+    JDIMENSION rows;  // read from the top; with fewer than the picture has, the decode stops there
 
     void operator()() const noexcept
     {
-        while (cinfo->output_scanline < cinfo->output_height) {
+        while (cinfo->output_scanline < rows) {
             std::uint8_t* target = bits + static_cast<qsizetype>(cinfo->output_scanline) * bytesPerLine;
             JSAMPROW row = cmykRow ? cmykRow : target;
             if (jpeg_read_scanlines(cinfo, &row, 1) != 1)
@@ -123,7 +125,10 @@ struct ReadRowsStep {
             if (cmykRow)
                 CmykRowToBgr(cmykRow, target, cinfo->output_width, inverted);
         }
-        jpeg_finish_decompress(cinfo);
+        // A decode cut short is left unfinished; releasing the decompressor
+        // ends it.
+        if (rows == cinfo->output_height)
+            jpeg_finish_decompress(cinfo);
     }
 };
 
@@ -142,7 +147,12 @@ HeaderInfo ReadHeader(const std::uint8_t* data, std::size_t size)
     return info;
 }
 
-void Decode(const std::uint8_t* data, std::size_t size, const DecodeOptions& options, QImage& bitmap)
+namespace {
+
+// Decodes the whole picture, or, given a corner, at least the corner's rows
+// and columns from the top-left; see Decode and DecodeCorner.
+void DecodeArea(const std::uint8_t* data, std::size_t size, const DecodeOptions& options, const QSize* corner,
+                QImage& bitmap)
 {
     Decompressor d(data, size);
     jpeg_decompress_struct& cinfo = d.cinfo;
@@ -188,13 +198,33 @@ void Decode(const std::uint8_t* data, std::size_t size, const DecodeOptions& opt
     }
     Guarded(d.err, [&] { jpeg_calc_output_dimensions(&cinfo); });
 
+    // The budget is that of the whole picture, whatever part is decoded, so
+    // that a picture fails the same way however it is first decoded.
     if (DecodeMemoryNeed(cinfo, quantize, cmyk) > kDecodeBudget)
         ThrowOutOfMemory();
 
     Guarded(d.err, [&] { jpeg_start_decompress(&cinfo); });
 
+    // A corner takes the rows down to its bottom: rows above a given row come
+    // out the same whether or not decoding goes on below it (dithering, too,
+    // carries its error downwards only). Columns are cut only for unquantized
+    // output, since Floyd-Steinberg dithering carries error sideways both ways
+    // and two-pass quantizing builds its palette from every column. libjpeg
+    // cuts at a boundary of its column blocks and makes the last column of a
+    // cut like the picture's right edge (fancy upsampling has no neighbour
+    // there), so the cut is asked one column beyond the corner.
+    JDIMENSION rows = cinfo.output_height;
+    if (corner) {
+        rows = std::min<JDIMENSION>(rows, static_cast<JDIMENSION>(std::max(corner->height(), 1)));
+        const auto columns = static_cast<JDIMENSION>(std::max(corner->width(), 1)) + 1;
+        if (!quantize && columns < cinfo.output_width) {
+            JDIMENSION left = 0, width = columns;
+            Guarded(d.err, [&] { jpeg_crop_scanline(&cinfo, &left, &width); });
+        }
+    }
+
     const auto width = static_cast<int>(cinfo.output_width);
-    const auto height = static_cast<int>(cinfo.output_height);
+    const auto height = static_cast<int>(rows);
     bitmap = allocateBitmap(width, height, quantize ? QImage::Format_Indexed8 : QImage::Format_BGR888);
     if (bitmap.isNull())
         ThrowOutOfMemory();
@@ -214,7 +244,7 @@ void Decode(const std::uint8_t* data, std::size_t size, const DecodeOptions& opt
 
     std::vector<JSAMPLE> cmykRow(cmyk ? static_cast<std::size_t>(width) * 4 : 0);
     ReadRowsStep step {&cinfo, bitmap.bits(), bitmap.bytesPerLine(), cmyk ? cmykRow.data() : nullptr,
-                       cinfo.saw_Adobe_marker != FALSE};
+                       cinfo.saw_Adobe_marker != FALSE, rows};
     if (!RunGuarded(d.err, [](void* p) { (*static_cast<ReadRowsStep*>(p))(); }, &step)) {
         // Rows that were never decoded show as zero, not as stale memory.
         const auto done = std::min<qsizetype>(cinfo.output_scanline, height);
@@ -222,6 +252,19 @@ void Decode(const std::uint8_t* data, std::size_t size, const DecodeOptions& opt
                     static_cast<std::size_t>((height - done) * step.bytesPerLine));
         ThrowFailure(d.err);
     }
+}
+
+} // namespace
+
+void Decode(const std::uint8_t* data, std::size_t size, const DecodeOptions& options, QImage& bitmap)
+{
+    DecodeArea(data, size, options, nullptr, bitmap);
+}
+
+void DecodeCorner(const std::uint8_t* data, std::size_t size, const DecodeOptions& options, QSize corner,
+                  QImage& bitmap)
+{
+    DecodeArea(data, size, options, &corner, bitmap);
 }
 
 void Encode(const QImage& bgr, int quality, bool progressive, TMemoryStream& out)

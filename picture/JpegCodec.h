@@ -2,9 +2,10 @@
 // The libjpeg work behind the image object: reading a header, decoding into
 // a bitmap and encoding a bitmap, each over an in-memory buffer. Fatal codec
 // errors raise EJPEG with libjpeg's message code; exhausted memory raises
-// EOutOfMemory.
+// EOutOfMemory; a picture beyond the scan limit raises EInvalidGraphic.
 
 #include <QImage>
+#include <QSize>
 
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +22,17 @@ namespace dwindle::jpeg {
 // libjpeg allocates, since Linux overcommits memory: an allocation far beyond
 // what the machine has succeeds and the process is killed later.
 inline constexpr std::uint64_t kDecodeBudget = std::uint64_t {1} << 30; // 1 GiB
+
+// The most scans a decode goes through; a picture with more fails with
+// EInvalidGraphic "JPEG error: the picture has more than 100 scans" when its
+// decode starts. Every scan of a progressive picture is a pass over the whole
+// picture, and a scan can be a few bytes long (one "end of band" run over
+// every block), so a small file of many thousands of scans would keep the
+// decoder busy for minutes. Ordinary progressive pictures have a few to a few
+// dozen scans: libjpeg's own progression writes 10 for a colour picture and 6
+// for a gray one. libjpeg has no message code for this, hence no "JPEG error
+// #%d".
+inline constexpr int kMaxScans = 100;
 
 struct HeaderInfo {
     std::int32_t width = 0;
@@ -46,6 +58,16 @@ struct DecodeOptions {
 // what it had: still empty when the failure came before decompression
 // started, otherwise sized, with the rows not yet decoded set to zero.
 void Decode(const std::uint8_t* data, std::size_t size, const DecodeOptions& options, QImage& bitmap);
+
+// Decodes for display where only the top-left corner of the picture shows:
+// bitmap gets at least the corner's rows and columns (as far as the picture
+// reaches), each pixel of them the same as a full decode gives, and as little
+// more as libjpeg allows: the rows below the corner are never decoded, and
+// the columns to its right not either unless the output is quantized (then
+// every column is decoded). Fails as Decode does up to the first row; a
+// fault met only further down the picture may pass unnoticed.
+void DecodeCorner(const std::uint8_t* data, std::size_t size, const DecodeOptions& options, QSize corner,
+                  QImage& bitmap);
 
 // Encodes a 24-bit picture (Format_BGR888) as JFIF at quality (clamped to
 // 1..100), baseline with the standard Huffman tables, or progressive with

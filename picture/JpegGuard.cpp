@@ -4,6 +4,8 @@
 
 #include <jerror.h>
 
+#include <string>
+
 namespace dwindle::jpeg {
 namespace {
 
@@ -22,6 +24,20 @@ void ErrorExit(j_common_ptr cinfo)
 void EmitMessage(j_common_ptr, int) {}
 void OutputMessage(j_common_ptr) {}
 
+// libjpeg counts the scans as it reads their headers; the monitor runs before
+// each step of taking in data, so a scan beyond the limit is refused before
+// any of its data is decoded. It leaves by the error manager's jump, as a
+// fatal error does.
+void MonitorScans(j_common_ptr cinfo)
+{
+    const auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+    ErrorManager& err = ManagerOf(cinfo);
+    if (d->input_scan_number <= err.maxScans)
+        return;
+    err.tooManyScans = true;
+    cinfo->err->error_exit(cinfo);
+}
+
 } // namespace
 
 void AttachErrorManager(ErrorManager& err, jpeg_common_struct& common) noexcept
@@ -32,8 +48,17 @@ void AttachErrorManager(ErrorManager& err, jpeg_common_struct& common) noexcept
     err.pub.output_message = OutputMessage;
     err.code = 0;
     err.pending = nullptr;
+    err.tooManyScans = false;
     common.err = &err.pub;
     common.client_data = &err;
+}
+
+void AttachScanLimit(ErrorManager& err, jpeg_decompress_struct& cinfo, int maxScans) noexcept
+{
+    err.maxScans = maxScans;
+    err.progress = jpeg_progress_mgr {};
+    err.progress.progress_monitor = MonitorScans;
+    cinfo.progress = &err.progress;
 }
 
 void KeepPending(jpeg_common_struct& common, std::exception_ptr failure) noexcept
@@ -60,6 +85,8 @@ void ThrowFailure(const ErrorManager& err)
 {
     if (err.pending)
         std::rethrow_exception(err.pending);
+    if (err.tooManyScans)
+        throw EInvalidGraphic("JPEG error: the picture has more than " + std::to_string(err.maxScans) + " scans");
     if (err.code == JERR_OUT_OF_MEMORY)
         throw EOutOfMemory("Out of memory");
     throw EJPEG(err.code);

@@ -20,11 +20,21 @@ struct ErrorManager {
     std::jmp_buf jump {};
     int code = 0;                 // libjpeg's message code of the fatal error
     std::exception_ptr pending;   // a failure of our own callbacks (memory, stream)
+    jpeg_progress_mgr progress {};
+    int maxScans = 0;             // the scan limit of AttachScanLimit
+    bool tooManyScans = false;    // the decode met a scan beyond it
 };
 
 // Fills the error manager and links it to the codec struct. Warnings and trace
 // messages are dropped: damaged entropy data decodes as libjpeg fills it.
 void AttachErrorManager(ErrorManager& err, jpeg_common_struct& common) noexcept;
+
+// Watches a decompressor's scans through libjpeg's progress monitor, which
+// libjpeg calls while it takes in the data of a multi-scan picture and for
+// every row it delivers: at the first scan beyond maxScans the decode fails
+// (ThrowFailure raises the scan limit's failure). Call after
+// AttachErrorManager.
+void AttachScanLimit(ErrorManager& err, jpeg_decompress_struct& cinfo, int maxScans) noexcept;
 
 // Our own libjpeg callbacks (source and destination managers) catch the
 // failures of their C++ work, keep them with KeepPending, and then leave with
@@ -39,7 +49,8 @@ void KeepPending(jpeg_common_struct& common, std::exception_ptr failure) noexcep
 bool RunGuarded(ErrorManager& err, void (*step)(void*), void* context) noexcept;
 
 // Raises the failure that RunGuarded caught: the pending callback failure,
-// EOutOfMemory for libjpeg's out-of-memory error, otherwise EJPEG(code).
+// the scan limit's EInvalidGraphic, EOutOfMemory for libjpeg's out-of-memory
+// error, otherwise EJPEG(code).
 [[noreturn]] void ThrowFailure(const ErrorManager& err);
 
 // Runs a step given as a lambda under the guard and raises its failure.

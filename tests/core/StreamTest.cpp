@@ -1,12 +1,17 @@
 #include "Exceptions.h"
 #include "Stream.h"
+#include "Watchdog.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 using namespace dwindle;
 
@@ -64,4 +69,40 @@ TEST(FileStream, MissingFileNamesFullPathAndReason)
     } catch (const EFOpenError& e) {
         EXPECT_EQ(e.message(), std::string("Cannot open file \"") + cwd + "/no-such-file.jpg\". No such file or directory");
     }
+}
+
+// Whatever is not a regular file is refused at once with the open failure,
+// before anything is read: a FIFO without a writer (whose plain open would
+// wait for one for ever), a folder, and devices that never end.
+TEST(FileStream, RefusesWhatIsNotARegularFile)
+{
+    const std::string folder = ::testing::TempDir() + "dwindle_stream_special_" + std::to_string(::getpid());
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::string fifo = folder + "/pipe.jpg";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string toZero = folder + "/zero.jpg";
+    std::filesystem::create_symlink("/dev/zero", toZero);
+
+    const struct {
+        std::string path;
+        std::string reason;
+    } table[] = {
+        {fifo, "Not a regular file"},
+        {folder, "Is a directory"},
+        {"/dev/zero", "Not a regular file"},
+        {"/dev/urandom", "Not a regular file"},
+        {toZero, "Not a regular file"}, // a link is taken for what it points to
+    };
+    for (const auto& c : table) {
+        SCOPED_TRACE(c.path);
+        test::Watchdog guard("opening " + c.path, std::chrono::seconds(20));
+        try {
+            TFileStream f(c.path);
+            ADD_FAILURE() << "opened, size " << f.Size();
+        } catch (const EFOpenError& e) {
+            EXPECT_EQ(e.message(), "Cannot open file \"" + c.path + "\". " + c.reason);
+        }
+    }
+    std::filesystem::remove_all(folder);
 }

@@ -9,6 +9,7 @@
 
 #include "Exceptions.h"
 #include "Stream.h"
+#include "Watchdog.h"
 
 #include <QPainter>
 #include <QRect>
@@ -19,6 +20,7 @@
 #include <jerror.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -704,6 +706,239 @@ TEST_F(JPEGImageTest, DefaultsAndFormats)
     const std::vector<std::string> expected = {"wmf=Metafiles", "emf=Enhanced Metafiles", "ico=Icons", "bmp=Bitmaps",
                                                "jpeg=JPEG Image File", "jpg=JPEG Image File"};
     EXPECT_EQ(seen, expected);
+}
+
+} // namespace
+} // namespace dwindle
+
+namespace dwindle {
+namespace {
+
+// ---- Decoding only the corner that a picture box shows ----
+
+QImage Canvas(QSize size)
+{
+    QImage canvas(size, QImage::Format_RGB32);
+    canvas.fill(qRgb(0x12, 0x34, 0x56));
+    return canvas;
+}
+
+// The box's corner as a full decode shows it.
+QImage FullDecodeCorner(const Bytes& bytes, bool palette, QSize visible)
+{
+    TJPEGImage image;
+    image.SetPaletteOutput(palette);
+    Load(image, bytes);
+    image.EnsureBitmap();
+    QImage canvas = Canvas(visible);
+    QPainter painter(&canvas);
+    image.DrawTo(painter, QRect(0, 0, image.Width(), image.Height()));
+    return canvas;
+}
+
+class CornerDecode : public ::testing::TestWithParam<test::NamedRecipe> {
+protected:
+    void SetUp() override { InitJPEGDefaults(24); }
+};
+
+// Sources with detail in every block (noise), so that any column or row
+// decoded differently shows; the sizes are odd, iMCU-aligned, larger and
+// smaller than the box.
+std::vector<test::NamedRecipe> CornerSources()
+{
+    std::vector<test::NamedRecipe> list;
+    auto add = [&](std::string name, JpegRecipe r) {
+        r.noise = 40;
+        list.push_back({std::move(name), r});
+    };
+    add("s420_317x401", {.width = 317, .height = 401});
+    add("s422_317x401", {.width = 317, .height = 401, .lumaH = 2, .lumaV = 1});
+    add("s444_317x401", {.width = 317, .height = 401, .lumaH = 1, .lumaV = 1});
+    add("s440_317x401", {.width = 317, .height = 401, .lumaH = 1, .lumaV = 2});
+    add("s411_401x333", {.width = 401, .height = 333, .lumaH = 4, .lumaV = 1});
+    add("s420_480x640", {.width = 480, .height = 640});
+    add("s420_1201x1599", {.width = 1201, .height = 1599});
+    add("progressive_1201x1599", {.width = 1201, .height = 1599, .progressive = true});
+    add("progressive422_317x401", {.width = 317, .height = 401, .lumaH = 2, .lumaV = 1, .progressive = true});
+    add("non_interleaved_317x401", {.width = 317, .height = 401, .nonInterleaved = true});
+    add("restart_markers_317x401", {.width = 317, .height = 401, .restartRows = 1});
+    add("gray_317x401", {.width = 317, .height = 401, .coding = test::Coding::Gray});
+    add("gray_progressive_401x333", {.width = 401, .height = 333, .coding = test::Coding::Gray, .progressive = true});
+    add("rgb_coded_317x401", {.width = 317, .height = 401, .coding = test::Coding::RGB});
+    add("cmyk_317x401", {.width = 317, .height = 401, .coding = test::Coding::CMYK});
+    add("ycck_317x401", {.width = 317, .height = 401, .coding = test::Coding::YCCKAdobeInverted});
+    add("arithmetic_317x401", {.width = 317, .height = 401, .arithmetic = true});
+    add("smaller_than_box_100x80", {.width = 100, .height = 80});
+    add("narrow_37x401", {.width = 37, .height = 401});
+    add("wide_401x37", {.width = 401, .height = 37});
+    return list;
+}
+
+// What the box shows of a copy that decodes only its corner is what a full
+// decode shows, pixel for pixel: with and without palette output, for the
+// box's 313 x 313, a corner that ends on a column-block boundary, and a
+// narrow one. And the decode is partial: the rows below the corner are never
+// decoded, nor (unquantized output) the columns to its right, and Width and
+// Height stay the picture's.
+TEST_P(CornerDecode, ShowsThePixelsOfAFullDecode)
+{
+    const JpegRecipe& recipe = GetParam().recipe;
+    const Bytes bytes = MakeJpeg(recipe);
+    const bool gray = recipe.coding == test::Coding::Gray;
+    for (const bool palette : {false, true}) {
+        for (const QSize visible : {QSize(313, 313), QSize(320, 320), QSize(17, 300)}) {
+            SCOPED_TRACE(std::string(palette ? "palette " : "24-bit ") + std::to_string(visible.width()) + "x" +
+                         std::to_string(visible.height()));
+            TJPEGImage box;
+            box.SetPaletteOutput(palette);
+            Load(box, bytes);
+            QImage shown = Canvas(visible);
+            {
+                QPainter painter(&shown);
+                box.DrawVisible(painter, visible);
+            }
+            ASSERT_EQ(shown, FullDecodeCorner(bytes, palette, visible));
+            EXPECT_EQ(box.Width(), recipe.width);
+            EXPECT_EQ(box.Height(), recipe.height);
+
+            if (visible.width() >= recipe.width && visible.height() >= recipe.height) {
+                EXPECT_NE(box.Bitmap(), nullptr) << "a picture that shows whole is decoded whole";
+                EXPECT_EQ(box.DisplayBitmap(), nullptr);
+                continue;
+            }
+            EXPECT_EQ(box.Bitmap(), nullptr);
+            ASSERT_NE(box.DisplayBitmap(), nullptr);
+            const QImage& part = *box.DisplayBitmap();
+            EXPECT_EQ(part.height(), std::min(visible.height(), recipe.height));
+            const bool fourComponents =
+                recipe.coding == test::Coding::CMYK || recipe.coding == test::Coding::YCCKAdobeInverted;
+            const bool quantized = (palette || gray) && !fourComponents;
+            if (quantized) {
+                EXPECT_EQ(part.width(), recipe.width) << "dithering needs every column";
+            } else if (visible.width() + 33 <= recipe.width) {
+                EXPECT_LE(part.width(), visible.width() + 33) << "columns right of the corner decoded";
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, CornerDecode, ::testing::ValuesIn(CornerSources()),
+                         [](const auto& p) { return p.param.name; });
+
+// A copy that decodes only its corner meets, once, every failure that a full
+// decode meets before its first row: the header, the start of decompression,
+// the memory budget of the whole picture, the scan limit.
+TEST_F(JPEGImageTest, CornerDecodeFailsAsAFullDecodeOnce)
+{
+    Bytes manyScans = MakeJpeg({.width = 640, .height = 480, .scans = jpeg::kMaxScans + 1});
+    const struct {
+        const char* name;
+        Bytes bytes;
+    } table[] = {
+        {"no_bytes", {}},
+        {"no_quant_table", WithoutSegments(MakeJpeg({.width = 640, .height = 480}), 0xDB)},
+        {"over_the_memory_budget", Huge(65500, 65500)},
+        {"too_many_scans", manyScans},
+    };
+    for (const auto& c : table) {
+        SCOPED_TRACE(c.name);
+        std::string full;
+        {
+            TJPEGImage whole;
+            Load(whole, c.bytes);
+            try {
+                whole.EnsureBitmap();
+            } catch (const Exception& e) {
+                full = std::string(e.className()) + ": " + e.message();
+            }
+        }
+        ASSERT_FALSE(full.empty()) << "a full decode fails";
+
+        TJPEGImage box;
+        Load(box, c.bytes);
+        QImage canvas = Canvas({313, 313});
+        QPainter painter(&canvas);
+        std::string shown;
+        try {
+            box.DrawVisible(painter, {313, 313});
+        } catch (const Exception& e) {
+            shown = std::string(e.className()) + ": " + e.message();
+        }
+        EXPECT_EQ(shown, full);
+        EXPECT_NO_THROW(box.DrawVisible(painter, {313, 313})) << "met once";
+        EXPECT_EQ(box.Width(), box.Data()->Width);
+    }
+}
+
+// ---- The scan limit ----
+
+int ScanCount(const Bytes& jpeg)
+{
+    const auto segments = test::ListSegments(jpeg);
+    return static_cast<int>(std::count_if(segments.begin(), segments.end(), [](const auto& s) { return s.marker == 0xDA; }));
+}
+
+std::string DecodeFailure(TJPEGImage& image)
+{
+    try {
+        image.EnsureBitmap();
+    } catch (const Exception& e) {
+        return std::string(e.className()) + ": " + e.message();
+    }
+    return {};
+}
+
+const std::string kTooManyScans = "EInvalidGraphic: JPEG error: the picture has more than 100 scans";
+
+// Progressive pictures up to the limit decode; one scan more is refused when
+// decoding starts, after the header has loaded. The failure is met once.
+TEST_F(JPEGImageTest, ProgressivePicturesDecodeUpToTheScanLimit)
+{
+    ASSERT_EQ(jpeg::kMaxScans, 100);
+    for (const int scans : {10, 60, 100, 101}) {
+        SCOPED_TRACE(std::to_string(scans) + " scans");
+        const Bytes bytes = scans == 10 ? MakeJpeg({.progressive = true}) : MakeJpeg({.scans = scans});
+        ASSERT_EQ(ScanCount(bytes), scans);
+        TJPEGImage image;
+        Load(image, bytes);
+        EXPECT_EQ(image.Width(), 64);
+        EXPECT_TRUE(image.ProgressiveOutput());
+        if (scans <= 100) {
+            EXPECT_EQ(DecodeFailure(image), "");
+            ExpectQuadrants(*image.Bitmap(), false, 24);
+        } else {
+            EXPECT_EQ(DecodeFailure(image), kTooManyScans);
+            ASSERT_NE(image.Bitmap(), nullptr);
+            EXPECT_TRUE(image.Bitmap()->isNull());
+            EXPECT_EQ(DecodeFailure(image), "");
+        }
+    }
+}
+
+// A decoding time bomb: a progressive picture of 5000 scans of a few bytes
+// each, every one a pass over four million pixels. It loads (the header ends
+// at the first scan) and then fails at once instead of keeping the program
+// busy for minutes.
+TEST_F(JPEGImageTest, ManyThousandScansFailFast)
+{
+    const Bytes bomb = test::RepeatLastScan(MakeJpeg({.width = 2048, .height = 2048, .progressive = true}), 5000);
+    ASSERT_GT(ScanCount(bomb), 5000);
+    ASSERT_LT(bomb.size(), 400000u);
+    test::Watchdog guard("decoding a picture of 5000 scans", std::chrono::seconds(30));
+    TJPEGImage image;
+    Load(image, bomb);
+    EXPECT_EQ(image.Width(), 2048);
+    EXPECT_EQ(DecodeFailure(image), kTooManyScans);
+    TJPEGImage box;
+    Load(box, bomb);
+    QImage canvas = Canvas({313, 313});
+    QPainter painter(&canvas);
+    try {
+        box.DrawVisible(painter, {313, 313});
+        ADD_FAILURE() << "the box's decode went through";
+    } catch (const EInvalidGraphic& e) {
+        EXPECT_EQ(std::string("EInvalidGraphic: ") + e.what(), kTooManyScans);
+    }
 }
 
 } // namespace

@@ -62,6 +62,46 @@ void ToCmyk(Rgb c, JSAMPLE* out)
     out[3] = static_cast<JSAMPLE>(k);
 }
 
+// A fixed pseudo-random offset in -amplitude..amplitude for a sample.
+int Noise(int x, int y, int channel, int amplitude)
+{
+    if (amplitude == 0)
+        return 0;
+    std::uint32_t h = static_cast<std::uint32_t>(x) * 73856093u ^ static_cast<std::uint32_t>(y) * 19349663u
+                    ^ static_cast<std::uint32_t>(channel + 1) * 83492791u;
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    h ^= h >> 15;
+    return static_cast<int>(h % static_cast<std::uint32_t>(2 * amplitude + 1)) - amplitude;
+}
+
+// A valid progressive script of exactly n scans: the DC coefficients of all
+// components in one scan, then the AC coefficients 1..63 of each component cut
+// into bands, n - 1 bands in all, shared out in turn.
+std::vector<jpeg_scan_info> ScanScript(int components, int n)
+{
+    if (n - 1 < components || n - 1 > 63 * components)
+        throw std::invalid_argument("no script of that many scans");
+    std::vector<jpeg_scan_info> script;
+    jpeg_scan_info dc {};
+    dc.comps_in_scan = components;
+    for (int c = 0; c < components; ++c)
+        dc.component_index[c] = c;
+    script.push_back(dc);
+    for (int c = 0; c < components; ++c) {
+        const int bands = (n - 1) / components + (c < (n - 1) % components ? 1 : 0);
+        for (int b = 0; b < bands; ++b) {
+            jpeg_scan_info ac {};
+            ac.comps_in_scan = 1;
+            ac.component_index[0] = c;
+            ac.Ss = 1 + 63 * b / bands;
+            ac.Se = 63 * (b + 1) / bands;
+            script.push_back(ac);
+        }
+    }
+    return script;
+}
+
 } // namespace
 
 Rgb QuadrantColour(int x, int y, int width, int height)
@@ -138,6 +178,12 @@ std::vector<std::uint8_t> MakeJpeg(const JpegRecipe& recipe)
     }
     if (recipe.progressive)
         jpeg_simple_progression(&cinfo);
+    std::vector<jpeg_scan_info> script;
+    if (recipe.scans > 0) {
+        script = ScanScript(cinfo.num_components, recipe.scans);
+        cinfo.scan_info = script.data();
+        cinfo.num_scans = static_cast<int>(script.size());
+    }
     jpeg_scan_info scans[4];
     if (recipe.nonInterleaved) {
         for (int i = 0; i < cinfo.num_components; ++i)
@@ -160,7 +206,10 @@ std::vector<std::uint8_t> MakeJpeg(const JpegRecipe& recipe)
     while (cinfo.next_scanline < cinfo.image_height) {
         const int y = static_cast<int>(cinfo.next_scanline);
         for (int x = 0; x < recipe.width; ++x) {
-            const Rgb c = QuadrantColour(x, y, recipe.width, recipe.height);
+            Rgb c = QuadrantColour(x, y, recipe.width, recipe.height);
+            c = {c.r + Noise(x, y, 0, recipe.noise), c.g + Noise(x, y, 1, recipe.noise),
+                 c.b + Noise(x, y, 2, recipe.noise)};
+            c = {std::clamp(c.r, 0, 255), std::clamp(c.g, 0, 255), std::clamp(c.b, 0, 255)};
             JSAMPLE* p = &row[static_cast<std::size_t>(x * components)];
             switch (recipe.coding) {
             case Coding::YCbCr:
@@ -267,6 +316,27 @@ std::vector<Segment> ListSegments(const std::vector<std::uint8_t>& jpeg)
         i += 2 + len;
     }
     return list;
+}
+
+std::vector<std::uint8_t> RepeatLastScan(const std::vector<std::uint8_t>& jpeg, int copies)
+{
+    const auto segments = ListSegments(jpeg);
+    std::size_t lastScan = 0, end = 0;
+    for (const Segment& s : segments) {
+        if (s.marker == 0xDA)
+            lastScan = s.offset;
+        if (s.marker == 0xD9)
+            end = s.offset;
+    }
+    if (lastScan == 0 || end <= lastScan)
+        throw std::runtime_error("no scan before the end of image");
+    std::vector<std::uint8_t> out(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(end));
+    out.reserve(jpeg.size() + (end - lastScan) * static_cast<std::size_t>(copies));
+    for (int i = 0; i < copies; ++i)
+        out.insert(out.end(), jpeg.begin() + static_cast<std::ptrdiff_t>(lastScan),
+                   jpeg.begin() + static_cast<std::ptrdiff_t>(end));
+    out.insert(out.end(), jpeg.begin() + static_cast<std::ptrdiff_t>(end), jpeg.end());
+    return out;
 }
 
 void PatchFrameSize(std::vector<std::uint8_t>& jpeg, int width, int height)

@@ -24,6 +24,8 @@ struct JpegRecipe {
     bool foreignSegments = false;  // EXIF, ICC profile and comment segments, 72 dpi
     int quality = 90;
     int scansKept = 0;             // cut short before the next scan header after this many (0: whole)
+    int noise = 0;                 // every sample moved by up to this much: detail in every block
+    int scans = 0;                 // progressive in exactly this many scans (a DC scan, then AC bands)
 };
 
 struct NamedRecipe {
@@ -54,6 +56,11 @@ struct Segment {
     std::size_t length;  // the segment's length field, 0 for markers without one
 };
 std::vector<Segment> ListSegments(const std::vector<std::uint8_t>& jpeg);
+
+// The picture with its last scan (header and data) repeated copies times
+// before the end of image: a progressive picture that libjpeg decodes scan by
+// scan, a pass over the whole picture each (it only warns of the repetition).
+std::vector<std::uint8_t> RepeatLastScan(const std::vector<std::uint8_t>& jpeg, int copies);
 
 // Replaces the frame header's height and width (SOF0/SOF1/SOF2).
 void PatchFrameSize(std::vector<std::uint8_t>& jpeg, int width, int height);

@@ -4,6 +4,7 @@
 
 #include "DialogAnswers.h"
 #include "PictureFiles.h"
+#include "Watchdog.h"
 
 #include "PicturePreview.h"
 #include "TOpenPictureDialog.h"
@@ -23,6 +24,10 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
 
 using namespace dwindle;
 using namespace dwindle::test;
@@ -266,6 +271,49 @@ TEST(PreviewWindowSize, PictureWithTenPixelsToSpareAtMostThreeQuartersOfTheMonit
     EXPECT_EQ(PreviewWindowSize({2000, 100}, {1024, 768}), QSize(768, 110));
     EXPECT_EQ(PreviewWindowSize({100, 3000}, {1024, 768}), QSize(110, 576));
     EXPECT_EQ(PreviewWindowSize({5000, 5000}, {1920, 1080}), QSize(1440, 810));
+}
+
+// Selecting something that is not a regular file, under a picture's
+// extension, neither blocks the dialog nor reads for ever: a FIFO without a
+// writer, links to devices that never end, a folder. The pane shows
+// "(None)", the line "Picture:" and the Preview button is disabled.
+TEST(PreviewOfSpecialFiles, ShowsNone)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QDir folder(dir.path());
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder.absoluteFilePath("pipe.jpg")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link("/dev/zero", folder.absoluteFilePath("zero.jpg")));
+    ASSERT_TRUE(QFile::link("/dev/urandom", folder.absoluteFilePath("random.bmp")));
+    ASSERT_TRUE(folder.mkdir("folder.jpeg"));
+    WriteJpegFile(folder.absoluteFilePath("real.jpg"), 40, 30);
+    const QStringList names = {"pipe.jpg", "zero.jpg", "random.bmp", "folder.jpeg"};
+
+    for (const QString& name : names) {
+        test::Watchdog guard("preview of " + name.toStdString(), std::chrono::seconds(20));
+        EXPECT_TRUE(LoadPreviewPicture(folder.absoluteFilePath(name)).isNull()) << name.toStdString();
+    }
+
+    TOpenPictureDialog dialog(nullptr);
+    dialog.SetFileName(folder.absoluteFilePath("real.jpg"));
+    auto answer = WhenFileDialogOpens([&](QFileDialog* fd) {
+        auto* caption = fd->findChild<QLabel*>("picturePreviewLabel");
+        auto* button = fd->findChild<QPushButton*>("picturePreviewButton");
+        auto* pane = fd->findChild<TPicturePane*>("picturePreviewImage");
+        ASSERT_TRUE(caption && button && pane);
+        for (const QString& name : names) {
+            FileNameEdit(fd)->setText("real.jpg");
+            ASSERT_EQ(caption->text(), " (40x30)");
+            test::Watchdog guard("the dialog's preview of " + name.toStdString(), std::chrono::seconds(20));
+            FileNameEdit(fd)->setText(name);
+            EXPECT_EQ(caption->text(), "Picture:") << name.toStdString();
+            EXPECT_TRUE(pane->Picture().isNull()) << name.toStdString();
+            EXPECT_FALSE(button->isEnabled()) << name.toStdString();
+        }
+        fd->reject();
+    });
+    dialog.Execute();
+    EXPECT_TRUE(answer->Answered());
 }
 
 } // namespace

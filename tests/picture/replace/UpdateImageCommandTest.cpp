@@ -4,7 +4,9 @@
 // window's default handler shows.
 
 #include "DialogAnswers.h"
+#include "JpegFixtures.h"
 #include "PictureFiles.h"
+#include "Watchdog.h"
 
 #include "Controls.h"
 #include "IBDatabase.h"
@@ -26,6 +28,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -389,6 +394,80 @@ TEST_F(UpdateImageCommand, RefusedBeforeConnect)
               QStringList({"Cannot update an image: not connected to the database. Click Connect first."}));
     EXPECT_EQ(fileDialogs, 0);
     EXPECT_TRUE(stateOf(*form_) == before);
+    EXPECT_EQ(committedAfterExit(7), original7_);
+}
+
+// A path that is not a regular file is refused at once with the open failure:
+// a FIFO without a writer (whose plain open waits for one for ever) and
+// devices that never end. No input box, nothing written, the window as it
+// was. (A folder typed into the dialog opens the folder instead of being
+// chosen.)
+struct SpecialPath {
+    const char* name;
+    std::function<QString(const QString& folder)> make; // the path, made in folder when needed
+};
+
+void PrintTo(const SpecialPath& c, std::ostream* os) { *os << c.name; }
+
+class UpdateImageSpecialPaths : public UpdateImageCommand, public ::testing::WithParamInterface<SpecialPath> {};
+
+TEST_P(UpdateImageSpecialPaths, AreRefusedWithTheOpenError)
+{
+    const QString path = GetParam().make(files_.path());
+    connect();
+    const WindowState before = stateOf(*form_);
+    answerWith(path, "7");
+    {
+        test::Watchdog guard("Update Image on " + path.toStdString(), std::chrono::seconds(30));
+        runCommand();
+    }
+
+    EXPECT_EQ(shownTexts(), QStringList({"Cannot open file \"" + path + "\". Not a regular file."}));
+    EXPECT_EQ(inputBoxes, 0);
+    EXPECT_TRUE(stateOf(*form_) == before);
+    EXPECT_EQ(committedAfterExit(7), original7_);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, UpdateImageSpecialPaths,
+    ::testing::Values(SpecialPath{"Fifo",
+                                  [](const QString& folder) {
+                                      const QString fifo = QDir(folder).absoluteFilePath("pipe.jpg");
+                                      EXPECT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+                                      return fifo;
+                                  }},
+                      SpecialPath{"DevZero", [](const QString&) { return QString("/dev/zero"); }},
+                      SpecialPath{"DevUrandom", [](const QString&) { return QString("/dev/urandom"); }},
+                      SpecialPath{"LinkToDevZero",
+                                  [](const QString& folder) {
+                                      const QString link = QDir(folder).absoluteFilePath("zero.jpg");
+                                      EXPECT_TRUE(QFile::link("/dev/zero", link));
+                                      return link;
+                                  }}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// A file that is a decoding time bomb (a progressive picture of thousands of
+// scans) loads and is shown with its figures; the box's first drawing stops
+// at the scan limit and reports it once, instead of holding the window.
+TEST_F(UpdateImageCommand, PictureOfThousandsOfScansStopsAtTheScanLimit)
+{
+    const Bytes bomb =
+        test::RepeatLastScan(test::MakeJpeg({.width = 2048, .height = 2048, .progressive = true}), 5000);
+    WriteBytes(file("bomb.jpg"), QByteArray(reinterpret_cast<const char*>(bomb.data()), static_cast<qsizetype>(bomb.size())));
+    connect();
+    answerWith(file("bomb.jpg"), "0");
+    {
+        test::Watchdog guard("showing a picture of 5000 scans", std::chrono::seconds(30));
+        runCommand();
+        form_->imgShrunk->repaint();
+        QTest::qWait(50);
+        form_->imgShrunk->repaint();
+        QTest::qWait(50);
+    }
+
+    EXPECT_EQ(inputBoxes, 1);
+    EXPECT_EQ(stateOf(*form_).shrunkCaptions, QStringList({QString::number(bomb.size()), "2048", "2048", "90"}));
+    EXPECT_EQ(shownTexts(), QStringList({"JPEG error: the picture has more than 100 scans."}));
     EXPECT_EQ(committedAfterExit(7), original7_);
 }
 

@@ -60,5 +60,51 @@ TEST(SharedDecode, FailedDecodeIsMetByEveryHolder)
     }
 }
 
+// The two boxes of a run, as the run fills them: the stored picture's box
+// takes the working image's decode; the re-encoded picture's box, whose copy
+// has only the bytes, decodes its 313 x 313 corner and no more, and shows
+// what a full decode shows there.
+TEST(SharedDecode, BoxesOfARunDecodeOnceAndOnlyWhatTheyShow)
+{
+    const Bytes stored = portrait(63, 90, 1.0);
+    TMemoryStream stream;
+    stream.WriteBuffer(stored.data(), stored.size());
+    stream.SetPosition(0);
+    TJPEGImage working;
+    working.SetQuality(40);
+    working.LoadJpeg(stream);
+    TImage original;
+    original.resize(313, 313);
+    original.SetPicture(&working);
+    stream.Clear();
+    working.EnsureBitmap();
+    working.Encode();
+    working.SaveJpeg(stream);
+    const Bytes reencoded(stream.Memory(), stream.Memory() + stream.Size());
+    stream.SetPosition(0);
+    TJPEGImage result;
+    result.LoadJpeg(stream);
+    TImage shrunk;
+    shrunk.resize(313, 313);
+    shrunk.SetPicture(&result);
+
+    const QImage shownOriginal = original.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage shownShrunk = shrunk.grab().toImage().convertToFormat(QImage::Format_RGB32);
+
+    ASSERT_NE(original.Picture()->Bitmap(), nullptr);
+    EXPECT_EQ(original.Picture()->Bitmap()->constBits(), working.Bitmap()->constBits()) << "decoded a second time";
+    EXPECT_EQ(shownOriginal, working.Bitmap()->copy(0, 0, 313, 313).convertToFormat(QImage::Format_RGB32));
+
+    EXPECT_EQ(shrunk.Picture()->Bitmap(), nullptr) << "the re-encoded picture was decoded whole";
+    ASSERT_NE(shrunk.Picture()->DisplayBitmap(), nullptr);
+    EXPECT_EQ(shrunk.Picture()->DisplayBitmap()->height(), 313);
+    EXPECT_LT(shrunk.Picture()->DisplayBitmap()->width(), 480);
+    EXPECT_EQ(shrunk.Picture()->Width(), 480);
+    EXPECT_EQ(shrunk.Picture()->Height(), 640);
+    Loaded full(reencoded);
+    full.working.EnsureBitmap();
+    EXPECT_EQ(shownShrunk, full.working.Bitmap()->copy(0, 0, 313, 313).convertToFormat(QImage::Format_RGB32));
+}
+
 } // namespace
 } // namespace dwindle::test

@@ -4,6 +4,10 @@
 #include "JPEGImage.h"
 #include "Stream.h"
 
+#include <QImage>
+#include <QPainter>
+#include <QRect>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -41,18 +45,48 @@ void RunJpegOnce(const std::uint8_t* data, std::size_t size)
         return;
 
     const std::int32_t headerWidth = image.Width(), headerHeight = image.Height();
+    bool failed = false;
     try {
         image.EnsureJpeg();
         image.EnsureBitmap();
     } catch (const Exception&) {
         // The attached empty or partial bitmap is re-encoded below, as a
         // second drawing would show it.
+        failed = true;
     }
     if (image.Bitmap() == nullptr)
         Finding("no bitmap attached after a decode");
     const bool decoded = !image.Bitmap()->isNull();
     if (decoded && (image.Width() != headerWidth || image.Height() != headerHeight))
         Finding("bitmap size differs from the header");
+
+    // A picture box's copy of the same bytes, drawn into a small box, decodes
+    // only that corner; where both decodes succeed it shows the same pixels.
+    {
+        TJPEGImage box;
+        in.SetPosition(0);
+        box.LoadJpeg(in);
+        const QSize visible(13, 11);
+        QImage shown(visible, QImage::Format_RGB32), whole(visible, QImage::Format_RGB32);
+        shown.fill(0);
+        whole.fill(0);
+        bool boxFailed = false;
+        try {
+            QPainter painter(&shown);
+            box.DrawVisible(painter, visible);
+        } catch (const Exception&) {
+            boxFailed = true;
+        }
+        if (box.Width() != headerWidth || box.Height() != headerHeight)
+            Finding("a corner decode changed the picture's size");
+        if (!failed && !boxFailed) {
+            QPainter painter(&whole);
+            image.DrawTo(painter, QRect(0, 0, image.Width(), image.Height()));
+            painter.end();
+            if (shown != whole)
+                Finding("a corner decode shows other pixels than a full decode");
+        }
+    }
 
     TMemoryStream out;
     try {
