@@ -4,48 +4,12 @@
 // failure. What was written before stays and is committed at the end.
 
 #include "RunFixture.h"
+#include "Watchdog.h"
 
 #include <chrono>
-#include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
-#include <mutex>
-#include <thread>
 
 namespace dwindle::test {
 namespace {
-
-// Ends the test process when the run is still blocked long after the lock
-// time-out: a hang must show as a failure, not as a stuck suite.
-class Watchdog {
-public:
-    explicit Watchdog(std::chrono::seconds limit)
-        : thread_([this, limit] {
-              std::unique_lock lock(mutex_);
-              if (!done_.wait_for(lock, limit, [this] { return stopped_; })) {
-                  std::fprintf(stderr, "the run is still waiting on the locked row after %lld s\n",
-                               static_cast<long long>(limit.count()));
-                  std::_Exit(3);
-              }
-          })
-    {
-    }
-    ~Watchdog()
-    {
-        {
-            std::lock_guard lock(mutex_);
-            stopped_ = true;
-        }
-        done_.notify_one();
-        thread_.join();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable done_;
-    bool stopped_ = false;
-    std::thread thread_;
-};
 
 class LockedRow : public RunFixture {};
 
@@ -69,7 +33,10 @@ TEST_F(LockedRow, RunStopsThereAfterTheLockTimeoutAndEarlierWritesAreCommitted)
     connect();
     const auto start = std::chrono::steady_clock::now();
     {
-        const Watchdog watchdog(std::chrono::seconds(kLockTimeoutSeconds * 4));
+        // A run still blocked long after the time-out fails the test rather
+        // than holding the suite.
+        const Watchdog watchdog("Run on a row locked by another transaction",
+                                std::chrono::seconds(kLockTimeoutSeconds * 4));
         run();
     }
     const auto waited = std::chrono::steady_clock::now() - start;
