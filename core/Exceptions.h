@@ -63,6 +63,9 @@ private:
 class EJPEG : public EInvalidGraphic {
 public:
     explicit EJPEG(int code) : EInvalidGraphic("JPEG error #" + std::to_string(code)), code_(code) {}
+    // A codec failure of the program's own, which libjpeg has no message code
+    // for (code 0): the scan limit.
+    explicit EJPEG(std::string message) : EInvalidGraphic(std::move(message)), code_(0) {}
     const char* className() const noexcept override { return "EJPEG"; }
     int code() const noexcept { return code_; }
 

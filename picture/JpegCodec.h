@@ -24,7 +24,7 @@ namespace dwindle::jpeg {
 inline constexpr std::uint64_t kDecodeBudget = std::uint64_t {1} << 30; // 1 GiB
 
 // The most scans a decode goes through; a picture with more fails with
-// EInvalidGraphic "JPEG error: the picture has more than 100 scans" when its
+// EJPEG "JPEG error: the picture has more than 100 scans" when its
 // decode starts. Every scan of a progressive picture is a pass over the whole
 // picture, and a scan can be a few bytes long (one "end of band" run over
 // every block), so a small file of many thousands of scans would keep the

@@ -86,7 +86,7 @@ void ThrowFailure(const ErrorManager& err)
     if (err.pending)
         std::rethrow_exception(err.pending);
     if (err.tooManyScans)
-        throw EInvalidGraphic("JPEG error: the picture has more than " + std::to_string(err.maxScans) + " scans");
+        throw EJPEG("JPEG error: the picture has more than " + std::to_string(err.maxScans) + " scans");
     if (err.code == JERR_OUT_OF_MEMORY)
         throw EOutOfMemory("Out of memory");
     throw EJPEG(err.code);

@@ -888,7 +888,7 @@ std::string DecodeFailure(TJPEGImage& image)
     return {};
 }
 
-const std::string kTooManyScans = "EInvalidGraphic: JPEG error: the picture has more than 100 scans";
+const std::string kTooManyScans = "EJPEG: JPEG error: the picture has more than 100 scans";
 
 // Progressive pictures up to the limit decode; one scan more is refused when
 // decoding starts, after the header has loaded. The failure is met once.
@@ -936,8 +936,8 @@ TEST_F(JPEGImageTest, ManyThousandScansFailFast)
     try {
         box.DrawVisible(painter, {313, 313});
         ADD_FAILURE() << "the box's decode went through";
-    } catch (const EInvalidGraphic& e) {
-        EXPECT_EQ(std::string("EInvalidGraphic: ") + e.what(), kTooManyScans);
+    } catch (const EJPEG& e) {
+        EXPECT_EQ(std::string("EJPEG: ") + e.what(), kTooManyScans);
     }
 }
 
