@@ -1,6 +1,7 @@
 #include "HrSchema.h"
 
 #include "DatabaseAdmin.h"
+#include "PictureStore.h"
 
 namespace dwindle {
 
@@ -17,9 +18,10 @@ void createHrSchema(DatabaseAdmin& admin, const std::string& imageTypeColumn, bo
     if (!uniqueImageIds)
         admin.execute("create index images_imageid on images (imageid)");
     admin.execute("create index persons_name on persons (lastname, firstname)");
-    admin.execute("grant select on employees to photokeeper");
-    admin.execute("grant select on persons to photokeeper");
-    admin.execute("grant select, update on images to photokeeper");
+    const std::string user = kUserName;
+    admin.execute("grant select on employees to " + user);
+    admin.execute("grant select on persons to " + user);
+    admin.execute("grant select, update on images to " + user);
 }
 
 HrInserts::HrInserts(const std::string& connectionString)

@@ -38,7 +38,7 @@ public:
 
     const std::string& DatabaseName() const noexcept;
     void SetDatabaseName(const std::string& name); // "Cannot perform operation -- DB is currently open" when open
-    // Lines of the form name=value ("user_name=photokeeper", "password=kd370").
+    // Lines of the form name=value ("user_name=...", "password=..."); only those two are known.
     const std::vector<std::string>& Params() const noexcept;
     void SetParams(const std::vector<std::string>& params);
     int SQLDialect() const noexcept; // 3 until a database of a lower dialect lowers it

@@ -103,7 +103,7 @@ TEST_F(Connection, DatabaseOfLowerDialectLowersTheDialect)
                              std::to_string(getpid()) + ".fdb";
     DatabaseAdmin admin(name);
     admin.create(0, 1);
-    admin.execute("grant select on rdb$database to photokeeper");
+    admin.execute(std::string("grant select on rdb$database to ") + kUserName);
     admin.detach();
     {
         TIBDatabase db;
