@@ -61,7 +61,10 @@ inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000)
 
 class RunFixture : public ::testing::Test {
 protected:
-    explicit RunFixture(test::ImageTypeColumn typeColumn = test::ImageTypeColumn::Varchar10) : db(typeColumn) {}
+    explicit RunFixture(test::ImageTypeColumn typeColumn = test::ImageTypeColumn::Varchar10, int dialect = 3)
+        : db(typeColumn, dialect)
+    {
+    }
 
     // Opens the window on the test database and clicks Connect.
     void connect()

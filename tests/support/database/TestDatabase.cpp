@@ -66,12 +66,12 @@ struct TestDatabase::Writer : HrInserts {
     using HrInserts::HrInserts;
 };
 
-TestDatabase::TestDatabase(ImageTypeColumn typeColumn) : path_(uniquePath())
+TestDatabase::TestDatabase(ImageTypeColumn typeColumn, int dialect) : path_(uniquePath())
 {
     static const bool swept = (sweepLeftovers(), true);
     (void)swept;
     DatabaseAdmin admin(connectionString());
-    admin.create();
+    admin.create(0, dialect);
     // No key on the picture id: a case may store whatever ids it needs.
     createHrSchema(admin, typeColumn == ImageTypeColumn::Char4 ? "char(4)" : "varchar(10)", false);
 }
@@ -179,13 +179,49 @@ void TestDatabase::execute(const std::string& sql)
     admin.execute(sql);
 }
 
+namespace {
+
+// A connection of its own as SYSDBA.
+struct SysdbaReader {
+    explicit SysdbaReader(const std::string& connectionString)
+    {
+        db.SetDatabaseName(connectionString);
+        db.SetParams({"user_name=SYSDBA", "password=" + readSysdbaPassword()});
+        db.SetConnected(true);
+    }
+    TIBDatabase db{"dbTestReader"};
+    TIBTransaction tr{&db, "trTestReader"};
+};
+
+} // namespace
+
+std::vector<std::vector<std::string>> TestDatabase::select(const std::string& sql) const
+{
+    SysdbaReader reader(connectionString());
+    TIBQuery query("qryTestSelect", &reader.db, &reader.tr, {sql});
+    std::vector<std::vector<std::string>> rows;
+    for (query.Open(); !query.Eof(); query.Next()) {
+        std::vector<std::string> row;
+        for (int column = 0;; ++column) {
+            const std::string name = "C" + std::to_string(column);
+            TField* field = nullptr;
+            try {
+                field = &query.FieldByName(name);
+            } catch (const EDatabaseError&) {
+                break;
+            }
+            row.push_back(field->AsString());
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
 std::optional<Bytes> TestDatabase::committedImage(std::int32_t imageId) const
 {
-    TIBDatabase db("dbTestReader");
-    db.SetDatabaseName(connectionString());
-    db.SetParams({"user_name=SYSDBA", "password=" + readSysdbaPassword()});
-    db.SetConnected(true);
-    TIBTransaction tr(&db, "trTestReader");
+    SysdbaReader reader(connectionString());
+    TIBDatabase& db = reader.db;
+    TIBTransaction& tr = reader.tr;
     TIBQuery read("qryReadImage", &db, &tr, {"select image from images where imageid = :IMAGEID"});
     read.ParamByName("IMAGEID").SetAsInteger(imageId);
     read.Open();

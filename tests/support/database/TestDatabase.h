@@ -30,7 +30,8 @@ inline constexpr const char* server = "127.0.0.1";
 
 class TestDatabase {
 public:
-    explicit TestDatabase(ImageTypeColumn typeColumn = ImageTypeColumn::Varchar10);
+    // dialect: the database's SQL dialect (1 or 3).
+    explicit TestDatabase(ImageTypeColumn typeColumn = ImageTypeColumn::Varchar10, int dialect = 3);
     ~TestDatabase(); // ends every attachment to it, then drops it; reports nothing
     TestDatabase(const TestDatabase&) = delete;
     TestDatabase& operator=(const TestDatabase&) = delete;
@@ -58,6 +59,11 @@ public:
     // The picture's bytes as a separate connection sees them now (committed
     // data only); nullopt for a NULL picture. Throws when no row has that id.
     std::optional<Bytes> committedImage(std::int32_t imageId) const;
+
+    // Every row of a select run as SYSDBA on a connection of its own, each
+    // column as text (NULL as empty text). The select names its columns C0,
+    // C1, ... in order ("select trim(mon$user) as C0, ...").
+    std::vector<std::vector<std::string>> select(const std::string& sql) const;
 
     // Ends every other attachment to this database: the next call on each
     // fails as on a lost connection.
