@@ -6,6 +6,7 @@
 #include "HrDatabase.h"
 #include "RunFixture.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QImage>
 
@@ -16,18 +17,24 @@
 namespace dwindle::test {
 namespace {
 
+// The window's background: the platform's button face colour.
+QColor background()
+{
+    return QApplication::palette().color(QPalette::Button);
+}
+
 // Where a box of the grabbed window differs from what it must show: the
 // picture's samples from the box's top-left corner, clipped to the box, and
 // the window's background everywhere else; no picture: background only.
 // Empty when the box shows exactly that.
-std::string boxDifference(const QImage& shot, const TImage& box, const Samples* picture, const QColor& background)
+std::string boxDifference(const QImage& shot, const TImage& box, const Samples* picture)
 {
     const QRect r = box.geometry();
     int wrong = 0;
     std::ostringstream first;
     for (int y = 0; y < r.height(); ++y)
         for (int x = 0; x < r.width(); ++x) {
-            QColor expected = background;
+            QColor expected = background();
             if (picture && x < picture->width && y < picture->height) {
                 const std::uint8_t* p = &picture->data[(static_cast<std::size_t>(y) * picture->width + x) * 3];
                 expected = QColor(p[0], p[1], p[2]);
@@ -159,9 +166,8 @@ TEST_F(Labels, EveryValueLabelOnEveryJpgRowAndTheMaximaComeFromStoredPicturesOnl
     // empty: the grab shows the window's background in them.
     EXPECT_EQ(describe(captionsOf(*form)), describe(expected.back()));
     const QImage shot = form->grab().toImage();
-    const QColor background = form->palette().color(QPalette::Window);
-    EXPECT_EQ(boxDifference(shot, *form->imgOriginal, nullptr, background), "");
-    EXPECT_EQ(boxDifference(shot, *form->imgShrunk, nullptr, background), "");
+    EXPECT_EQ(boxDifference(shot, *form->imgOriginal, nullptr), "");
+    EXPECT_EQ(boxDifference(shot, *form->imgShrunk, nullptr), "");
 }
 
 // ---------------------------------------------------------------- write-back failure
@@ -219,11 +225,10 @@ TEST_P(WriteBackFailure, BoxesAndLabelsKeepTheFailingRowAndEarlierWritesStay)
     EXPECT_EQ(describe(captionsOf(*form)), describe(shown));
 
     const QImage shot = form->grab().toImage();
-    const QColor background = form->palette().color(QPalette::Window);
     const Samples storedPixels = toRgb(djpegDecode(brown, false));
     const Samples shrunkPixels = toRgb(djpegDecode(brownShrunk, false));
-    EXPECT_EQ(boxDifference(shot, *form->imgOriginal, &storedPixels, background), "");
-    EXPECT_EQ(boxDifference(shot, *form->imgShrunk, &shrunkPixels, background), "");
+    EXPECT_EQ(boxDifference(shot, *form->imgOriginal, &storedPixels), "");
+    EXPECT_EQ(boxDifference(shot, *form->imgShrunk, &shrunkPixels), "");
 
     exitProgram();
     EXPECT_EQ(db.committedImage(1), reencode(adams)) << "the write before the failure stays";
