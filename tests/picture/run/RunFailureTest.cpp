@@ -8,6 +8,7 @@
 #include <QMetaObject>
 
 #include <optional>
+#include <utility>
 
 namespace dwindle::test {
 namespace {
