@@ -222,6 +222,29 @@ TEST_F(WindowLayout, ImageBoxesStartEmptyAndShowTheWindowBackground)
     }
 }
 
+// The window is painted in the platform's button face colour, also where the
+// platform's window colour differs from it: the empty picture boxes and the
+// free client area show the button face.
+TEST(WindowColour, IsTheButtonFaceWhereverNothingIsDrawn)
+{
+    struct PaletteGuard {
+        QPalette saved = QApplication::palette();
+        ~PaletteGuard() { QApplication::setPalette(saved); }
+    } guard;
+    QPalette distinct = guard.saved;
+    const QColor buttonFace(200, 210, 230);
+    distinct.setColor(QPalette::Window, QColor(250, 240, 200));
+    distinct.setColor(QPalette::Button, buttonFace);
+    QApplication::setPalette(distinct);
+
+    test::TempDir settings;
+    auto form = test::ShowWindow(test::TestConfig(settings.path()));
+    const QImage shot = form->grab().toImage();
+    for (QPoint p : {form->imgOriginal->geometry().center(), form->imgShrunk->geometry().center(),
+                     QPoint(form->imgOriginal->x() - 20, form->imgOriginal->geometry().center().y())})
+        EXPECT_EQ(shot.pixelColor(p), buttonFace) << p.x() << "," << p.y();
+}
+
 // A label's text with "&": the mark is not shown and the next character is
 // underlined; "&&" shows one "&". The label's width follows what is shown.
 TEST_F(WindowLayout, AccessKeyMarksInLabels)

@@ -1,11 +1,16 @@
 // Failures that come from outside the program: another user's change to the
 // same picture, and a connection that is lost while a listing is open.
 
+#include "DatabaseAdmin.h"
 #include "TestDatabase.h"
 #include "Exceptions.h"
 #include "PictureStore.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace dwindle {
 namespace {
@@ -54,6 +59,53 @@ TEST(Conflict, WriteAfterAnotherUsersCommittedChangeFails)
     }
     EXPECT_EQ(hr.committedImage(101), randomBytes(1000, 1)); // the failed write left nothing
     EXPECT_EQ(hr.committedImage(102), ours);                // the earlier one was committed at release
+}
+
+// Another user's change to the same row is not committed yet: our write waits
+// for that transaction to end, and goes through once it has rolled back. The
+// other transaction is rolled back only after the server shows our update
+// running, so a write that did not wait would have failed at once.
+TEST(Conflict, WriteToARowAnotherUserHoldsWaitsForTheirTransactionToEnd)
+{
+    TestDatabase hr;
+    hr.addPortrait(1, "Anna", "Able", 101, randomBytes(1000, 1));
+    TIBDatabase otherDb("dbOtherUser");
+    otherDb.SetDatabaseName(hr.connectionString());
+    otherDb.SetParams({"user_name=SYSDBA", "password=" + readSysdbaPassword()});
+    otherDb.SetConnected(true);
+    TIBTransaction other(&otherDb, "trOtherUser");
+    TIBQuery hold("qryHold", &otherDb, &other, {"update images set imagetype = 'PNG' where imageid = 101"});
+    hold.ExecSQL();
+
+    const Bytes ours = randomBytes(500, 9);
+    std::atomic<bool> sawOursRunning{false};
+    {
+        ConnectedStore c(hr);
+        std::thread otherUser([&] {
+            using namespace std::chrono_literals;
+            for (int poll = 0; poll < 500 && !sawOursRunning; ++poll) { // 10 s at the most
+                sawOursRunning = !hr.select("select s.mon$statement_id as C0 from mon$statements s "
+                                            "join mon$attachments a on a.mon$attachment_id = s.mon$attachment_id "
+                                            "where a.mon$user = 'PHOTOKEEPER' and s.mon$state = 1")
+                                      .empty();
+                if (!sawOursRunning)
+                    std::this_thread::sleep_for(20ms);
+            }
+            other.Rollback();
+        });
+        TMemoryStream stream;
+        fillStream(stream, ours);
+        std::string failure;
+        try {
+            c.UpdateImage(101, stream);
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
+        otherUser.join();
+        EXPECT_EQ(failure, "");
+        EXPECT_TRUE(sawOursRunning) << "our update was seen waiting";
+    }
+    EXPECT_EQ(hr.committedImage(101), ours);
 }
 
 // The attachment is ended from the server's side (a SYSDBA deletes it from

@@ -262,6 +262,37 @@ TEST(EmptyStore, CountsNothingAndEndsAtOnce)
     EXPECT_TRUE(c.qryImages()->Eof());
 }
 
+// The statements are prepared in the connection's dialect, which Connect
+// settles on the database's own. The server shows it in the count's type:
+// count(*) is an INTEGER in dialect 1 and a BIGINT in dialect 3.
+struct DialectCase {
+    int database;
+    short countType;
+};
+
+class StoreDialect : public ::testing::TestWithParam<DialectCase> {};
+
+TEST_P(StoreDialect, StatementsArePreparedInTheDatabasesDialect)
+{
+    TestDatabase hr(ImageTypeColumn::Varchar10, {}, GetParam().database);
+    hr.addPortrait(1, "Anna", "Zeta", 101, randomBytes(10), "JPG");
+    ConnectedStore c(hr);
+    EXPECT_EQ(c.dbPaxtor()->SQLDialect(), GetParam().database);
+    EXPECT_EQ(count(c), 1);
+    EXPECT_EQ(IBAccess::impl(*c.qryCount()).out.var(0).sqltype & ~1, GetParam().countType);
+    EXPECT_EQ(readListing(*c.qryImages()).size(), 1u);
+    TMemoryStream stream;
+    fillStream(stream, randomBytes(20, 4));
+    c.UpdateImage(101, stream);
+    EXPECT_EQ(readListing(*c.qryImages())[0].image, randomBytes(20, 4));
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialects, StoreDialect,
+                         ::testing::Values(DialectCase{1, SQL_LONG}, DialectCase{3, SQL_INT64}),
+                         [](const ::testing::TestParamInfo<DialectCase>& p) {
+                             return "Dialect" + std::to_string(p.param.database);
+                         });
+
 // ---------------------------------------------------------------- writing
 
 class UpdateImage : public ::testing::Test {

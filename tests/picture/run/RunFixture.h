@@ -62,8 +62,8 @@ inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000)
 class RunFixture : public ::testing::Test {
 protected:
     explicit RunFixture(test::ImageTypeColumn typeColumn = test::ImageTypeColumn::Varchar10,
-                        const std::string& nameCharset = {})
-        : db(typeColumn, nameCharset)
+                        const std::string& nameCharset = {}, int dialect = 3)
+        : db(typeColumn, nameCharset, dialect)
     {
     }
 

@@ -82,12 +82,13 @@ struct TestDatabase::Writer : HrInserts {
     using HrInserts::HrInserts;
 };
 
-TestDatabase::TestDatabase(ImageTypeColumn typeColumn, const std::string& nameCharset) : path_(uniquePath())
+TestDatabase::TestDatabase(ImageTypeColumn typeColumn, const std::string& nameCharset, int dialect)
+    : path_(uniquePath())
 {
     static const bool swept = (sweepLeftovers(), true);
     (void)swept;
     DatabaseAdmin admin(connectionString());
-    admin.create();
+    admin.create(0, dialect);
     // No key on the picture id: a case may store whatever ids it needs.
     createHrSchema(admin, typeColumn == ImageTypeColumn::Char4 ? "char(4)" : "varchar(10)", false, nameCharset);
 }
@@ -193,6 +194,28 @@ void TestDatabase::execute(const std::string& sql)
     DatabaseAdmin admin(connectionString());
     admin.attach();
     admin.execute(sql);
+}
+
+std::vector<std::vector<std::string>> TestDatabase::select(const std::string& sql) const
+{
+    SysdbaReader reader(connectionString(), sql);
+    TIBQuery& query = *reader.query;
+    std::vector<std::vector<std::string>> rows;
+    for (query.Open(); !query.Eof(); query.Next()) {
+        std::vector<std::string> row;
+        for (int column = 0;; ++column) {
+            const std::string name = "C" + std::to_string(column);
+            TField* field = nullptr;
+            try {
+                field = &query.FieldByName(name);
+            } catch (const EDatabaseError&) {
+                break;
+            }
+            row.push_back(field->AsString());
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
 }
 
 std::optional<Bytes> TestDatabase::committedImage(std::int32_t imageId) const

@@ -33,7 +33,9 @@ public:
     // nameCharset: the character set of persons.firstname and lastname as SQL
     // names it ("UTF8", "WIN1252", "ISO8859_1", "NONE"); empty: the
     // database's default, NONE.
-    explicit TestDatabase(ImageTypeColumn typeColumn = ImageTypeColumn::Varchar10, const std::string& nameCharset = {});
+    // dialect: the database's SQL dialect (1 or 3).
+    explicit TestDatabase(ImageTypeColumn typeColumn = ImageTypeColumn::Varchar10, const std::string& nameCharset = {},
+                          int dialect = 3);
     ~TestDatabase(); // ends every attachment to it, then drops it; reports nothing
     TestDatabase(const TestDatabase&) = delete;
     TestDatabase& operator=(const TestDatabase&) = delete;
@@ -66,6 +68,11 @@ public:
     // A column of the first row of a select, run as SYSDBA on a separate
     // connection, as the bytes the server sends. Throws when there is no row.
     std::string selectAsSysdba(const std::string& sql, const std::string& column) const;
+
+    // Every row of a select run as SYSDBA on a connection of its own, each
+    // column as text (NULL as empty text). The select names its columns C0,
+    // C1, ... in order ("select trim(mon$user) as C0, ...").
+    std::vector<std::vector<std::string>> select(const std::string& sql) const;
 
     // Ends every other attachment to this database: the next call on each
     // fails as on a lost connection.
