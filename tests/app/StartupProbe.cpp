@@ -8,9 +8,10 @@
 //       connects and writes the same way, then sends itself SIGTERM twice:
 //       first while a run is flagged (printing REFUSED when the window stays
 //       open), then with no run;
-//   app_startup_probe close-on-request <settingsDir> <imageId>
-//       connects and writes the same way, then closes the window when a line
-//       arrives on stdin (so the test can act on the server in between);
+//   app_startup_probe run-then-close-on-request <settingsDir>
+//       connects, clicks Run (printing RUN DONE once the run has ended), then
+//       closes the window when a line arrives on stdin (so the test can act
+//       on the server in between);
 //   app_startup_probe qt-options <settingsDir> -qwindowtitle ... (any options)
 //       hands every argument on to the program, prints what Qt might have
 //       taken from them (TITLE, STYLE, DIRECTION lines) and closes the window.
@@ -72,13 +73,27 @@ void whenShown(std::function<void(dwindle::TfrmDwindle*)> then)
     timer->start(20);
 }
 
-enum class Ending { CloseBox, Signals, OnRequest };
-
-// Connects, writes, and ends the program: by its close box, by termination
-// requests from the system, or by the close box once stdin has a line.
-void driveToEnd(std::int32_t imageId, Ending ending)
+// Connects, runs, and closes the window once stdin has a line.
+void runThenCloseOnRequest()
 {
-    whenShown([imageId, ending](dwindle::TfrmDwindle* form) {
+    whenShown([](dwindle::TfrmDwindle* form) {
+        dwindle::test::Click(form->btnConnect);
+        dwindle::test::Click(form->btnRun);
+        std::printf("RUN DONE\n");
+        std::fflush(stdout);
+        auto* request = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, form);
+        QObject::connect(request, &QSocketNotifier::activated, form, [form, request] {
+            request->setEnabled(false);
+            form->close();
+        });
+    });
+}
+
+// Connects, writes, and ends the program: by its close box, or by
+// termination requests from the system.
+void driveToEnd(std::int32_t imageId, bool bySignal)
+{
+    whenShown([imageId, bySignal](dwindle::TfrmDwindle* form) {
             dwindle::test::Click(form->btnConnect);
             const dwindle::test::Bytes picture = dwindle::test::randomBytes(1234, 99);
             dwindle::TMemoryStream stream;
@@ -86,16 +101,8 @@ void driveToEnd(std::int32_t imageId, Ending ending)
             dwindle::TfrmDwindleTestAccess::UpdateImage(*form, imageId, stream);
             std::printf("WRITTEN\n");
             std::fflush(stdout);
-            if (ending == Ending::CloseBox) {
+            if (!bySignal) {
                 form->close();
-                return;
-            }
-            if (ending == Ending::OnRequest) {
-                auto* request = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, form);
-                QObject::connect(request, &QSocketNotifier::activated, form, [form, request] {
-                    request->setEnabled(false);
-                    form->close();
-                });
                 return;
             }
             dwindle::TfrmDwindleTestAccess::SetRunning(*form, true);
@@ -134,14 +141,17 @@ int main(int argc, char** argv)
     if (mode == "missing-library") {
         config.clientLibrary = "libfbclient-missing.so.0";
         config.onApplicationCreated = answerBoxes;
-    } else if ((mode == "normal-end" || mode == "terminated" || mode == "close-on-request") && argc >= 4) {
+    } else if ((mode == "normal-end" || mode == "terminated") && argc >= 4) {
         const std::int32_t imageId = std::atoi(argv[3]);
-        const Ending ending = mode == "terminated" ? Ending::Signals
-                            : mode == "normal-end" ? Ending::CloseBox
-                                                   : Ending::OnRequest;
-        config.onApplicationCreated = [imageId, ending] {
+        const bool bySignal = mode == "terminated";
+        config.onApplicationCreated = [imageId, bySignal] {
             answerBoxes();
-            driveToEnd(imageId, ending);
+            driveToEnd(imageId, bySignal);
+        };
+    } else if (mode == "run-then-close-on-request") {
+        config.onApplicationCreated = [] {
+            answerBoxes();
+            runThenCloseOnRequest();
         };
     } else if (mode == "qt-options") {
         config.onApplicationCreated = [] {

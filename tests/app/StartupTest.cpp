@@ -1,6 +1,7 @@
 // The program's start and end, run as a child process: a start without the
 // client library, and a normal end after a write.
 
+#include "Portrait.h"
 #include "TestDatabase.h"
 
 #include <QProcess>
@@ -112,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(param.param.mode) == "normal-end" ? std::string("CloseBox") : std::string("Terminated");
     });
 
-// The server's administrator ends the program's attachment after a write (or
+// The server's administrator ends the program's attachment after a run (or
 // the server restarts); at the close the commit fails. The user is told, with
 // the server's message, the program ends with 2 instead of 0, and the picture
 // is as it was before: the transaction was rolled back.
@@ -120,15 +121,18 @@ TEST(Startup, FailedCommitAtTheEndIsShownAndEndsWithTwo)
 {
     test::TestDatabase db;
     test::TempDir settings;
-    const test::Bytes before = test::randomBytes(400, 5);
+    seed::PortraitRecipe recipe;
+    recipe.seed = 5;
+    const test::Bytes before = seed::makePortrait(recipe);
+    ASSERT_GT(before.size(), 50000u) << "the run must write the picture back";
     db.addPortrait(1, "Anna", "Berg", 10, before);
     db.writeSettings(settings.path());
 
     QProcess probe;
     probe.start(QStringLiteral(DWINDLE_STARTUP_PROBE),
-                {QStringLiteral("close-on-request"), QString::fromStdString(settings.path()), QStringLiteral("10")});
+                {QStringLiteral("run-then-close-on-request"), QString::fromStdString(settings.path())});
     ASSERT_TRUE(probe.waitForReadyRead(30000));
-    ASSERT_EQ(probe.readLine().trimmed(), QByteArray("WRITTEN"));
+    ASSERT_EQ(probe.readLine().trimmed(), QByteArray("RUN DONE"));
     db.killOtherAttachments();
     probe.write("close\n");
     probe.closeWriteChannel();
