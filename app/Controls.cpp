@@ -7,6 +7,8 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionProgressBar>
 
 #include <algorithm>
 
@@ -40,6 +42,11 @@ QString TLabel::Caption() const
 
 void TLabel::SetCaption(const QString& caption)
 {
+    // A label already showing this text looks the same: no new measuring and
+    // no new painting (a batch run writes every label on every row, most of
+    // them with the text they had).
+    if (caption == text())
+        return;
     setText(caption);
     adjustSize(); // keeps the left and top edges; width and height follow the text
     update();
@@ -90,12 +97,34 @@ void TProgressBar::SetMax(int value)
     if (position_ > max_)
         position_ = max_;
     Sync();
+    update(); // every column may change with the scale
 }
 
 void TProgressBar::SetPosition(int value)
 {
+    // QProgressBar repaints itself at once only when the filled part has
+    // grown by a chunk's width; in between, the end of the filled part moves
+    // by a pixel or so per step. Only the columns around the old and the new
+    // end change: those are marked for the next paint, which then draws a
+    // strip a few dozen pixels wide instead of the whole bar.
+    const QRect before = FillEnd();
     position_ = std::clamp(value, 0, std::max(max_, 0));
     Sync();
+    update(before.united(FillEnd()));
+}
+
+QRect TProgressBar::FillEnd() const
+{
+    QStyleOptionProgressBar option;
+    initStyleOption(&option);
+    const QRect contents = style()->subElementRect(QStyle::SE_ProgressBarContents, &option, this);
+    const qint64 steps = qint64(option.progress) - option.minimum;
+    const qint64 total = std::max<qint64>(1, qint64(option.maximum) - option.minimum);
+    const int end = contents.left() + static_cast<int>(std::clamp<qint64>(steps, 0, total) * contents.width() / total);
+    // Room on both sides for the end's rounded corners, edge lines and
+    // antialiasing, as wide as the bar is high.
+    const int margin = height();
+    return QRect(end - margin, 0, 2 * margin + 1, height()).intersected(rect());
 }
 
 void TProgressBar::Sync()
@@ -125,7 +154,14 @@ void TImage::SetPicture(const TJPEGImage* image)
     } else {
         picture_.reset();
     }
+    shown_ = QImage();
     update();
+}
+
+void TImage::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    shown_ = QImage(); // another part of the picture shows now
 }
 
 void TImage::paintEvent(QPaintEvent*)
@@ -134,10 +170,13 @@ void TImage::paintEvent(QPaintEvent*)
         return; // an empty box lets the window's background show
     try {
         // The picture at its own size from the top-left corner, clipped to the
-        // box: only that corner is decoded where it can be.
+        // box: only that corner is decoded where it can be. It is taken once
+        // per picture, in the 32-bit form that the window's backing store
+        // has, so that every paint is a plain copy of its rows.
+        if (shown_.isNull())
+            shown_ = picture_->VisiblePart(size());
         QPainter painter(this);
-        painter.setClipRect(rect());
-        picture_->DrawVisible(painter, size());
+        painter.drawImage(QPoint(0, 0), shown_);
     } catch (...) {
         // No modal box may open inside a paint; the failure is shown once the
         // paint is over.

@@ -138,6 +138,12 @@ public:
     // from EnsureBitmap, once: a display bitmap that failed stays attached
     // and is drawn as it is afterwards.
     void DrawVisible(QPainter& canvas, const QSize& visible);
+    // The part that DrawVisible draws, decoded as DrawVisible decodes it, as
+    // a new image of 32-bit pixels 0xffRRGGBB (QImage::Format_RGB32), the
+    // form in which a screen's backing store takes it without conversion: a
+    // picture box keeps it and draws it on every paint. A null image when
+    // nothing shows (a failed decode left no pixels). Failures as DrawVisible.
+    QImage VisiblePart(const QSize& visible);
     // Takes the source's data record (one more reference) and a copy of its
     // bitmap, if any; settings are not copied (the copy's Quality is the
     // default). What the copy shows stays the same when the source later loads
@@ -158,6 +164,9 @@ public:
 private:
     TJPEGDecodeKey DecodeKey() const noexcept;
     bool TakeLastDecode();
+    // The bitmap DrawVisible draws from (the held one or the display bitmap),
+    // decoding what is needed; part becomes the top-left part that shows.
+    const QImage& VisibleBitmap(const QSize& visible, QSize& part);
 
     std::shared_ptr<TJPEGData> data_;
     std::unique_ptr<QImage> bitmap_;
