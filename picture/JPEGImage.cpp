@@ -195,25 +195,18 @@ void TJPEGImage::LoadJpeg(TStream& stream)
     const std::int64_t count = std::max<std::int64_t>(stream.Size() - stream.Position(), 0);
     bitmap_.reset();
     display_.reset();
-    WithMemoryFailure([&] {
-        data_ = std::make_shared<TJPEGData>();
-        data_->Data = std::make_unique<TMemoryStream>();
-        data_->Data->SetSize(count);
-    });
+    // The record holds the stream's bytes; a memory stream's whole content is
+    // shared with it rather than copied (neither changes them from now on).
     // A stream that delivers fewer bytes than it announced leaves the record
     // with the bytes it did deliver.
     const auto wanted = static_cast<std::size_t>(count);
-    std::size_t got = 0;
-    while (got < wanted) {
-        const std::size_t n = stream.Read(data_->Data->Memory() + got, wanted - got);
-        if (n == 0)
-            break;
-        got += n;
-    }
-    if (got != wanted) {
-        data_->Data->SetSize(static_cast<std::int64_t>(got));
+    WithMemoryFailure([&] {
+        data_ = std::make_shared<TJPEGData>();
+        data_->Data = std::make_unique<TMemoryStream>();
+        data_->Data->WriteShared(stream.ReadShared(wanted));
+    });
+    if (SizeOf(*data_) != wanted)
         throw EReadError("Stream read error");
-    }
     if (count > 0) {
         const jpeg::HeaderInfo header = jpeg::ReadHeader(BytesOf(*data_), SizeOf(*data_));
         data_->Width = header.width;
@@ -228,7 +221,7 @@ void TJPEGImage::SaveJpeg(TStream& stream)
 {
     EnsureJpeg();
     if (data_->Data)
-        stream.WriteBuffer(data_->Data->Memory(), SizeOf(*data_));
+        stream.WriteShared(data_->Data->Bytes());
 }
 
 std::int32_t TJPEGImage::Width() const noexcept

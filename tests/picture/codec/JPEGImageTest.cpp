@@ -554,6 +554,33 @@ TEST_F(JPEGImageTest, ShareFromKeepsTheCopysPicture)
     ExpectNear(PixelOf(canvas, 17, 2), {0, 0, 255}, 24, "top-right of the drawn copy");
 }
 
+// The bytes an image holds stay what it loaded or encoded, whatever is
+// written afterwards to the streams it loaded from or saved into.
+TEST_F(JPEGImageTest, HeldBytesOutliveWritesToTheirStreams)
+{
+    const Bytes original = MakeJpeg({});
+    TMemoryStream stream;
+    stream.WriteBuffer(original.data(), original.size());
+    stream.SetPosition(0);
+    TJPEGImage image;
+    image.LoadJpeg(stream);
+    stream.SetPosition(0);
+    stream.WriteBuffer("\x00\x00", 2);
+    stream.Memory()[original.size() / 2] ^= 0xFF;
+    EXPECT_EQ(Saved(image), original);
+
+    image.EnsureBitmap();
+    image.Encode();
+    const Bytes encoded = Saved(image);
+    TMemoryStream saved;
+    image.SaveJpeg(saved);
+    saved.Memory()[0] = 0;
+    saved.SetPosition(saved.Size());
+    saved.WriteBuffer("tail", 4);
+    EXPECT_EQ(Saved(image), encoded);
+    EXPECT_EQ(saved.Size(), static_cast<std::int64_t>(encoded.size()) + 4);
+}
+
 // Large bitmaps come from the pool of pixel buffers: a freed one serves the
 // next bitmap of its size, copies keep it alive, and a decode that fails
 // midway leaves its partly filled bitmap usable as before.
