@@ -28,6 +28,7 @@
 #include <exception>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -49,11 +50,46 @@ void printChild(const RunFigures& f)
         std::printf("failure: %s\n", f.failure.c_str());
 }
 
+// User and system time of the finished children of this process so far.
+double childrenCpuSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+         + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// User and system time of the local Firebird server so far, from its pid
+// file and /proc; -1 when it cannot be read. Other clients of the server add
+// to it too.
+double serverCpuSeconds()
+{
+    std::ifstream pidFile("/var/run/firebird3.0/firebird.pid");
+    long pid = 0;
+    if (!(pidFile >> pid) || pid <= 0)
+        return -1;
+    std::ifstream statFile("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    std::getline(statFile, stat);
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos)
+        return -1;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i)
+        if (i == 14 || i == 15) // utime, stime
+            ticks += std::strtod(field.c_str(), nullptr);
+    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
 RunFigures runChild(const std::string& wrap, const std::string& self, const std::string& mode,
                     const std::string& connection)
 {
     const std::string command = wrap + (wrap.empty() ? "" : " ") + "'" + self + "' " + mode + " '" + connection + "'";
     RunFigures f;
+    const double cpuBefore = childrenCpuSeconds();
+    const double serverBefore = serverCpuSeconds();
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr)
         throw std::runtime_error("cannot start " + command);
@@ -65,6 +101,10 @@ RunFigures runChild(const std::string& wrap, const std::string& self, const std:
     const int status = pclose(pipe);
     if (status != 0)
         f.failure += "exit status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + "\n";
+    f.cpuSeconds = childrenCpuSeconds() - cpuBefore;
+    const double serverAfter = serverCpuSeconds();
+    if (serverBefore >= 0 && serverAfter >= 0)
+        f.serverSeconds = serverAfter - serverBefore;
     return f;
 }
 
@@ -131,6 +171,8 @@ RunFigures runMogrify(const PictureSet& set)
         throw std::runtime_error("lost the mogrify process");
     f.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     f.peakKiB = usage.ru_maxrss;
+    f.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+                 + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     f.pictures = static_cast<int>(set.fileNames.size());
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         f.failure = "mogrify ended with status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + "\n";
@@ -198,13 +240,20 @@ int orchestrate(const std::string& self, const std::vector<int>& sizes, const st
         for (const RunFigures* f : {&line.window, &line.floor, &line.mogrify})
             if (!f->failure.empty())
                 std::printf("  FAILURE: %s", f->failure.c_str());
-        std::printf("  window:  %8.2f s  %7.1f pictures/s  peak %7.1f MiB\n", line.window.seconds,
-                    n / line.window.seconds, mib(line.window.peakKiB));
-        std::printf("  floor:   %8.2f s  %7.1f pictures/s  peak %7.1f MiB  (%d written)\n", line.floor.seconds,
-                    n / line.floor.seconds, mib(line.floor.peakKiB), line.floor.written);
+        // CPU: the measured process's user + system time over its whole life
+        // (start-up and Connect included); server: the database server's
+        // meanwhile.
+        auto print = [n](const char* name, const RunFigures& f, const char* extra) {
+            std::printf("  %-8s %8.2f s  %7.1f pictures/s  CPU %7.2f s", name, f.seconds, n / f.seconds, f.cpuSeconds);
+            if (f.serverSeconds >= 0)
+                std::printf("  server CPU %6.2f s", f.serverSeconds);
+            std::printf("  peak %6.1f MiB%s\n", mib(f.peakKiB), extra);
+        };
+        const std::string written = "  (" + std::to_string(line.floor.written) + " written)";
+        print("window:", line.window, "");
+        print("floor:", line.floor, written.c_str());
         if (mogrify)
-            std::printf("  mogrify: %8.2f s  %7.1f pictures/s  peak %7.1f MiB\n", line.mogrify.seconds,
-                        n / line.mogrify.seconds, mib(line.mogrify.peakKiB));
+            print("mogrify:", line.mogrify, "");
         std::printf("  window/floor %.3f (target <= 1.00)", ratio(line.window.seconds, line.floor.seconds));
         if (mogrify)
             std::printf("   window/mogrify %.3f (target <= 1.10)", ratio(line.window.seconds, line.mogrify.seconds));
