@@ -120,7 +120,10 @@ QRect TProgressBar::FillEnd() const
     const QRect contents = style()->subElementRect(QStyle::SE_ProgressBarContents, &option, this);
     const qint64 steps = qint64(option.progress) - option.minimum;
     const qint64 total = std::max<qint64>(1, qint64(option.maximum) - option.minimum);
-    const int end = contents.left() + static_cast<int>(std::clamp<qint64>(steps, 0, total) * contents.width() / total);
+    const auto length = static_cast<int>(std::clamp<qint64>(steps, 0, total) * contents.width() / total);
+    // Right to left (a right-to-left desktop) the bar fills from the right.
+    const bool fromRight = (option.direction == Qt::RightToLeft) != option.invertedAppearance;
+    const int end = fromRight ? contents.right() + 1 - length : contents.left() + length;
     // Room on both sides for the end's rounded corners, edge lines and
     // antialiasing, as wide as the bar is high.
     const int margin = height();

@@ -59,12 +59,19 @@ TEST(ProgressBarPaint, ScreenShowsTheBarAtItsFiguresAfterEveryStep)
     steps.emplace_back(977, 976); // one pixel short of full
     steps.emplace_back(-1, 977);
 
+    // Also on a right-to-left desktop, where the bar fills from the right.
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft})
     for (const auto& [max, position] : steps) {
+        if (bar->layoutDirection() != direction) {
+            bar->setLayoutDirection(direction);
+            QCoreApplication::processEvents();
+        }
         if (max >= 0)
             bar->SetMax(max);
         bar->SetPosition(position);
         QCoreApplication::processEvents(); // the window paints what changed
-        SCOPED_TRACE("Max " + std::to_string(bar->Max()) + ", Position " + std::to_string(bar->Position()));
+        SCOPED_TRACE(std::string(direction == Qt::LeftToRight ? "left to right" : "right to left") + ", Max " +
+                     std::to_string(bar->Max()) + ", Position " + std::to_string(bar->Position()));
         const QImage shown = onScreen(*form);
         const QImage full = rendered(*form);
         ASSERT_EQ(shown.size(), full.size());
