@@ -174,8 +174,8 @@ void TImage::paintEvent(QPaintEvent*)
     try {
         // The picture at its own size from the top-left corner, clipped to the
         // box: only that corner is decoded where it can be. It is taken once
-        // per picture, in the 32-bit form that the window's backing store
-        // has, so that every paint is a plain copy of its rows.
+        // per picture, in the 32-bit form that a window's backing store
+        // takes as it is, so that a paint is a plain copy of its rows.
         if (shown_.isNull())
             shown_ = picture_->VisiblePart(size());
         QPainter painter(this);
