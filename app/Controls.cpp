@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionProgressBar>
@@ -144,7 +145,13 @@ void TProgressBar::Sync()
 
 // ---- TImage
 
-TImage::TImage(QWidget* parent) : QWidget(parent) {}
+TImage::TImage(QWidget* parent) : QWidget(parent)
+{
+    // The box paints each of its pixels itself, the picture's and the
+    // window's colour around it, so the window need not paint its background
+    // under the box before every paint of the picture.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
 
 TImage::~TImage() = default;
 
@@ -167,24 +174,34 @@ void TImage::resizeEvent(QResizeEvent* event)
     shown_ = QImage(); // another part of the picture shows now
 }
 
-void TImage::paintEvent(QPaintEvent*)
+void TImage::paintEvent(QPaintEvent* event)
 {
-    if (!picture_)
-        return; // an empty box lets the window's background show
-    try {
-        // The picture at its own size from the top-left corner, clipped to the
-        // box: only that corner is decoded where it can be. It is taken once
-        // per picture, in the 32-bit form that a window's backing store
-        // takes as it is, so that a paint is a plain copy of its rows.
-        if (shown_.isNull())
-            shown_ = picture_->VisiblePart(size());
-        QPainter painter(this);
-        painter.drawImage(QPoint(0, 0), shown_);
-    } catch (...) {
-        // No modal box may open inside a paint; the failure is shown once the
-        // paint is over.
-        PostException(std::current_exception());
+    QPainter painter(this);
+    QRegion background = event->region();
+    if (picture_) {
+        try {
+            // The picture at its own size from the top-left corner, clipped
+            // to the box: only that corner is decoded where it can be. It is
+            // taken once per picture, in the 32-bit form that a window's
+            // backing store takes as it is, so that a paint is a plain copy
+            // of its rows.
+            if (shown_.isNull())
+                shown_ = picture_->VisiblePart(size());
+        } catch (...) {
+            // No modal box may open inside a paint; the failure is shown once
+            // the paint is over.
+            PostException(std::current_exception());
+        }
+        if (!shown_.isNull()) {
+            painter.drawImage(QPoint(0, 0), shown_);
+            background -= QRect(QPoint(0, 0), shown_.size());
+        }
     }
+    // Beside a smaller picture, and in an empty box, the window's background
+    // shows: the window's colour.
+    const QBrush windowColour = window()->palette().brush(window()->backgroundRole());
+    for (const QRect& r : background)
+        painter.fillRect(r, windowColour);
 }
 
 } // namespace dwindle

@@ -5,7 +5,11 @@
 
 #include "RunFixture.h"
 
+#include "JPEGImage.h"
+#include "Stream.h"
+
 #include <QBackingStore>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
@@ -14,10 +18,22 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace dwindle::test {
 namespace {
+
+// What the window's backing store holds now: the screen as the last paint
+// left it. Null when the platform does not paint into an image.
+QImage screenOf(QWidget& window)
+{
+    QBackingStore* store = window.backingStore();
+    QPaintDevice* device = store ? store->paintDevice() : nullptr;
+    if (device == nullptr || device->devType() != QInternal::Image)
+        return {};
+    return static_cast<QImage*>(device)->convertToFormat(QImage::Format_RGB32);
+}
 
 // Copies what the window's backing store holds every time the window is
 // about to paint its pending changes: each copy is the screen as the
@@ -34,10 +50,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (watched == &window_ && event->type() == QEvent::UpdateRequest) {
-            QBackingStore* store = window_.backingStore();
-            QPaintDevice* device = store ? store->paintDevice() : nullptr;
-            if (device && device->devType() == QInternal::Image)
-                screens_.push_back(static_cast<QImage*>(device)->convertToFormat(QImage::Format_RGB32));
+            QImage screen = screenOf(window_);
+            if (!screen.isNull())
+                screens_.push_back(std::move(screen));
         }
         return false;
     }
@@ -150,6 +165,43 @@ TEST_F(RunPaint, RepaintShowsEachRowsLabelsAndPictures)
         }
         const bool shown = closestCount == 0;
         EXPECT_TRUE(shown) << recorder.screens().size() << " screens; the closest did not show:" << closestMisses;
+    }
+}
+
+// A picture box on the screen: the picture's top-left corner as djpeg decodes
+// it, and the window's colour where the picture does not reach; nothing left
+// of the picture it showed before.
+TEST(PictureBoxPaint, ShowsThePicturesCornerAndTheWindowsColourAroundIt)
+{
+    TempDir settings;
+    auto form = ShowWindow(TestConfig(settings.path()));
+    TImage* box = form->imgShrunk;
+    const QColor face = form->palette().color(QPalette::Window);
+    const Bytes large = portrait(81, 90, 1.0), small = portrait(82, 90, 1.0, 100, 80);
+    const struct {
+        const char* name;
+        const Bytes* jpeg; // null: no picture
+    } shown[] = {{"480 x 640", &large}, {"100 x 80 after 480 x 640", &small}, {"none", nullptr}, {"100 x 80", &small}};
+    for (const auto& c : shown) {
+        SCOPED_TRACE(c.name);
+        TJPEGImage image;
+        if (c.jpeg) {
+            TMemoryStream stream;
+            stream.WriteBuffer(c.jpeg->data(), c.jpeg->size());
+            stream.SetPosition(0);
+            image.LoadJpeg(stream);
+        }
+        box->SetPicture(c.jpeg ? &image : nullptr);
+        QCoreApplication::processEvents();
+        QImage expected(box->size(), QImage::Format_RGB32);
+        expected.fill(face);
+        if (c.jpeg) {
+            QPainter painter(&expected);
+            painter.drawImage(QPoint(0, 0), cornerOf(*c.jpeg, box->width()));
+        }
+        const QImage screen = screenOf(*form);
+        ASSERT_FALSE(screen.isNull()) << "no raster backing store";
+        EXPECT_EQ(screen.copy(box->geometry()), expected);
     }
 }
 
