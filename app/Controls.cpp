@@ -108,10 +108,16 @@ void TProgressBar::SetPosition(int value)
     // by a pixel or so per step. Only the columns around the old and the new
     // end change: those are marked for the next paint, which then draws a
     // strip a few dozen pixels wide instead of the whole bar.
+    // When the end stays on its pixel the bar looks the same, unless it has
+    // just stopped or started being empty or full.
+    auto emptyOrFull = [this](int position) { return position <= 0 || position >= max_; };
+    const int was = position_;
     const QRect before = FillEnd();
     position_ = std::clamp(value, 0, std::max(max_, 0));
     Sync();
-    update(before.united(FillEnd()));
+    const QRect after = FillEnd();
+    if (after != before || (position_ != was && (emptyOrFull(was) || emptyOrFull(position_))))
+        update(before.united(after));
 }
 
 QRect TProgressBar::FillEnd() const

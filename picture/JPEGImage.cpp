@@ -345,8 +345,24 @@ QImage TJPEGImage::VisiblePart(const QSize& visible)
 {
     QSize part;
     const QImage& bitmap = VisibleBitmap(visible, part);
+    const QRect shows = QRect(QPoint(0, 0), part).intersected(bitmap.rect());
     QImage shown;
-    WithMemoryFailure([&] { shown = ToRgb32(bitmap, QRect(QPoint(0, 0), part).intersected(bitmap.rect())); });
+    WithMemoryFailure([&] {
+        if (bitmap.format() != QImage::Format_RGB32) {
+            shown = ToRgb32(bitmap, shows);
+            return;
+        }
+        if (shows.isEmpty())
+            return;
+        // The display bitmap is in that form already: the part is a
+        // read-only view of its rows, which keeps the pixels alive.
+        auto pixels = std::make_unique<QImage>(bitmap);
+        shown = QImage(pixels->constBits(), shows.width(), shows.height(), pixels->bytesPerLine(), QImage::Format_RGB32,
+                       [](void* kept) { delete static_cast<QImage*>(kept); }, pixels.get());
+        if (shown.isNull())
+            throw std::bad_alloc();
+        pixels.release();
+    });
     return shown;
 }
 
