@@ -825,6 +825,10 @@ TEST_P(CornerDecode, ShowsThePixelsOfAFullDecode)
                 box.DrawVisible(painter, visible);
             }
             ASSERT_EQ(shown, FullDecodeCorner(bytes, palette, visible));
+            // What a picture box keeps to show: those pixels, 32-bit.
+            const QImage kept = box.VisiblePart(visible);
+            EXPECT_EQ(kept.format(), QImage::Format_RGB32);
+            EXPECT_EQ(kept, shown.copy(QRect(QPoint(0, 0), visible.boundedTo(QSize(recipe.width, recipe.height)))));
             EXPECT_EQ(box.Width(), recipe.width);
             EXPECT_EQ(box.Height(), recipe.height);
 
@@ -851,6 +855,28 @@ TEST_P(CornerDecode, ShowsThePixelsOfAFullDecode)
 
 INSTANTIATE_TEST_SUITE_P(Sources, CornerDecode, ::testing::ValuesIn(CornerSources()),
                          [](const auto& p) { return p.param.name; });
+
+// The part a box keeps shows the same pixels after the image object has gone
+// and a next picture has been decoded into pooled pixel buffers.
+TEST_F(JPEGImageTest, VisiblePartOutlivesItsImage)
+{
+    const Bytes first = MakeJpeg({.width = 640, .height = 480, .quality = 85, .noise = 40});
+    const Bytes second = MakeJpeg({.width = 640, .height = 480, .quality = 60, .noise = 90});
+    const QSize box(313, 313);
+    const QImage expected = FullDecodeCorner(first, false, box);
+    QImage part;
+    {
+        TJPEGImage image;
+        Load(image, first);
+        part = image.VisiblePart(box);
+    }
+    for (int i = 0; i < 3; ++i) {
+        TJPEGImage next;
+        Load(next, second);
+        ASSERT_NE(next.VisiblePart(box), expected);
+    }
+    EXPECT_EQ(part, expected);
+}
 
 // A copy that decodes only its corner meets, once, every failure that a full
 // decode meets before its first row: the header, the start of decompression,
