@@ -103,13 +103,12 @@ void TProgressBar::SetMax(int value)
 
 void TProgressBar::SetPosition(int value)
 {
-    // QProgressBar repaints itself at once only when the filled part has
-    // grown by a chunk's width; in between, the end of the filled part moves
-    // by a pixel or so per step. Only the columns around the old and the new
-    // end change: those are marked for the next paint, which then draws a
-    // strip a few dozen pixels wide instead of the whole bar.
-    // When the end stays on its pixel the bar looks the same, unless it has
-    // just stopped or started being empty or full.
+    // Only the columns around the old and the new end of the filled part
+    // change, and only when the end moves to another pixel or the bar stops
+    // or starts being empty or full: then those columns are marked for the
+    // next paint, which draws a strip a few dozen pixels wide instead of the
+    // whole bar. (QProgressBar itself repaints the whole bar at once only
+    // when the filled part has grown by a chunk's width since its last paint.)
     auto emptyOrFull = [this](int position) { return position <= 0 || position >= max_; };
     const int was = position_;
     const QRect before = FillEnd();
