@@ -2,6 +2,7 @@
 // The window's controls: command buttons, self-sizing labels, the progress bar
 // and the picture boxes.
 
+#include <QImage>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -45,7 +46,8 @@ protected:
 
 // A continuous horizontal bar without text. Max and Position keep the values
 // they were given (Position clamped to 0..Max); a bar whose Max is 0 shows
-// empty, not Qt's busy indicator.
+// empty, not Qt's busy indicator. A new Position marks for painting only the
+// columns around the end of the filled part, where the bar changes.
 class TProgressBar : public QProgressBar {
     Q_OBJECT
 public:
@@ -57,6 +59,8 @@ public:
 
 private:
     void Sync();
+    // The columns around the end of the filled part as it is drawn now.
+    QRect FillEnd() const;
 
     int max_ = 100;
     int position_ = 0;
@@ -78,9 +82,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     std::unique_ptr<TJPEGImage> picture_;
+    // What the box shows of picture_ (VisiblePart), made at its first paint;
+    // null until then.
+    QImage shown_;
 };
 
 } // namespace dwindle

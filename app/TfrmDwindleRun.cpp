@@ -13,6 +13,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QEventLoop>
 #include <QString>
 
@@ -49,6 +50,18 @@ void processPendingMessages()
 }
 
 QString decimal(std::int64_t value) { return QString::number(value); }
+
+// Repaints the window at once: when this returns, the window shows the new
+// contents of every control. Only what has changed since the last paint is
+// painted (the labels given new texts, the boxes given pictures, the bar when
+// it moved: each marked itself for painting when it changed); the rest of the
+// window already shows what it would paint. QWidget::repaint() would paint
+// the whole window, every label and button included, on every row.
+void repaintChanged(QWidget& window)
+{
+    QEvent request(QEvent::UpdateRequest);
+    QCoreApplication::sendEvent(&window, &request);
+}
 
 // The run's own objects, created in this order and freed in the same order
 // whichever way the run ends. The busy flag is cleared first, once the run
@@ -152,7 +165,7 @@ void TfrmDwindle::btnRunClick(QObject* /*Sender*/)
             lblMaxSize->SetCaption(decimal(maxSize));
             lblMaxWidth->SetCaption(decimal(maxWidth));
             lblMaxHeight->SetCaption(decimal(maxHeight));
-            repaint();
+            repaintChanged(*this);
 
             if (storedSize > kWriteBackAbove) {
                 stream.SetPosition(0);

@@ -11,6 +11,8 @@ struct RunFigures {
     int pictures = 0;       // JPG rows handled
     int written = 0;        // rows written back (floor only)
     long peakKiB = 0;       // the process's peak resident set (VmHWM)
+    double cpuSeconds = 0;  // user + system time of the measured process, whole process life
+    double serverSeconds = -1; // user + system time of the database server meanwhile (-1: not known)
     std::string failure;    // a message box the run showed, if any
 };
 

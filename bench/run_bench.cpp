@@ -1,21 +1,25 @@
-// Benchmark of the Run command: pictures per second end to end and peak memory
-// of the whole program driven through its window, against the job's floor on
-// the same rows, for databases of N generated portraits.
+// Benchmark of the Run command: the whole program driven through its window,
+// against the job's floor on the same rows and against ImageMagick's mogrify
+// over the same pictures written as files, for databases of N generated
+// portraits, all measured in one sitting.
 //
-//   dwindle_bench_run [N ...]            (default: 200 5000)
+//   dwindle_bench_run [--wrap PREFIX] [--no-mogrify] [N ...]     (default: 1000 5000)
 //
 // Each measurement runs in a process of its own (this program started again
-// with --window or --floor), so that each peak memory is that measurement's
-// alone. The window run and the floor each get their own copy of the same
-// database, since both write and commit. Prints figures; asserts nothing.
+// with --window or --floor, or mogrify), so that each peak memory is that
+// measurement's alone. The window run and the floor each get their own copy
+// of the same database, since both write and commit; mogrify gets the same
+// pictures as files in a temporary folder and rewrites them in place.
+// --wrap puts PREFIX before the window and floor processes' command, e.g.
+//   --wrap 'valgrind --tool=callgrind --collect-atstart=no
+//           --toggle-collect=dwindle::TfrmDwindle::btnRunClick*'
+// Prints figures; asserts nothing.
 #include "PeakMemory.h"
 #include "RunBench.h"
 
 #include "HrDatabase.h"
 #include "Portrait.h"
 #include "TestDatabase.h"
-
-#include <QCoreApplication>
 
 #include <chrono>
 #include <cstdio>
@@ -24,10 +28,12 @@
 #include <exception>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,10 +50,46 @@ void printChild(const RunFigures& f)
         std::printf("failure: %s\n", f.failure.c_str());
 }
 
-RunFigures runChild(const std::string& self, const std::string& mode, const std::string& connection)
+// User and system time of the finished children of this process so far.
+double childrenCpuSeconds()
 {
-    const std::string command = "'" + self + "' " + mode + " '" + connection + "'";
+    rusage usage {};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+         + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// User and system time of the local Firebird server so far, from its pid
+// file and /proc; -1 when it cannot be read. Other clients of the server add
+// to it too.
+double serverCpuSeconds()
+{
+    std::ifstream pidFile("/var/run/firebird3.0/firebird.pid");
+    long pid = 0;
+    if (!(pidFile >> pid) || pid <= 0)
+        return -1;
+    std::ifstream statFile("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    std::getline(statFile, stat);
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos)
+        return -1;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i)
+        if (i == 14 || i == 15) // utime, stime
+            ticks += std::strtod(field.c_str(), nullptr);
+    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+RunFigures runChild(const std::string& wrap, const std::string& self, const std::string& mode,
+                    const std::string& connection)
+{
+    const std::string command = wrap + (wrap.empty() ? "" : " ") + "'" + self + "' " + mode + " '" + connection + "'";
     RunFigures f;
+    const double cpuBefore = childrenCpuSeconds();
+    const double serverBefore = serverCpuSeconds();
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr)
         throw std::runtime_error("cannot start " + command);
@@ -59,70 +101,184 @@ RunFigures runChild(const std::string& self, const std::string& mode, const std:
     const int status = pclose(pipe);
     if (status != 0)
         f.failure += "exit status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + "\n";
+    f.cpuSeconds = childrenCpuSeconds() - cpuBefore;
+    const double serverAfter = serverCpuSeconds();
+    if (serverBefore >= 0 && serverAfter >= 0)
+        f.serverSeconds = serverAfter - serverBefore;
     return f;
 }
 
-// Two databases with the same N portraits (all typed JPG), filled in one pass
-// over the generated pictures.
-void seedPair(test::TestDatabase& a, test::TestDatabase& b, int count, long long& bytesTotal, int& over)
-{
-    a.setAutoCommit(false);
-    b.setAutoCommit(false);
-    bytesTotal = 0;
-    over = 0;
-    for (int i = 0; i < count; ++i) {
-        const auto picture = seed::makePortrait(seed::portraitSpec(kSetSeed, i));
-        const std::string first = seed::firstNameFor(kSetSeed, i), last = seed::lastNameFor(kSetSeed, i);
-        a.addPortrait(i + 1, first, last, i + 1, picture);
-        b.addPortrait(i + 1, first, last, i + 1, picture);
-        bytesTotal += static_cast<long long>(picture.size());
-        over += picture.size() > 50000 ? 1 : 0;
+// The pictures of one N: in two databases (all typed JPG) and as files, all
+// filled in one pass over the generated pictures.
+struct PictureSet {
+    test::TestDatabase window;
+    test::TestDatabase floor;
+    test::TempDir files;
+    std::vector<std::string> fileNames;
+    long long bytes = 0;
+    int over = 0;
+
+    explicit PictureSet(int count, bool withFiles)
+    {
+        window.setAutoCommit(false);
+        floor.setAutoCommit(false);
+        for (int i = 0; i < count; ++i) {
+            const auto picture = seed::makePortrait(seed::portraitSpec(kSetSeed, i));
+            const std::string first = seed::firstNameFor(kSetSeed, i), last = seed::lastNameFor(kSetSeed, i);
+            window.addPortrait(i + 1, first, last, i + 1, picture);
+            floor.addPortrait(i + 1, first, last, i + 1, picture);
+            if (withFiles) {
+                char name[32];
+                std::snprintf(name, sizeof name, "p%05d.jpg", i + 1);
+                std::ofstream out(files.file(name), std::ios::binary);
+                out.write(reinterpret_cast<const char*>(picture.data()), static_cast<std::streamsize>(picture.size()));
+                if (!out)
+                    throw std::runtime_error("cannot write " + files.file(name));
+                fileNames.emplace_back(name);
+            }
+            bytes += static_cast<long long>(picture.size());
+            over += picture.size() > 50000 ? 1 : 0;
+        }
+        window.setAutoCommit(true);
+        floor.setAutoCommit(true);
     }
-    a.setAutoCommit(true);
-    b.setAutoCommit(true);
+};
+
+// "mogrify -quality 40 <every file>" in the set's folder, from its start to
+// its end; the peak memory is the mogrify process's.
+RunFigures runMogrify(const PictureSet& set)
+{
+    std::vector<std::string> args = {"mogrify", "-quality", "40"};
+    args.insert(args.end(), set.fileNames.begin(), set.fileNames.end());
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    RunFigures f;
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid < 0)
+        throw std::runtime_error("cannot start mogrify");
+    if (pid == 0) {
+        if (chdir(set.files.path().c_str()) == 0)
+            execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage {};
+    if (wait4(pid, &status, 0, &usage) != pid)
+        throw std::runtime_error("lost the mogrify process");
+    f.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    f.peakKiB = usage.ru_maxrss;
+    f.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+                 + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    f.pictures = static_cast<int>(set.fileNames.size());
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        f.failure = "mogrify ended with status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + "\n";
+    return f;
 }
 
-int orchestrate(const std::string& self, const std::vector<int>& sizes)
+std::string firstLineOf(const std::string& command)
 {
-    std::printf("Run benchmark: whole program (window offscreen, Connect + Run clicked, commit at exit)\n"
-                "against the job's floor (no window: blob read, decode, encode at 40, decode of the result,\n"
-                "new blob + update, one transaction, commit), same rows, separate processes.\n\n");
+    std::string text;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char line[512];
+        if (std::fgets(line, sizeof line, pipe) != nullptr)
+            text = line;
+        pclose(pipe);
+    }
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    return text;
+}
+
+double ratio(double a, double b) { return b > 0 ? a / b : 0; }
+double mib(long kib) { return kib / 1024.0; }
+
+int orchestrate(const std::string& self, const std::vector<int>& sizes, const std::string& wrap, bool mogrify)
+{
+    std::printf("Run benchmark, all in one sitting, each measurement a process of its own:\n"
+                "  window:  the whole program, window offscreen, Connect + Run clicked, from the click on Run\n"
+                "           to the program's end (commit included)\n"
+                "  floor:   no window: blob read, full decode, encode at 40, full decode of the result,\n"
+                "           new blob + update per row, one transaction, commit\n"
+                "  mogrify: 'mogrify -quality 40' over the same pictures written as files (decode and encode\n"
+                "           only: no database, no display)\n");
+    if (mogrify) {
+        const std::string version = firstLineOf("mogrify -version 2>/dev/null");
+        if (version.empty()) {
+            std::printf("  mogrify not found: install ImageMagick (scripts/bench.sh does); mogrify is left out\n");
+            mogrify = false;
+        } else {
+            std::printf("  %s\n", version.c_str());
+        }
+    }
+    if (!wrap.empty())
+        std::printf("  window and floor run under: %s\n", wrap.c_str());
+    std::printf("\n");
+    std::fflush(stdout);
+
     struct Line {
         int n;
-        RunFigures window, floor;
+        RunFigures window, floor, mogrify;
     };
     std::vector<Line> lines;
     for (int n : sizes) {
-        std::optional<test::TestDatabase> a(std::in_place), b(std::in_place);
-        long long bytes = 0;
-        int over = 0;
         const auto seedStart = std::chrono::steady_clock::now();
-        seedPair(*a, *b, n, bytes, over);
+        std::optional<PictureSet> set(std::in_place, n, mogrify);
         const double seedSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - seedStart).count();
-        std::printf("N=%d: %lld bytes of JPEG (%d over 50000 bytes), seeded twice in %.1f s\n", n, bytes, over,
+        std::printf("N=%d: %lld bytes of JPEG (%d over 50000 bytes), seeded in %.1f s\n", n, set->bytes, set->over,
                     seedSeconds);
         std::fflush(stdout);
-        Line line{n, runChild(self, "--window", a->connectionString()), runChild(self, "--floor", b->connectionString())};
+        Line line {n, runChild(wrap, self, "--window", set->window.connectionString()),
+                   runChild(wrap, self, "--floor", set->floor.connectionString()), {}};
         line.window.pictures = n;
-        a.reset(); // dropped
-        b.reset();
-        for (const RunFigures* f : {&line.window, &line.floor})
+        if (mogrify)
+            line.mogrify = runMogrify(*set);
+        set.reset(); // the databases dropped, the files removed
+        for (const RunFigures* f : {&line.window, &line.floor, &line.mogrify})
             if (!f->failure.empty())
                 std::printf("  FAILURE: %s", f->failure.c_str());
-        std::printf("  window: %8.2f s  %7.1f pictures/s  peak %7.1f MiB\n", line.window.seconds,
-                    n / line.window.seconds, line.window.peakKiB / 1024.0);
-        std::printf("  floor:  %8.2f s  %7.1f pictures/s  peak %7.1f MiB  (%d written)\n", line.floor.seconds,
-                    n / line.floor.seconds, line.floor.peakKiB / 1024.0, line.floor.written);
-        std::printf("  ratio window/floor: %.3f (target <= 1.25)\n\n", line.window.seconds / line.floor.seconds);
+        // CPU: the measured process's user + system time over its whole life
+        // (start-up and Connect included); server: the database server's
+        // meanwhile.
+        auto print = [n](const char* name, const RunFigures& f, const char* extra) {
+            std::printf("  %-8s %8.2f s  %7.1f pictures/s  CPU %7.2f s", name, f.seconds, n / f.seconds, f.cpuSeconds);
+            if (f.serverSeconds >= 0)
+                std::printf("  server CPU %6.2f s", f.serverSeconds);
+            std::printf("  peak %6.1f MiB%s\n", mib(f.peakKiB), extra);
+        };
+        const std::string written = "  (" + std::to_string(line.floor.written) + " written)";
+        print("window:", line.window, "");
+        print("floor:", line.floor, written.c_str());
+        if (mogrify)
+            print("mogrify:", line.mogrify, "");
+        std::printf("  window/floor %.3f (target <= 1.00)", ratio(line.window.seconds, line.floor.seconds));
+        if (mogrify)
+            std::printf("   window/mogrify %.3f (target <= 1.10)", ratio(line.window.seconds, line.mogrify.seconds));
+        std::printf("\n\n");
         std::fflush(stdout);
         lines.push_back(line);
+    }
+
+    std::printf("%7s | %9s %9s %7s | %9s %7s | %11s\n", "N", "window s", "floor s", "w/f", "mogrify s", "w/m",
+                "window MiB");
+    for (const Line& l : lines) {
+        std::printf("%7d | %9.2f %9.2f %7.3f | ", l.n, l.window.seconds, l.floor.seconds,
+                    ratio(l.window.seconds, l.floor.seconds));
+        if (mogrify)
+            std::printf("%9.2f %7.3f | ", l.mogrify.seconds, ratio(l.window.seconds, l.mogrify.seconds));
+        else
+            std::printf("%9s %7s | ", "-", "-");
+        std::printf("%11.1f\n", mib(l.window.peakKiB));
     }
     if (lines.size() >= 2) {
         const Line& small = lines.front();
         const Line& large = lines.back();
         std::printf("peak memory of the window run, N=%d against N=%d: %.1f MiB vs %.1f MiB, %+.1f %% (target within 10 %%)\n",
-                    large.n, small.n, large.window.peakKiB / 1024.0, small.window.peakKiB / 1024.0,
-                    100.0 * (static_cast<double>(large.window.peakKiB) / small.window.peakKiB - 1.0));
+                    large.n, small.n, mib(large.window.peakKiB), mib(small.window.peakKiB),
+                    100.0 * (ratio(static_cast<double>(large.window.peakKiB), static_cast<double>(small.window.peakKiB)) - 1.0));
     }
     return 0;
 }
@@ -146,14 +302,24 @@ int main(int argc, char** argv)
             return 0;
         }
         std::vector<int> sizes;
-        for (int i = 1; i < argc; ++i)
-            sizes.push_back(std::atoi(argv[i]));
+        std::string wrap;
+        bool mogrify = true;
+        for (int i = 1; i < argc; ++i) {
+            if (std::strcmp(argv[i], "--wrap") == 0 && i + 1 < argc)
+                wrap = argv[++i];
+            else if (std::strcmp(argv[i], "--no-mogrify") == 0)
+                mogrify = false;
+            else if (std::atoi(argv[i]) > 0)
+                sizes.push_back(std::atoi(argv[i]));
+            else
+                throw std::runtime_error(std::string("unknown argument ") + argv[i]);
+        }
         if (sizes.empty())
-            sizes = {200, 5000};
+            sizes = {1000, 5000};
         char self[4096] = {};
         if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0)
             throw std::runtime_error("cannot find this program's own file");
-        return orchestrate(self, sizes);
+        return orchestrate(self, sizes, wrap, mogrify);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "dwindle_bench_run: %s\n", e.what());
         return 1;

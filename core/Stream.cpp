@@ -25,7 +25,70 @@ void TStream::WriteBuffer(const void* buffer, std::size_t count)
         throw EWriteError("Stream write error");
 }
 
+SharedBytes TStream::ReadShared(std::size_t count)
+{
+    TMemoryStream block;
+    block.SetSize(static_cast<std::int64_t>(count));
+    std::uint8_t* out = block.Memory();
+    std::size_t got = 0;
+    while (got < count) {
+        const std::size_t n = Read(out + got, count - got);
+        if (n == 0)
+            break;
+        got += n;
+    }
+    block.SetSize(static_cast<std::int64_t>(got));
+    return block.Bytes();
+}
+
+void TStream::WriteShared(const SharedBytes& bytes)
+{
+    WriteBuffer(bytes.Data(), bytes.Size());
+}
+
+// ---- SharedBytes ----
+
+SharedBytes SharedBytes::Copy(const void* data, std::size_t size)
+{
+    TMemoryStream block;
+    block.WriteBuffer(data, size);
+    return block.Bytes();
+}
+
 // ---- TMemoryStream ----
+
+SharedBytes TMemoryStream::ReadShared(std::size_t count)
+{
+    if (position_ == 0 && count == size_) {
+        position_ = static_cast<std::int64_t>(size_);
+        return Bytes();
+    }
+    return TStream::ReadShared(count);
+}
+
+void TMemoryStream::WriteShared(const SharedBytes& bytes)
+{
+    if (size_ != 0 || position_ != 0 || bytes.Empty()) {
+        WriteBuffer(bytes.Data(), bytes.Size());
+        return;
+    }
+    data_ = bytes.data_;
+    size_ = bytes.size_;
+    capacity_ = bytes.size_;
+    position_ = static_cast<std::int64_t>(size_);
+}
+
+std::uint8_t* TMemoryStream::Memory()
+{
+    Unshare();
+    return data_.get();
+}
+
+void TMemoryStream::Unshare()
+{
+    if (data_ && data_.use_count() > 1)
+        Reserve(std::max(capacity_, size_));
+}
 
 std::size_t TMemoryStream::Read(void* buffer, std::size_t count)
 {
@@ -45,6 +108,8 @@ std::size_t TMemoryStream::Write(const void* buffer, std::size_t count)
     const std::size_t end = static_cast<std::size_t>(position_) + count;
     if (end > capacity_)
         Reserve(std::max(end, capacity_ + capacity_ / 2));
+    else
+        Unshare();
     if (static_cast<std::size_t>(position_) > size_) // a gap after a seek past the end
         std::memset(data_.get() + size_, 0, static_cast<std::size_t>(position_) - size_);
     std::memcpy(data_.get() + position_, buffer, count);
@@ -68,6 +133,8 @@ void TMemoryStream::SetSize(std::int64_t size)
     const auto n = static_cast<std::size_t>(size);
     if (n > capacity_)
         Reserve(n);
+    else if (n > size_)
+        Unshare(); // the new bytes are written in place
     size_ = n;
     if (position_ > size)
         position_ = size;
@@ -77,7 +144,7 @@ void TMemoryStream::Reserve(std::size_t capacity)
 {
     // Grow in 8 KiB steps so that many small writes do not copy each time.
     capacity = (capacity + 0x1FFF) & ~static_cast<std::size_t>(0x1FFF);
-    std::unique_ptr<std::uint8_t[]> grown(new (std::nothrow) std::uint8_t[capacity]);
+    std::shared_ptr<std::uint8_t[]> grown(new (std::nothrow) std::uint8_t[capacity]);
     if (!grown)
         throw EOutOfMemory("Out of memory");
     if (size_ != 0)

@@ -10,6 +10,31 @@
 
 namespace dwindle {
 
+// Bytes held by several objects at once instead of copied between them: a
+// picture read from the database goes from the listing's field to the run's
+// stream and on to an image object's data record, its re-encoding from the
+// record to the stream and on to the update statement's parameter, each
+// holding the same block. The bytes of a block never change while more than
+// one object holds it: a memory stream that is written to copies a shared
+// block first.
+class SharedBytes {
+public:
+    SharedBytes() = default;
+    // A block holding a copy of size bytes at data.
+    static SharedBytes Copy(const void* data, std::size_t size);
+
+    const std::uint8_t* Data() const noexcept { return data_.get(); }
+    std::size_t Size() const noexcept { return size_; }
+    bool Empty() const noexcept { return size_ == 0; }
+
+private:
+    friend class TMemoryStream;
+    SharedBytes(std::shared_ptr<std::uint8_t[]> data, std::size_t size) : data_(std::move(data)), size_(size) {}
+
+    std::shared_ptr<std::uint8_t[]> data_; // written only by a memory stream that is its one holder
+    std::size_t size_ = 0;
+};
+
 class TStream {
 public:
     virtual ~TStream() = default;
@@ -29,9 +54,18 @@ public:
     void ReadBuffer(void* buffer, std::size_t count);
     // Writes exactly count bytes or fails with EWriteError "Stream write error".
     void WriteBuffer(const void* buffer, std::size_t count);
+
+    // Reads up to count bytes at the position, as Read does, into a block of
+    // their own (fewer when the stream ends first). A memory stream hands out
+    // its own block when that is exactly what is asked for.
+    virtual SharedBytes ReadShared(std::size_t count);
+    // Writes the bytes at the position, as WriteBuffer does. An empty memory
+    // stream takes the block itself instead of a copy.
+    virtual void WriteShared(const SharedBytes& bytes);
 };
 
-// A growable buffer in memory. Clear() empties it and releases its memory.
+// A growable buffer in memory. Clear() empties it and releases its memory
+// (the stream's hold on it: a block that others share lives on with them).
 class TMemoryStream final : public TStream {
 public:
     TMemoryStream() = default;
@@ -42,6 +76,8 @@ public:
     void SetPosition(std::int64_t position) override { position_ = position < 0 ? 0 : position; }
     std::size_t Read(void* buffer, std::size_t count) override;
     std::size_t Write(const void* buffer, std::size_t count) override;
+    SharedBytes ReadShared(std::size_t count) override;
+    void WriteShared(const SharedBytes& bytes) override;
 
     // Size and position 0, memory released.
     void Clear() noexcept;
@@ -49,13 +85,18 @@ public:
     // position is kept unless it lies beyond the new end.
     void SetSize(std::int64_t size);
     const std::uint8_t* Memory() const noexcept { return data_.get(); }
-    std::uint8_t* Memory() noexcept { return data_.get(); }
+    // For writing in place: a block shared with others is copied first.
+    std::uint8_t* Memory();
     std::size_t Capacity() const noexcept { return capacity_; }
+    // The whole content as a block that the caller holds too (no copy).
+    SharedBytes Bytes() const { return SharedBytes(data_, size_); }
 
 private:
     void Reserve(std::size_t capacity);
+    // Makes the block the stream's own before it is written to.
+    void Unshare();
 
-    std::unique_ptr<std::uint8_t[]> data_;
+    std::shared_ptr<std::uint8_t[]> data_;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
     std::int64_t position_ = 0;

@@ -1,10 +1,11 @@
 #include "Exceptions.h"
 #include "FbStatus.h"
 #include "IBInternal.h"
+#include "Stream.h"
 
 namespace dwindle {
 
-std::vector<char> readBlob(const FbClient& fb, isc_db_handle* db, isc_tr_handle* tr, ISC_QUAD id)
+SharedBytes readBlob(const FbClient& fb, isc_db_handle* db, isc_tr_handle* tr, ISC_QUAD id)
 {
     ISC_STATUS_ARRAY status{};
     BlobHandle blob(fb);
@@ -27,12 +28,15 @@ std::vector<char> readBlob(const FbClient& fb, isc_db_handle* db, isc_tr_handle*
 
     // The whole content in memory first, read in pieces; a picture shorter
     // than announced keeps what the server gave.
-    std::vector<char> data(static_cast<std::size_t>(total));
+    TMemoryStream content;
+    content.SetSize(total);
+    const auto size = static_cast<std::size_t>(total);
+    char* data = reinterpret_cast<char*>(content.Memory());
     std::size_t got = 0;
-    while (got < data.size()) {
+    while (got < size) {
         unsigned short piece = 0;
-        const auto ask = static_cast<unsigned short>(std::min(blobPieceSize, data.size() - got));
-        fb.isc_get_segment(status, blob.get(), &piece, ask, data.data() + got);
+        const auto ask = static_cast<unsigned short>(std::min(blobPieceSize, size - got));
+        fb.isc_get_segment(status, blob.get(), &piece, ask, data + got);
         if (failed(status) && status[1] != isc_segment) { // isc_segment: the piece ended inside a segment
             if (status[1] == isc_segstr_eof)
                 break;
@@ -40,15 +44,16 @@ std::vector<char> readBlob(const FbClient& fb, isc_db_handle* db, isc_tr_handle*
         }
         got += piece;
     }
-    data.resize(got);
+    content.SetSize(static_cast<std::int64_t>(got));
 
     fb.isc_close_blob(status, blob.get());
     check(fb, status);
     blob.forget();
-    return data;
+    return content.Bytes();
 }
 
-ISC_QUAD writeBlob(const FbClient& fb, isc_db_handle* db, isc_tr_handle* tr, const char* data, std::size_t size)
+ISC_QUAD writeBlob(const FbClient& fb, isc_db_handle* db, isc_tr_handle* tr, const std::uint8_t* data,
+                   std::size_t size)
 {
     ISC_STATUS_ARRAY status{};
     BlobHandle blob(fb);
@@ -61,7 +66,7 @@ ISC_QUAD writeBlob(const FbClient& fb, isc_db_handle* db, isc_tr_handle* tr, con
     // Full pieces, then the remainder; no content at all is an empty blob.
     for (std::size_t offset = 0; offset < size;) {
         const auto piece = static_cast<unsigned short>(std::min(blobPieceSize, size - offset));
-        fb.isc_put_segment(status, blob.get(), piece, data + offset);
+        fb.isc_put_segment(status, blob.get(), piece, reinterpret_cast<const char*>(data) + offset);
         check(fb, status);
         offset += piece;
     }

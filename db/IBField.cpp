@@ -3,6 +3,7 @@
 #include "IBInternal.h"
 #include "Stream.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -62,11 +63,11 @@ bool IBField::IsNull() const { return !query_.hasRow || *var().sqlind < 0; }
 
 void IBField::forgetPicture() noexcept
 {
-    std::vector<char>().swap(picture_);
+    picture_ = SharedBytes();
     pictureRead_ = false;
 }
 
-const std::vector<char>& IBField::picture() const
+const SharedBytes& IBField::picture() const
 {
     if (!pictureRead_) {
         TIBDatabase::Impl& db = query_.effectiveDatabase();
@@ -106,8 +107,8 @@ std::string IBField::AsString() const
     case SQL_BOOLEAN:
         return load<FB_BOOLEAN>(data) ? "True" : "False";
     case SQL_BLOB: {
-        const auto& bytes = picture();
-        return std::string(bytes.begin(), bytes.end());
+        const SharedBytes& bytes = picture();
+        return std::string(reinterpret_cast<const char*>(bytes.Data()), bytes.Size());
     }
     default:
         query_.fail("Field '" + name_ + "' has a type that cannot be read as text");
@@ -195,9 +196,7 @@ void IBField::SaveToStream(TStream& stream) const
     if (IsNull())
         return; // a NULL picture is no bytes
     if ((var().sqltype & ~1) == SQL_BLOB) {
-        const auto& bytes = picture();
-        if (!bytes.empty())
-            stream.WriteBuffer(bytes.data(), bytes.size());
+        stream.WriteShared(picture());
         return;
     }
     const std::string text = AsString();
@@ -209,16 +208,16 @@ void IBParam::SetAsInteger(std::int32_t value)
 {
     kind_ = Kind::Integer;
     integer_ = value;
-    std::vector<char>().swap(bytes_);
+    bytes_ = SharedBytes();
 }
 
 void IBParam::LoadFromStream(TStream& stream)
 {
     stream.SetPosition(0);
-    const std::int64_t size = stream.Size();
-    std::vector<char> bytes(static_cast<std::size_t>(size));
-    if (size > 0)
-        stream.ReadBuffer(bytes.data(), bytes.size());
+    const auto size = static_cast<std::size_t>(std::max<std::int64_t>(stream.Size(), 0));
+    SharedBytes bytes = stream.ReadShared(size);
+    if (bytes.Size() != size)
+        throw EReadError("Stream read error");
     bytes_ = std::move(bytes);
     kind_ = Kind::Blob;
 }
@@ -229,13 +228,13 @@ namespace dwindle {
 
 void IBParam::SetAsString(const std::string& value)
 {
-    bytes_.assign(value.begin(), value.end());
+    bytes_ = SharedBytes::Copy(value.data(), value.size());
     kind_ = Kind::Text;
 }
 
 void IBParam::Clear()
 {
-    std::vector<char>().swap(bytes_);
+    bytes_ = SharedBytes();
     kind_ = Kind::Null;
 }
 

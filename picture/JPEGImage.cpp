@@ -10,6 +10,8 @@
 #include <QRect>
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <new>
 
 namespace dwindle {
@@ -39,6 +41,58 @@ QImage ToBgr(const QImage& source)
         }
     }
     return copy;
+}
+
+// The part of a bitmap as 32-bit pixels 0xffRRGGBB (QImage::Format_RGB32),
+// the same colours as the bitmap, converted here row by row: a painter
+// drawing a 24-bit or palette bitmap onto a 32-bit surface converts it on
+// every paint, in pieces on Qt's worker threads. A null image for an empty
+// part.
+QImage ToRgb32(const QImage& source, const QRect& part)
+{
+    if (part.isEmpty())
+        return QImage();
+    if (source.format() != QImage::Format_BGR888 && source.format() != QImage::Format_Indexed8)
+        return source.copy(part).convertToFormat(QImage::Format_RGB32);
+    QImage shown(part.size(), QImage::Format_RGB32);
+    if (shown.isNull())
+        throw std::bad_alloc();
+    const bool bgr = source.format() == QImage::Format_BGR888;
+    // Every index maps to a colour: those beyond the palette to black.
+    QRgb palette[256];
+    if (!bgr) {
+        const QList<QRgb> table = source.colorTable();
+        for (int i = 0; i < 256; ++i)
+            palette[i] = i < table.size() ? (table[i] | 0xff000000u) : qRgb(0, 0, 0);
+    }
+    const uchar* in = source.constBits() + static_cast<qsizetype>(part.top()) * source.bytesPerLine();
+    uchar* outRow = shown.bits();
+    const int width = part.width();
+    for (int y = 0; y < part.height(); ++y, in += source.bytesPerLine(), outRow += shown.bytesPerLine()) {
+        auto* out = reinterpret_cast<QRgb*>(outRow);
+        if (bgr) {
+            const uchar* p = in + 3 * part.left();
+            int x = 0;
+            if constexpr (std::endian::native == std::endian::little) {
+                // Four bytes from a pixel's first read as one word are blue,
+                // green, red and the next pixel's blue: the word with that
+                // last byte set to 0xff is the pixel. The last pixel of a row
+                // is done byte by byte, so nothing is read past the bitmap.
+                for (; x + 1 < width; ++x, p += 3) {
+                    QRgb word;
+                    std::memcpy(&word, p, sizeof word);
+                    out[x] = word | 0xff000000u;
+                }
+            }
+            for (; x < width; ++x, p += 3)
+                out[x] = 0xff000000u | (QRgb {p[2]} << 16) | (QRgb {p[1]} << 8) | QRgb {p[0]};
+        } else {
+            const uchar* p = in + part.left();
+            for (int x = 0; x < width; ++x)
+                out[x] = palette[p[x]];
+        }
+    }
+    return shown;
 }
 
 } // namespace
@@ -141,25 +195,18 @@ void TJPEGImage::LoadJpeg(TStream& stream)
     const std::int64_t count = std::max<std::int64_t>(stream.Size() - stream.Position(), 0);
     bitmap_.reset();
     display_.reset();
-    WithMemoryFailure([&] {
-        data_ = std::make_shared<TJPEGData>();
-        data_->Data = std::make_unique<TMemoryStream>();
-        data_->Data->SetSize(count);
-    });
+    // The record holds the stream's bytes; a memory stream's whole content is
+    // shared with it rather than copied (neither changes them from now on).
     // A stream that delivers fewer bytes than it announced leaves the record
     // with the bytes it did deliver.
     const auto wanted = static_cast<std::size_t>(count);
-    std::size_t got = 0;
-    while (got < wanted) {
-        const std::size_t n = stream.Read(data_->Data->Memory() + got, wanted - got);
-        if (n == 0)
-            break;
-        got += n;
-    }
-    if (got != wanted) {
-        data_->Data->SetSize(static_cast<std::int64_t>(got));
+    WithMemoryFailure([&] {
+        data_ = std::make_shared<TJPEGData>();
+        data_->Data = std::make_unique<TMemoryStream>();
+        data_->Data->WriteShared(stream.ReadShared(wanted));
+    });
+    if (SizeOf(*data_) != wanted)
         throw EReadError("Stream read error");
-    }
     if (count > 0) {
         const jpeg::HeaderInfo header = jpeg::ReadHeader(BytesOf(*data_), SizeOf(*data_));
         data_->Width = header.width;
@@ -174,7 +221,7 @@ void TJPEGImage::SaveJpeg(TStream& stream)
 {
     EnsureJpeg();
     if (data_->Data)
-        stream.WriteBuffer(data_->Data->Memory(), SizeOf(*data_));
+        stream.WriteShared(data_->Data->Bytes());
 }
 
 std::int32_t TJPEGImage::Width() const noexcept
@@ -264,16 +311,15 @@ void TJPEGImage::DrawTo(QPainter& canvas, const QRect& rect)
     canvas.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
 }
 
-void TJPEGImage::DrawVisible(QPainter& canvas, const QSize& visible)
+const QImage& TJPEGImage::VisibleBitmap(const QSize& visible, QSize& part)
 {
     const QSize whole(Width(), Height());
-    const QSize part = visible.expandedTo(QSize(1, 1)).boundedTo(whole);
+    part = visible.expandedTo(QSize(1, 1)).boundedTo(whole);
     // A scaled decode has a size of its own: it is made whole.
     const bool scaled = settings_.Scale != TJPEGScale::jsFullSize;
     if (bitmap_ || (!display_ && (scaled || part == whole || TakeLastDecode()))) {
         EnsureBitmap();
-        DrawPart(canvas, *bitmap_, part);
-        return;
+        return *bitmap_;
     }
     if (!display_ || displayCovers_.boundedTo(part) != part) {
         // Attached before decoding, standing for the whole picture until the
@@ -281,10 +327,43 @@ void TJPEGImage::DrawVisible(QPainter& canvas, const QSize& visible)
         display_ = std::make_unique<QImage>();
         displayCovers_ = whole;
         const jpeg::DecodeOptions options = OptionsOf(settings_);
-        WithMemoryFailure([&] { jpeg::DecodeCorner(BytesOf(*data_), SizeOf(*data_), options, part, *display_); });
+        const QSize corner = part;
+        WithMemoryFailure([&] { jpeg::DecodeCorner(BytesOf(*data_), SizeOf(*data_), options, corner, *display_); });
         displayCovers_ = part;
     }
-    DrawPart(canvas, *display_, part);
+    return *display_;
+}
+
+void TJPEGImage::DrawVisible(QPainter& canvas, const QSize& visible)
+{
+    QSize part;
+    const QImage& bitmap = VisibleBitmap(visible, part);
+    DrawPart(canvas, bitmap, part);
+}
+
+QImage TJPEGImage::VisiblePart(const QSize& visible)
+{
+    QSize part;
+    const QImage& bitmap = VisibleBitmap(visible, part);
+    const QRect shows = QRect(QPoint(0, 0), part).intersected(bitmap.rect());
+    QImage shown;
+    WithMemoryFailure([&] {
+        if (bitmap.format() != QImage::Format_RGB32) {
+            shown = ToRgb32(bitmap, shows);
+            return;
+        }
+        if (shows.isEmpty())
+            return;
+        // The display bitmap is in that form already: the part is a
+        // read-only view of its rows, which keeps the pixels alive.
+        auto pixels = std::make_unique<QImage>(bitmap);
+        shown = QImage(pixels->constBits(), shows.width(), shows.height(), pixels->bytesPerLine(), QImage::Format_RGB32,
+                       [](void* kept) { delete static_cast<QImage*>(kept); }, pixels.get());
+        if (shown.isNull())
+            throw std::bad_alloc();
+        pixels.release();
+    });
+    return shown;
 }
 
 void TJPEGImage::ShareFrom(const TJPEGImage& source)

@@ -138,6 +138,14 @@ public:
     // from EnsureBitmap, once: a display bitmap that failed stays attached
     // and is drawn as it is afterwards.
     void DrawVisible(QPainter& canvas, const QSize& visible);
+    // The part that DrawVisible draws, decoded as DrawVisible decodes it, as
+    // an image of 32-bit pixels 0xffRRGGBB (QImage::Format_RGB32), the form in
+    // which a screen's backing store takes it without conversion: a picture
+    // box keeps it and draws it on every paint. It is a copy, or a read-only
+    // view of the display bitmap's pixels that holds them itself; either stays
+    // valid whatever happens to this object. A null image when nothing shows
+    // (a failed decode left no pixels). Failures as DrawVisible.
+    QImage VisiblePart(const QSize& visible);
     // Takes the source's data record (one more reference) and a copy of its
     // bitmap, if any; settings are not copied (the copy's Quality is the
     // default). What the copy shows stays the same when the source later loads
@@ -149,7 +157,9 @@ public:
     // The held bitmap, or null. 24-bit pixels in blue-green-red order
     // (QImage::Format_BGR888) or 8-bit palette indices (QImage::Format_Indexed8).
     const QImage* Bitmap() const noexcept { return bitmap_.get(); }
-    // The display bitmap of DrawVisible, or null: the decoded top-left part.
+    // The display bitmap of DrawVisible, or null: the decoded top-left part,
+    // as jpeg::DecodeCorner gives it (32-bit pixels, QImage::Format_RGB32,
+    // for colour output).
     const QImage* DisplayBitmap() const noexcept { return display_.get(); }
     const std::shared_ptr<TJPEGData>& Data() const noexcept { return data_; }
     // Signalled at the end of a successful LoadJpeg.
@@ -158,6 +168,9 @@ public:
 private:
     TJPEGDecodeKey DecodeKey() const noexcept;
     bool TakeLastDecode();
+    // The bitmap DrawVisible draws from (the held one or the display bitmap),
+    // decoding what is needed; part becomes the top-left part that shows.
+    const QImage& VisibleBitmap(const QSize& visible, QSize& part);
 
     std::shared_ptr<TJPEGData> data_;
     std::unique_ptr<QImage> bitmap_;

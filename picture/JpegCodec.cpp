@@ -8,6 +8,7 @@
 #include <jerror.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -149,6 +150,11 @@ HeaderInfo ReadHeader(const std::uint8_t* data, std::size_t size)
 
 namespace {
 
+// libjpeg's output layout for QImage::Format_RGB32 (0xffRRGGBB in a 32-bit
+// word): blue, green, red, 0xff in memory on a little-endian machine.
+constexpr J_COLOR_SPACE kScreenColorSpace =
+    std::endian::native == std::endian::little ? JCS_EXT_BGRX : JCS_EXT_XRGB;
+
 // Decodes the whole picture, or, given a corner, at least the corner's rows
 // and columns from the top-left; see Decode and DecodeCorner.
 void DecodeArea(const std::uint8_t* data, std::size_t size, const DecodeOptions& options, const QSize* corner,
@@ -174,7 +180,9 @@ void DecodeArea(const std::uint8_t* data, std::size_t size, const DecodeOptions&
         } else if (options.paletteOutput) {
             quantize = true;
         } else {
-            cinfo.out_color_space = JCS_EXT_BGR;
+            // For display, the 32-bit pixels that screens take as they are:
+            // the same colours, each with a fourth byte of 0xff.
+            cinfo.out_color_space = corner ? kScreenColorSpace : JCS_EXT_BGR;
         }
         break;
     case JCS_CMYK:
@@ -225,7 +233,10 @@ void DecodeArea(const std::uint8_t* data, std::size_t size, const DecodeOptions&
 
     const auto width = static_cast<int>(cinfo.output_width);
     const auto height = static_cast<int>(rows);
-    bitmap = allocateBitmap(width, height, quantize ? QImage::Format_Indexed8 : QImage::Format_BGR888);
+    const QImage::Format format = quantize                                    ? QImage::Format_Indexed8
+                                  : cinfo.out_color_space == kScreenColorSpace ? QImage::Format_RGB32
+                                                                               : QImage::Format_BGR888;
+    bitmap = allocateBitmap(width, height, format);
     if (bitmap.isNull())
         ThrowOutOfMemory();
     if (quantize) {

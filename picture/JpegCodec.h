@@ -61,11 +61,13 @@ void Decode(const std::uint8_t* data, std::size_t size, const DecodeOptions& opt
 
 // Decodes for display where only the top-left corner of the picture shows:
 // bitmap gets at least the corner's rows and columns (as far as the picture
-// reaches), each pixel of them the same as a full decode gives, and as little
-// more as libjpeg allows: the rows below the corner are never decoded, and
-// the columns to its right not either unless the output is quantized (then
-// every column is decoded). Fails as Decode does up to the first row; a
-// fault met only further down the picture may pass unnoticed.
+// reaches), each pixel of them the same colour as a full decode gives, and as
+// little more as libjpeg allows: the rows below the corner are never decoded,
+// and the columns to its right not either unless the output is quantized
+// (then every column is decoded). Colour output comes as Format_RGB32, the
+// form a screen takes as it is (four-component pictures as Format_BGR888);
+// quantized output as Decode gives it. Fails as Decode does up to the first
+// row; a fault met only further down the picture may pass unnoticed.
 void DecodeCorner(const std::uint8_t* data, std::size_t size, const DecodeOptions& options, QSize corner,
                   QImage& bitmap);
 

@@ -12,6 +12,7 @@
 #include "FbHandles.h"
 #include "IBDatabase.h"
 #include "Sqlda.h"
+#include "Stream.h"
 
 #include <algorithm>
 #include <exception>
@@ -144,13 +145,13 @@ public:
 
 private:
     const XSQLVAR& var() const noexcept;
-    const std::vector<char>& picture() const;
+    const SharedBytes& picture() const;
 
     TIBQuery::Impl& query_;
     int index_;
     std::string name_;
     mutable bool pictureRead_ = false;
-    mutable std::vector<char> picture_;
+    mutable SharedBytes picture_; // shared, not copied, with the streams it is saved to
 };
 
 // An input parameter: its value is kept here and bound at every marker of
@@ -168,13 +169,13 @@ public:
 
     Kind kind() const noexcept { return kind_; }
     std::int32_t integer() const noexcept { return integer_; }
-    const std::vector<char>& bytes() const noexcept { return bytes_; } // blob content or text
+    const SharedBytes& bytes() const noexcept { return bytes_; } // blob content or text
 
 private:
     std::string name_;
     Kind kind_ = Kind::Null;
     std::int32_t integer_ = 0;
-    std::vector<char> bytes_;
+    SharedBytes bytes_; // a memory stream's content is shared, not copied
 };
 
 // Starts a transaction on one attachment with these parameters (TPB).
@@ -186,9 +187,10 @@ void startTransaction(const FbClient& client, isc_db_handle* database, const cha
 inline constexpr std::size_t blobPieceSize = 16384;
 
 // Reads a whole blob by its id.
-std::vector<char> readBlob(const FbClient& client, isc_db_handle* db, isc_tr_handle* tr, ISC_QUAD id);
+SharedBytes readBlob(const FbClient& client, isc_db_handle* db, isc_tr_handle* tr, ISC_QUAD id);
 // Creates a blob with these bytes and returns its id.
-ISC_QUAD writeBlob(const FbClient& client, isc_db_handle* db, isc_tr_handle* tr, const char* data, std::size_t size);
+ISC_QUAD writeBlob(const FbClient& client, isc_db_handle* db, isc_tr_handle* tr, const std::uint8_t* data,
+                   std::size_t size);
 // Integer at p of length bytes in the client's little-endian info format.
 std::int64_t infoInteger(const char* p, int length) noexcept;
 

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 
 using namespace dwindle;
 
@@ -42,6 +43,68 @@ TEST(MemoryStream, WriteAfterSeekPastEndFillsGapWithZeros)
     ASSERT_EQ(s.Size(), 4);
     EXPECT_EQ(s.Memory()[0], 0);
     EXPECT_EQ(s.Memory()[3], 'x');
+}
+
+// A memory stream hands its block to another holder without copying, and
+// neither sees the other's later writes: whichever writes first gets a copy
+// of its own, by every way of writing.
+TEST(MemoryStream, ASharedBlockIsCopiedBeforeEitherHolderWritesToIt)
+{
+    const std::string text = "abcdefgh";
+    const struct {
+        const char* name;
+        void (*write)(TMemoryStream&);
+        const char* after; // the writer's content afterwards
+    } writes[] = {
+        {"WriteBuffer over the start", [](TMemoryStream& s) { s.SetPosition(0); s.WriteBuffer("XY", 2); }, "XYcdefgh"},
+        {"WriteBuffer at the end", [](TMemoryStream& s) { s.SetPosition(8); s.WriteBuffer("Z", 1); }, "abcdefghZ"},
+        {"Memory() written in place", [](TMemoryStream& s) { s.Memory()[7] = 'H'; }, "abcdefgH"},
+        {"SetSize growing, then Memory()", [](TMemoryStream& s) { s.SetSize(9); s.Memory()[8] = '!'; }, "abcdefgh!"},
+        {"SetSize shrinking", [](TMemoryStream& s) { s.SetSize(3); }, "abc"},
+        {"Clear", [](TMemoryStream& s) { s.Clear(); }, ""},
+    };
+    auto content = [](const TMemoryStream& s) {
+        return std::string(reinterpret_cast<const char*>(s.Memory()), static_cast<std::size_t>(s.Size()));
+    };
+    for (const auto& w : writes) {
+        for (const bool writerIsTheSource : {true, false}) {
+            SCOPED_TRACE(std::string(w.name) + (writerIsTheSource ? ", by the stream handing out" : ", by the taker"));
+            TMemoryStream source;
+            source.WriteBuffer(text.data(), text.size());
+            source.SetPosition(0);
+            TMemoryStream taker;
+            taker.WriteShared(source.ReadShared(text.size()));
+            ASSERT_EQ(std::as_const(taker).Memory(), std::as_const(source).Memory()) << "copied, not shared";
+            EXPECT_EQ(taker.Position(), 8);
+            EXPECT_EQ(source.Position(), 8);
+            TMemoryStream& writer = writerIsTheSource ? source : taker;
+            const TMemoryStream& other = writerIsTheSource ? taker : source;
+            w.write(writer);
+            EXPECT_EQ(content(writer), w.after);
+            EXPECT_EQ(content(other), text);
+        }
+    }
+}
+
+// Only a whole block from the first byte is shared: a part is copied, and a
+// stream that holds bytes already takes a copy after them.
+TEST(MemoryStream, PartsAndAppendsAreCopies)
+{
+    TMemoryStream source;
+    source.WriteBuffer("abcdef", 6);
+    source.SetPosition(2);
+    const SharedBytes tail = source.ReadShared(10);
+    ASSERT_EQ(tail.Size(), 4u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(tail.Data()), 4), "cdef");
+    EXPECT_NE(tail.Data(), std::as_const(source).Memory() + 2);
+
+    TMemoryStream target;
+    target.WriteBuffer("XY", 2);
+    source.SetPosition(0);
+    target.WriteShared(source.ReadShared(6));
+    ASSERT_EQ(target.Size(), 8);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(std::as_const(target).Memory()), 8), "XYabcdef");
+    EXPECT_EQ(target.Position(), 8);
 }
 
 TEST(FileStream, ReadsAnExistingFile)

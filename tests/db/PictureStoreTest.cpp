@@ -193,6 +193,28 @@ TEST_F(Listing, PictureGoesToTheStreamsPosition)
     EXPECT_EQ(untouched.Position(), 2);
 }
 
+// The picture saved into a stream stays the row's as it was read: writing to
+// that stream afterwards changes neither the row's picture nor another copy.
+TEST_F(Listing, WritingToTheStreamLeavesTheRowsPictureAlone)
+{
+    ConnectedStore c(*hr);
+    c.qryImages()->Open();
+    c.qryImages()->Next(); // Adams, Bert: 16385 bytes
+    TField& image = c.qryImages()->FieldByName("Image");
+    TMemoryStream first;
+    image.SaveToStream(first);
+    first.SetPosition(0);
+    first.WriteBuffer("XXXX", 4);
+    first.Memory()[100] ^= 0xFF;
+    TMemoryStream second;
+    image.SaveToStream(second);
+    EXPECT_EQ(bytesOf(second), randomBytes(16385, 2));
+    Bytes changed = randomBytes(16385, 2);
+    std::memcpy(changed.data(), "XXXX", 4);
+    changed[100] ^= 0xFF;
+    EXPECT_EQ(bytesOf(first), changed);
+}
+
 TEST_F(Listing, TransactionStartsWithTheFirstStatementAndOutlivesIt)
 {
     ConnectedStore c(*hr);
@@ -356,6 +378,26 @@ TEST_F(UpdateImage, WholeStreamWhateverItsPosition)
     TMemoryStream back;
     c.qryImages()->FieldByName("Image").SaveToStream(back);
     EXPECT_EQ(bytesOf(back), picture);
+}
+
+// The parameter's value is the stream's content when it was loaded: what is
+// written to the stream before the statement runs is not stored.
+TEST_F(UpdateImage, ParameterKeepsTheBytesItWasLoadedWith)
+{
+    const Bytes picture = randomBytes(40000, 11);
+    {
+        ConnectedStore c(*hr);
+        TMemoryStream stream;
+        fillStream(stream, picture);
+        TIBQuery& update = *c.qryUpdateImage();
+        update.ParamByName("IMAGEID").SetAsInteger(103);
+        update.ParamByName("IMAGE").LoadFromStream(stream);
+        stream.SetPosition(0);
+        stream.WriteBuffer("changed", 7);
+        stream.Memory()[20000] ^= 0xFF;
+        update.ExecSQL();
+    }
+    EXPECT_EQ(hr->committedImage(103), picture);
 }
 
 TEST_F(UpdateImage, IdMatchingNothingChangesNothing)

@@ -554,6 +554,33 @@ TEST_F(JPEGImageTest, ShareFromKeepsTheCopysPicture)
     ExpectNear(PixelOf(canvas, 17, 2), {0, 0, 255}, 24, "top-right of the drawn copy");
 }
 
+// The bytes an image holds stay what it loaded or encoded, whatever is
+// written afterwards to the streams it loaded from or saved into.
+TEST_F(JPEGImageTest, HeldBytesOutliveWritesToTheirStreams)
+{
+    const Bytes original = MakeJpeg({});
+    TMemoryStream stream;
+    stream.WriteBuffer(original.data(), original.size());
+    stream.SetPosition(0);
+    TJPEGImage image;
+    image.LoadJpeg(stream);
+    stream.SetPosition(0);
+    stream.WriteBuffer("\x00\x00", 2);
+    stream.Memory()[original.size() / 2] ^= 0xFF;
+    EXPECT_EQ(Saved(image), original);
+
+    image.EnsureBitmap();
+    image.Encode();
+    const Bytes encoded = Saved(image);
+    TMemoryStream saved;
+    image.SaveJpeg(saved);
+    saved.Memory()[0] = 0;
+    saved.SetPosition(saved.Size());
+    saved.WriteBuffer("tail", 4);
+    EXPECT_EQ(Saved(image), encoded);
+    EXPECT_EQ(saved.Size(), static_cast<std::int64_t>(encoded.size()) + 4);
+}
+
 // Large bitmaps come from the pool of pixel buffers: a freed one serves the
 // next bitmap of its size, copies keep it alive, and a decode that fails
 // midway leaves its partly filled bitmap usable as before.
@@ -798,6 +825,10 @@ TEST_P(CornerDecode, ShowsThePixelsOfAFullDecode)
                 box.DrawVisible(painter, visible);
             }
             ASSERT_EQ(shown, FullDecodeCorner(bytes, palette, visible));
+            // What a picture box keeps to show: those pixels, 32-bit.
+            const QImage kept = box.VisiblePart(visible);
+            EXPECT_EQ(kept.format(), QImage::Format_RGB32);
+            EXPECT_EQ(kept, shown.copy(QRect(QPoint(0, 0), visible.boundedTo(QSize(recipe.width, recipe.height)))));
             EXPECT_EQ(box.Width(), recipe.width);
             EXPECT_EQ(box.Height(), recipe.height);
 
@@ -824,6 +855,28 @@ TEST_P(CornerDecode, ShowsThePixelsOfAFullDecode)
 
 INSTANTIATE_TEST_SUITE_P(Sources, CornerDecode, ::testing::ValuesIn(CornerSources()),
                          [](const auto& p) { return p.param.name; });
+
+// The part a box keeps shows the same pixels after the image object has gone
+// and a next picture has been decoded into pooled pixel buffers.
+TEST_F(JPEGImageTest, VisiblePartOutlivesItsImage)
+{
+    const Bytes first = MakeJpeg({.width = 640, .height = 480, .quality = 85, .noise = 40});
+    const Bytes second = MakeJpeg({.width = 640, .height = 480, .quality = 60, .noise = 90});
+    const QSize box(313, 313);
+    const QImage expected = FullDecodeCorner(first, false, box);
+    QImage part;
+    {
+        TJPEGImage image;
+        Load(image, first);
+        part = image.VisiblePart(box);
+    }
+    for (int i = 0; i < 3; ++i) {
+        TJPEGImage next;
+        Load(next, second);
+        ASSERT_NE(next.VisiblePart(box), expected);
+    }
+    EXPECT_EQ(part, expected);
+}
 
 // A copy that decodes only its corner meets, once, every failure that a full
 // decode meets before its first row: the header, the start of decompression,

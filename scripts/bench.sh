@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# The Run benchmark: installs what is missing (ImageMagick among it, for the
+# mogrify comparison), starts the local Firebird server, builds, and runs
+# build/bench/dwindle_bench_run. Arguments go to the benchmark, e.g.
+#   scripts/bench.sh              N = 1000 and 5000
+#   scripts/bench.sh 200          a quick look
+# It prints, per N, the whole run through the window (offscreen), the job's
+# floor and `mogrify -quality 40` over the same pictures as files, measured in
+# one sitting, and the peak memory of the runs.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+command -v mogrify >/dev/null || { echo "bench: mogrify (ImageMagick) is missing" >&2; exit 1; }
+bash scripts/firebird-start.sh
+cmake -S . -B build -G Ninja >/dev/null
+cmake --build build -j2 --target dwindle_bench_run
+
+echo "bench: $(uptime)"
+echo "bench: $(mogrify -version | head -1)"
+# The JPEG coder module that mogrify loads, and the libjpeg it is linked with.
+coder=$(find /usr/lib -path '*ImageMagick*coders/jpeg.so' 2>/dev/null | head -1)
+if [ -n "$coder" ]; then
+  echo "bench: ImageMagick's JPEG coder uses $(ldd "$coder" | awk '/libjpeg/ {print $3}' | xargs -r readlink -f)"
+fi
+exec build/bench/dwindle_bench_run "$@"
