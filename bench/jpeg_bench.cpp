@@ -6,7 +6,7 @@
 // Then the first drawing of the re-encoded picture's box (imgShrunk), whose
 // copy holds only the bytes and decodes at that drawing: a full decode drawn
 // clipped to the box's 313 x 313, beside the decode of that corner only
-// (DrawVisible, as the box draws).
+// (VisiblePart, drawn as the box draws it).
 //
 // Usage: jpeg_bench [seconds per picture size and side, default 5]
 // Figures are the best of five alternating rounds.
@@ -119,7 +119,7 @@ std::size_t FirstDrawing(const Bytes& jpeg, bool cornerOnly)
     QPainter painter(&box);
     painter.setClipRect(QRect(0, 0, 313, 313));
     if (cornerOnly)
-        copy.DrawVisible(painter, box.size());
+        painter.drawImage(QPoint(0, 0), copy.VisiblePart(box.size()));
     else
         copy.DrawTo(painter, QRect(0, 0, copy.Width(), copy.Height()));
     return 0;

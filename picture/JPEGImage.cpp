@@ -139,15 +139,6 @@ jpeg::DecodeOptions OptionsOf(const TJPEGSettings& settings) noexcept
     return options;
 }
 
-// Draws the top-left part of a bitmap, as far as the bitmap reaches, at the
-// canvas's origin.
-void DrawPart(QPainter& canvas, const QImage& bitmap, const QSize& part)
-{
-    const QRect source = QRect(QPoint(0, 0), part).intersected(bitmap.rect());
-    if (!source.isEmpty())
-        canvas.drawImage(QPoint(0, 0), bitmap, source);
-}
-
 const std::uint8_t* BytesOf(const TJPEGData& data) noexcept
 {
     return data.Data ? data.Data->Memory() : nullptr;
@@ -332,13 +323,6 @@ const QImage& TJPEGImage::VisibleBitmap(const QSize& visible, QSize& part)
         displayCovers_ = part;
     }
     return *display_;
-}
-
-void TJPEGImage::DrawVisible(QPainter& canvas, const QSize& visible)
-{
-    QSize part;
-    const QImage& bitmap = VisibleBitmap(visible, part);
-    DrawPart(canvas, bitmap, part);
 }
 
 QImage TJPEGImage::VisiblePart(const QSize& visible)

@@ -127,24 +127,22 @@ public:
     // Decodes when no bitmap is held (as EnsureBitmap), then copies the bitmap
     // into rect, scaled by whole rows and columns when the sizes differ.
     void DrawTo(QPainter& canvas, const QRect& rect);
-    // Draws the picture at its own size with its top-left pixel at the
-    // canvas's origin, where only its top-left part of the given size shows
-    // (a picture box clipped to its size). Without a bitmap of its own and
-    // without a shareable decode of the record (TJPEGData::LastDecode), it
-    // decodes only what that part needs into a display bitmap; a part that
-    // covers the whole picture is decoded as EnsureBitmap does. The display
-    // bitmap is neither Bitmap() nor shared: Width and Height stay the
-    // picture's, and EnsureBitmap still decodes in full. Failures come as
-    // from EnsureBitmap, once: a display bitmap that failed stays attached
-    // and is drawn as it is afterwards.
-    void DrawVisible(QPainter& canvas, const QSize& visible);
-    // The part that DrawVisible draws, decoded as DrawVisible decodes it, as
-    // an image of 32-bit pixels 0xffRRGGBB (QImage::Format_RGB32), the form in
-    // which a screen's backing store takes it without conversion: a picture
-    // box keeps it and draws it on every paint. It is a copy, or a read-only
-    // view of the display bitmap's pixels that holds them itself; either stays
-    // valid whatever happens to this object. A null image when nothing shows
-    // (a failed decode left no pixels). Failures as DrawVisible.
+    // What a picture box shows of the picture: its top-left part of the given
+    // size (as far as the picture reaches), the picture drawn at its own size
+    // from the box's top-left corner and clipped to the box. Given as 32-bit
+    // pixels 0xffRRGGBB (QImage::Format_RGB32), the form in which a screen's
+    // backing store takes it without conversion: the box keeps it and draws
+    // it on every paint. It is a copy, or a read-only view of the display
+    // bitmap's pixels that holds them itself; either stays valid whatever
+    // happens to this object. A null image when nothing shows (a failed
+    // decode left no pixels).
+    // Without a bitmap of its own and without a shareable decode of the
+    // record (TJPEGData::LastDecode), only what that part needs is decoded,
+    // into a display bitmap; a part that covers the whole picture is decoded
+    // as EnsureBitmap does. The display bitmap is neither Bitmap() nor shared:
+    // Width and Height stay the picture's, and EnsureBitmap still decodes in
+    // full. Failures come as from EnsureBitmap, once: a display bitmap that
+    // failed stays attached and gives what it holds afterwards.
     QImage VisiblePart(const QSize& visible);
     // Takes the source's data record (one more reference) and a copy of its
     // bitmap, if any; settings are not copied (the copy's Quality is the
@@ -157,7 +155,7 @@ public:
     // The held bitmap, or null. 24-bit pixels in blue-green-red order
     // (QImage::Format_BGR888) or 8-bit palette indices (QImage::Format_Indexed8).
     const QImage* Bitmap() const noexcept { return bitmap_.get(); }
-    // The display bitmap of DrawVisible, or null: the decoded top-left part,
+    // The display bitmap of VisiblePart, or null: the decoded top-left part,
     // as jpeg::DecodeCorner gives it (32-bit pixels, QImage::Format_RGB32,
     // for colour output).
     const QImage* DisplayBitmap() const noexcept { return display_.get(); }
@@ -168,13 +166,14 @@ public:
 private:
     TJPEGDecodeKey DecodeKey() const noexcept;
     bool TakeLastDecode();
-    // The bitmap DrawVisible draws from (the held one or the display bitmap),
-    // decoding what is needed; part becomes the top-left part that shows.
+    // The bitmap VisiblePart takes its part from (the held one or the display
+    // bitmap), decoding what is needed; part becomes the top-left part that
+    // shows.
     const QImage& VisibleBitmap(const QSize& visible, QSize& part);
 
     std::shared_ptr<TJPEGData> data_;
     std::unique_ptr<QImage> bitmap_;
-    // DrawVisible's partial decode, and the top-left part of the picture it
+    // VisiblePart's partial decode, and the top-left part of the picture it
     // stands for (the whole picture after a failed decode: it is not decoded
     // again).
     std::unique_ptr<QImage> display_;

@@ -1,8 +1,9 @@
 #pragma once
 // The libjpeg work behind the image object: reading a header, decoding into
 // a bitmap and encoding a bitmap, each over an in-memory buffer. Fatal codec
-// errors raise EJPEG with libjpeg's message code; exhausted memory raises
-// EOutOfMemory; a picture beyond the scan limit raises EInvalidGraphic.
+// errors raise EJPEG with libjpeg's message code (a picture beyond the scan
+// limit raises EJPEG with a message of its own); exhausted memory raises
+// EOutOfMemory.
 
 #include <QImage>
 #include <QSize>

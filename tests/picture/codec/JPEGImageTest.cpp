@@ -750,6 +750,16 @@ QImage Canvas(QSize size)
     return canvas;
 }
 
+// A part that a box keeps, drawn as the box draws it: at the top-left corner
+// of a canvas of the box's size.
+QImage OnCanvas(const QImage& part, QSize visible)
+{
+    QImage canvas = Canvas(visible);
+    QPainter painter(&canvas);
+    painter.drawImage(QPoint(0, 0), part);
+    return canvas;
+}
+
 // The box's corner as a full decode shows it.
 QImage FullDecodeCorner(const Bytes& bytes, bool palette, QSize visible)
 {
@@ -819,16 +829,11 @@ TEST_P(CornerDecode, ShowsThePixelsOfAFullDecode)
             TJPEGImage box;
             box.SetPaletteOutput(palette);
             Load(box, bytes);
-            QImage shown = Canvas(visible);
-            {
-                QPainter painter(&shown);
-                box.DrawVisible(painter, visible);
-            }
-            ASSERT_EQ(shown, FullDecodeCorner(bytes, palette, visible));
-            // What a picture box keeps to show: those pixels, 32-bit.
+            // What a picture box keeps to show: the visible corner, 32-bit.
             const QImage kept = box.VisiblePart(visible);
             EXPECT_EQ(kept.format(), QImage::Format_RGB32);
-            EXPECT_EQ(kept, shown.copy(QRect(QPoint(0, 0), visible.boundedTo(QSize(recipe.width, recipe.height)))));
+            EXPECT_EQ(kept.size(), visible.boundedTo(QSize(recipe.width, recipe.height)));
+            ASSERT_EQ(OnCanvas(kept, visible), FullDecodeCorner(bytes, palette, visible));
             EXPECT_EQ(box.Width(), recipe.width);
             EXPECT_EQ(box.Height(), recipe.height);
 
@@ -909,16 +914,14 @@ TEST_F(JPEGImageTest, CornerDecodeFailsAsAFullDecodeOnce)
 
         TJPEGImage box;
         Load(box, c.bytes);
-        QImage canvas = Canvas({313, 313});
-        QPainter painter(&canvas);
         std::string shown;
         try {
-            box.DrawVisible(painter, {313, 313});
+            (void)box.VisiblePart({313, 313});
         } catch (const Exception& e) {
             shown = std::string(e.className()) + ": " + e.message();
         }
         EXPECT_EQ(shown, full);
-        EXPECT_NO_THROW(box.DrawVisible(painter, {313, 313})) << "met once";
+        EXPECT_NO_THROW((void)box.VisiblePart({313, 313})) << "met once";
         EXPECT_EQ(box.Width(), box.Data()->Width);
     }
 }
@@ -984,10 +987,8 @@ TEST_F(JPEGImageTest, ManyThousandScansFailFast)
     EXPECT_EQ(DecodeFailure(image), kTooManyScans);
     TJPEGImage box;
     Load(box, bomb);
-    QImage canvas = Canvas({313, 313});
-    QPainter painter(&canvas);
     try {
-        box.DrawVisible(painter, {313, 313});
+        (void)box.VisiblePart({313, 313});
         ADD_FAILURE() << "the box's decode went through";
     } catch (const EJPEG& e) {
         EXPECT_EQ(std::string("EJPEG: ") + e.what(), kTooManyScans);

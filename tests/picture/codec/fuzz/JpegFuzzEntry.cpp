@@ -72,8 +72,9 @@ void RunJpegOnce(const std::uint8_t* data, std::size_t size)
         whole.fill(0);
         bool boxFailed = false;
         try {
+            const QImage part = box.VisiblePart(visible);
             QPainter painter(&shown);
-            box.DrawVisible(painter, visible);
+            painter.drawImage(QPoint(0, 0), part);
         } catch (const Exception&) {
             boxFailed = true;
         }
