@@ -4,6 +4,7 @@
 // environment variable and no argument; everything comes from here.
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace dwindle {
@@ -16,6 +17,9 @@ struct DwindleConfig {
     std::string settingsDir = "/etc";
     // The file name handed to dlopen when the window creates its connection.
     std::string clientLibrary = DefaultClientLibrary();
+    // The longest wait of an update on a row that another user holds, in
+    // seconds; empty: the program's own (15 s). Tests shorten it.
+    std::optional<int> lockTimeoutSeconds;
     // Called once the application object exists, before anything else runs.
     // The program passes none; a test program uses it to start what answers
     // the message boxes (the start-up failure box among them).

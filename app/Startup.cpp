@@ -78,7 +78,8 @@ int runDwindle(int argc, char** argv, const DwindleConfig& config)
         frmDwindle = std::make_unique<TfrmDwindle>(config);
     } catch (...) {
         // The window never opens; the box names the failure and the program ends.
-        ShowStartupFailure(std::current_exception(), RaisedAtOffsetInModule());
+        const std::exception_ptr failure = std::current_exception();
+        ShowStartupFailure(failure, RaisedAtOffsetInModule(failure));
         return kExitStartupFailed;
     }
 

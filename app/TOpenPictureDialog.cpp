@@ -103,7 +103,7 @@ std::function<void(const QString&)> addPreviewPane(QFileDialog& dialog)
 
 } // namespace
 
-TOpenPictureDialog::TOpenPictureDialog(QWidget* owner) : owner_(owner), filters_(buildFilters())
+TOpenPictureDialog::TOpenPictureDialog(QWidget* owner) : QObject(owner), owner_(owner), filters_(buildFilters())
 {
     QStringList parts;
     for (const PictureFilter& f : filters_)

@@ -22,8 +22,9 @@ struct PictureFilter {
 class TOpenPictureDialog : public QObject {
     Q_OBJECT
 public:
-    // Builds the filter list from the picture formats registered now. Does not
-    // take ownership of owner, which parents the dialog while it runs.
+    // Builds the filter list from the picture formats registered now. A child
+    // of owner, which frees it and parents the dialog while it runs; owner
+    // may be null.
     explicit TOpenPictureDialog(QWidget* owner);
     ~TOpenPictureDialog() override;
 

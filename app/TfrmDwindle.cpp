@@ -54,13 +54,8 @@ TfrmDwindle::TfrmDwindle(const DwindleConfig& config, QWidget* parent)
     setPalette(pal);
     setAutoFillBackground(true);
 
-    try {
-        CreateControls();
-        CreateComponents(config.clientLibrary);
-    } catch (...) {
-        (void)ReleaseComponents();
-        throw;
-    }
+    CreateControls();
+    CreateComponents(config);
 
 #ifndef QT_NO_SESSIONMANAGER
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
@@ -179,17 +174,16 @@ void TfrmDwindle::CreateControls()
     btnConnect->setFocus(Qt::OtherFocusReason);
 }
 
-void TfrmDwindle::CreateComponents(const std::string& clientLibrary)
+void TfrmDwindle::CreateComponents(const DwindleConfig& config)
 {
     // The store creates the connection (loading the client library; a failure
-    // to do so ends the window's creation), the listing, the transaction and
-    // the update statement, and the count statement; the window's fields name
-    // them. The open-picture dialog is the window's own.
-    FStore = std::make_unique<PictureStore>(clientLibrary);
+    // to do so ends the window's creation, and the controls go with the
+    // window), the listing, the transaction and the update statement, and the
+    // count statement. The open-picture dialog is the window's own.
+    FStore = config.lockTimeoutSeconds ? std::make_unique<PictureStore>(config.clientLibrary, *config.lockTimeoutSeconds)
+                                       : std::make_unique<PictureStore>(config.clientLibrary);
     dbPaxtor = FStore->dbPaxtor();
     qryImages = FStore->qryImages();
-    IBTransaction1 = FStore->IBTransaction1();
-    qryUpdateImage = FStore->qryUpdateImage();
     dlgOpenImage = new TOpenPictureDialog(this);
     dlgOpenImage->setObjectName(QStringLiteral("dlgOpenImage"));
     qryCount = FStore->qryCount();
@@ -202,51 +196,11 @@ TfrmDwindle::~TfrmDwindle()
 
 std::exception_ptr TfrmDwindle::ReleaseComponents() noexcept
 {
-    // Controls first, the last created first.
-    auto release = [](auto*& p) {
-        delete p;
-        p = nullptr;
-    };
-    release(pbCount);
-    release(btnUpdateImage);
-    release(btnRun);
-    release(btnConnect);
-    release(lblProgress);
-    release(Label14);
-    release(Label13);
-    release(lblLastName);
-    release(lblFirstName);
-    release(lblMaxHeight);
-    release(Label12);
-    release(lblMaxWidth);
-    release(Label9);
-    release(lblMaxSize);
-    release(Label5);
-    release(lblShrunkQuality);
-    release(Label10);
-    release(lblShrunkHeight);
-    release(Label8);
-    release(lblShrunkWidth);
-    release(Label6);
-    release(lblShrunkSize);
-    release(Label4);
-    release(lblQuality);
-    release(Label2);
-    release(imgShrunk);
-    release(lblHeight);
-    release(Label3);
-    release(lblWidth);
-    release(Label1);
-    release(lblStreamSize);
-    release(lblStreamSizeBlurb);
-    release(imgOriginal);
-    // Then the non-visual components: the dialog, then the store's in reverse
-    // creation order, so the transaction is ended (committed) while the
-    // connection is still open, and the connection is closed last.
-    release(dlgOpenImage);
+    // The store's components in reverse creation order: the transaction is
+    // ended (committed) while the connection is still open, and the
+    // connection is closed last. The controls need no order: Qt frees them
+    // with the window.
     qryCount = nullptr;
-    qryUpdateImage = nullptr;
-    IBTransaction1 = nullptr;
     qryImages = nullptr;
     dbPaxtor = nullptr;
     std::exception_ptr commitFailure;

@@ -2,8 +2,10 @@
 // The program's one window: every control and component named as on the
 // window, the busy flag of a batch run, and the handlers of the commands, one
 // file each (TfrmDwindleConnect.cpp, TfrmDwindleRun.cpp,
-// TfrmDwindleUpdateImage.cpp). The database components belong to the window's
-// picture store (db/); the fields below name them.
+// TfrmDwindleUpdateImage.cpp). The controls and the open-picture dialog are
+// the window's children, freed with it; the database components belong to the
+// window's picture store (db/), and the fields below name those the commands
+// use.
 
 #include "DwindleConfig.h"
 
@@ -25,7 +27,6 @@ class TProgressBar;
 class TImage;
 class PictureStore;
 class TIBDatabase;
-class TIBTransaction;
 class TIBQuery;
 class TOpenPictureDialog;
 class TStream;
@@ -38,7 +39,8 @@ public:
     explicit TfrmDwindle(const DwindleConfig& config, QWidget* parent = nullptr);
     ~TfrmDwindle() override;
 
-    // Controls, in the order of their creation. Owned by the window.
+    // Controls, in the order of their creation: children of the window, which
+    // frees them.
     TImage* imgOriginal = nullptr;
     TLabel* lblStreamSizeBlurb = nullptr;
     TLabel* lblStreamSize = nullptr;
@@ -72,12 +74,12 @@ public:
     TButton* btnRun = nullptr;
     TButton* btnUpdateImage = nullptr;
     TProgressBar* pbCount = nullptr;
-    // Non-visual components, in the order of their creation; released in
-    // reverse. The database components are owned by FStore and point into it.
+    // Non-visual components that the commands use, in the order of their
+    // creation. The database components are FStore's (which also holds the
+    // transaction and the update statement); the dialog is a child of the
+    // window.
     TIBDatabase* dbPaxtor = nullptr;
     TIBQuery* qryImages = nullptr;
-    TIBTransaction* IBTransaction1 = nullptr;
-    TIBQuery* qryUpdateImage = nullptr;
     TOpenPictureDialog* dlgOpenImage = nullptr;
     TIBQuery* qryCount = nullptr;
 
@@ -90,12 +92,12 @@ public:
     // exactly when FormCloseQuery refuses to close.
     void SessionCommitData(QSessionManager& manager);
 
-    // The program's end: releases every control, last created first, then the
-    // non-visual components in reverse creation order, so the transaction is
-    // ended (committed) while the connection is still open. Returns the
-    // commit's failure (the transaction was then rolled back, and nothing
-    // written during this run of the program remains), or null. The window's
-    // destructor does the same and reports nothing. Safe to call more than once.
+    // The program's end: releases the picture store's components in reverse
+    // creation order, so the transaction is ended (committed) while the
+    // connection is still open. Returns the commit's failure (the transaction
+    // was then rolled back, and nothing written during this run of the program
+    // remains), or null. The window's destructor does the same and reports
+    // nothing. Safe to call more than once.
     std::exception_ptr ReleaseComponents() noexcept;
 
 protected:
@@ -107,7 +109,7 @@ private:
     void UpdateImage(std::int32_t ImageId, TStream& Stream);
 
     void CreateControls();
-    void CreateComponents(const std::string& clientLibrary);
+    void CreateComponents(const DwindleConfig& config);
 
     bool FRunning = false;
     std::string FSettingsDir;

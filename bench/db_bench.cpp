@@ -42,19 +42,19 @@ void report(const char* phase, int rows, double secs, double bytes, long hwm)
 
 int runOne(int rows)
 {
-    test::TestDatabase hr;
+    tools::TestDatabase hr;
     auto t0 = Clock::now();
     hr.setAutoCommit(false);
     for (int i = 1; i <= rows; ++i)
         hr.addPortrait(i, "First" + std::to_string(i), "Last" + std::to_string(i), i,
-                       test::randomBytes(pictureSize, static_cast<std::uint32_t>(i % 97)));
+                       tools::randomBytes(pictureSize, static_cast<std::uint32_t>(i % 97)));
     hr.setAutoCommit(true);
     std::printf("set-up rows=%-6d %8.2f s (inserting, not part of the figures)\n", rows, seconds(t0));
 
     const long baseline = bench::peakResidentKiB();
     {
-        auto store = std::make_unique<test::ConnectedStore>(hr);
-        test::ConnectedStore& c = *store;
+        auto store = std::make_unique<tools::ConnectedStore>(hr);
+        tools::ConnectedStore& c = *store;
 
         bench::resetPeakResident();
         t0 = Clock::now();

@@ -13,7 +13,7 @@
 
 #include "JPEGImage.h"
 #include "Shrink.h"
-#include "JpegFixtures.h"
+#include "Portrait.h"
 #include "Stream.h"
 
 #include <cstddef>
@@ -151,7 +151,7 @@ int main(int argc, char** argv)
     const double seconds = argc > 1 ? std::atof(argv[1]) : 5.0;
     std::printf("%-10s %8s %12s %12s %8s %10s\n", "picture", "stored", "object/s", "libjpeg/s", "ratio", "re-encoded");
     for (const auto& [width, height] : {std::pair {480, 640}, std::pair {1200, 1600}}) {
-        const Bytes stored = dwindle::test::MakePortrait(width, height, 92);
+        const Bytes stored = dwindle::tools::makePortrait({.width = width, .height = height, .quality = 92});
         // Alternating rounds, best of each: the machine is shared, and a
         // disturbance then hits both sides alike instead of one.
         Figure object {0, 0}, plain {0, 0};

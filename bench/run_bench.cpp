@@ -111,9 +111,9 @@ RunFigures runChild(const std::string& wrap, const std::string& self, const std:
 // The pictures of one N: in two databases (all typed JPG) and as files, all
 // filled in one pass over the generated pictures.
 struct PictureSet {
-    test::TestDatabase window;
-    test::TestDatabase floor;
-    test::TempDir files;
+    tools::TestDatabase window;
+    tools::TestDatabase floor;
+    tools::TempDir files;
     std::vector<std::string> fileNames;
     long long bytes = 0;
     int over = 0;
@@ -123,8 +123,8 @@ struct PictureSet {
         window.setAutoCommit(false);
         floor.setAutoCommit(false);
         for (int i = 0; i < count; ++i) {
-            const auto picture = seed::makePortrait(seed::portraitSpec(kSetSeed, i));
-            const std::string first = seed::firstNameFor(kSetSeed, i), last = seed::lastNameFor(kSetSeed, i);
+            const auto picture = tools::makePortrait(tools::portraitSpec(kSetSeed, i));
+            const std::string first = tools::firstNameFor(kSetSeed, i), last = tools::lastNameFor(kSetSeed, i);
             window.addPortrait(i + 1, first, last, i + 1, picture);
             floor.addPortrait(i + 1, first, last, i + 1, picture);
             if (withFiles) {

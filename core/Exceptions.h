@@ -7,19 +7,33 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <utility>
 
 namespace dwindle {
 
+// The code that calls this: the address of the call instruction in the
+// calling function. As the default argument of the failure classes'
+// constructors it is evaluated where a failure is made, which is where it is
+// raised: "throw EJPEG(code)" records the address of that function.
+const void* raisedHere() noexcept;
+
 class Exception : public std::exception {
 public:
-    explicit Exception(std::string message) : message_(std::move(message)) {}
+    explicit Exception(std::string message, const void* raisedAt = raisedHere())
+        : message_(std::move(message)), raisedAt_(raisedAt)
+    {
+    }
     const char* what() const noexcept override { return message_.c_str(); }
     const std::string& message() const noexcept { return message_; }
     // The class name shown by the start-up failure box ("Exception EIBClientError ...").
     virtual const char* className() const noexcept { return "Exception"; }
+    // Where the failure was made (see raisedHere); the start-up failure box
+    // shows it.
+    const void* raisedAt() const noexcept { return raisedAt_; }
 
 private:
     std::string message_;
+    const void* raisedAt_;
 };
 
 #define DWINDLE_EXCEPTION_CLASS(Name, Base)                                   \
@@ -51,7 +65,10 @@ DWINDLE_EXCEPTION_CLASS(EDatabaseError, Exception)
 // An operating-system failure, with the system's error code.
 class EOSError : public Exception {
 public:
-    EOSError(std::string message, int errorCode) : Exception(std::move(message)), errorCode_(errorCode) {}
+    EOSError(std::string message, int errorCode, const void* raisedAt = raisedHere())
+        : Exception(std::move(message), raisedAt), errorCode_(errorCode)
+    {
+    }
     const char* className() const noexcept override { return "EOSError"; }
     int errorCode() const noexcept { return errorCode_; }
 
@@ -62,10 +79,16 @@ private:
 // A fatal codec failure: "JPEG error #%d" with libjpeg's message code.
 class EJPEG : public EInvalidGraphic {
 public:
-    explicit EJPEG(int code) : EInvalidGraphic("JPEG error #" + std::to_string(code)), code_(code) {}
+    explicit EJPEG(int code, const void* raisedAt = raisedHere())
+        : EInvalidGraphic("JPEG error #" + std::to_string(code), raisedAt), code_(code)
+    {
+    }
     // A codec failure of the program's own, which libjpeg has no message code
     // for (code 0): the scan limit.
-    explicit EJPEG(std::string message) : EInvalidGraphic(std::move(message)), code_(0) {}
+    explicit EJPEG(std::string message, const void* raisedAt = raisedHere())
+        : EInvalidGraphic(std::move(message), raisedAt), code_(0)
+    {
+    }
     const char* className() const noexcept override { return "EJPEG"; }
     int code() const noexcept { return code_; }
 
@@ -77,8 +100,10 @@ private:
 // engine's error code, which the window does not show.
 class EIBError : public EDatabaseError {
 public:
-    EIBError(std::string message, long sqlCode = 0, long iboErrorCode = 0)
-        : EDatabaseError(std::move(message)), sqlCode_(sqlCode), iboErrorCode_(iboErrorCode) {}
+    EIBError(std::string message, long sqlCode = 0, long iboErrorCode = 0, const void* raisedAt = raisedHere())
+        : EDatabaseError(std::move(message), raisedAt), sqlCode_(sqlCode), iboErrorCode_(iboErrorCode)
+    {
+    }
     const char* className() const noexcept override { return "EIBError"; }
     long sqlCode() const noexcept { return sqlCode_; }
     long iboErrorCode() const noexcept { return iboErrorCode_; }

@@ -55,13 +55,14 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// How long an update waits for a row that another transaction has changed
-// and not yet committed, before it fails with the server's lock time-out.
+// How long the program's updates wait for a row that another transaction has
+// changed and not yet committed, before they fail with the server's lock
+// time-out.
 inline constexpr int kLockTimeoutSeconds = 15;
 
-// The one transaction: read-write, one snapshot, waiting at most
-// kLockTimeoutSeconds on rows locked by others. Started by the first statement
-// that needs it; never ended by a command. Releasing it while active commits
+// The one transaction: read-write, one snapshot, waiting a bounded time
+// (kLockTimeoutSeconds unless told otherwise) on rows locked by others.
+// Started by the first statement that needs it; never ended by a command. Releasing it while active commits
 // it (rolling back when the commit fails) without reporting; EndAtRelease does
 // the same and hands back the commit's failure.
 class TIBTransaction {
@@ -83,6 +84,10 @@ public:
     std::exception_ptr EndAtRelease() noexcept;
     TIBDatabase* DefaultDatabase() const noexcept;
     void SetDefaultDatabase(TIBDatabase* database);
+    // The longest wait on a locked row, in seconds (1 to 255), for the
+    // transactions started from now on.
+    int LockTimeout() const noexcept;
+    void SetLockTimeout(int seconds);
 
     struct Impl; // the database layer's own, in its private headers
 

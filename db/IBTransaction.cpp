@@ -14,9 +14,18 @@ namespace {
 // within seconds, but one left open on it would otherwise freeze the window
 // until the program is killed, losing the whole run. After the bound the
 // update fails with the server's lock time-out, like any database failure.
-static_assert(kLockTimeoutSeconds > 0 && kLockTimeoutSeconds < 256);
-const char transactionParameters[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_concurrency, isc_tpb_wait,
-                                      isc_tpb_lock_timeout, 1, static_cast<char>(kLockTimeoutSeconds)};
+constexpr int kLongestLockTimeout = 255; // one byte in the parameter buffer
+static_assert(kLockTimeoutSeconds > 0 && kLockTimeoutSeconds <= kLongestLockTimeout);
+
+struct TransactionParameters {
+    char bytes[7];
+};
+
+TransactionParameters transactionParameters(int lockTimeout) noexcept
+{
+    return {{isc_tpb_version3, isc_tpb_write, isc_tpb_concurrency, isc_tpb_wait, isc_tpb_lock_timeout, 1,
+             static_cast<char>(static_cast<unsigned char>(lockTimeout))}};
+}
 
 // isc_start_multiple's description of one attachment (the client's TEB).
 struct TransactionElement {
@@ -46,8 +55,9 @@ void TIBTransaction::Impl::start()
     if (!database)
         throw EIBClientError("Database not assigned");
     database->requireOpen();
-    startTransaction(*client, database->attachment.get(), transactionParameters,
-                     static_cast<int>(sizeof transactionParameters), handle);
+    const TransactionParameters parameters = transactionParameters(lockTimeout);
+    startTransaction(*client, database->attachment.get(), parameters.bytes, static_cast<int>(sizeof parameters.bytes),
+                     handle);
 }
 
 void TIBTransaction::Impl::releaseStatements() noexcept
@@ -122,6 +132,15 @@ std::exception_ptr TIBTransaction::EndAtRelease() noexcept { return impl_->endQu
 TIBDatabase* TIBTransaction::DefaultDatabase() const noexcept
 {
     return impl_->database ? impl_->database->owner : nullptr;
+}
+
+int TIBTransaction::LockTimeout() const noexcept { return impl_->lockTimeout; }
+
+void TIBTransaction::SetLockTimeout(int seconds)
+{
+    if (seconds < 1 || seconds > kLongestLockTimeout)
+        throw EIBClientError("Lock time-out out of range: " + std::to_string(seconds));
+    impl_->lockTimeout = seconds;
 }
 
 void TIBTransaction::SetDefaultDatabase(TIBDatabase* database)

@@ -47,7 +47,7 @@ const std::vector<std::string> kUpdateImageSql = {
 
 } // namespace
 
-PictureStore::PictureStore(const std::string& clientLibrary)
+PictureStore::PictureStore(const std::string& clientLibrary, int lockTimeoutSeconds)
 {
     try {
         dbPaxtor_ = std::make_unique<TIBDatabase>("dbPaxtor", clientLibrary);
@@ -55,6 +55,7 @@ PictureStore::PictureStore(const std::string& clientLibrary)
         // connection's default transaction until it is told its own.
         qryImages_ = std::make_unique<TIBQuery>("qryImages", dbPaxtor_.get(), nullptr, kImagesSql);
         IBTransaction1_ = std::make_unique<TIBTransaction>(dbPaxtor_.get(), "IBTransaction1");
+        IBTransaction1_->SetLockTimeout(lockTimeoutSeconds);
         dbPaxtor_->SetDefaultTransaction(IBTransaction1_.get());
         qryImages_->SetTransaction(IBTransaction1_.get());
         qryUpdateImage_ =

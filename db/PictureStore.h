@@ -32,8 +32,9 @@ class PictureStore {
 public:
     // Creates the components. Creating the connection loads the client library
     // named clientLibrary (EIBClientError or EOSError when that fails);
-    // nothing connects yet.
-    explicit PictureStore(const std::string& clientLibrary);
+    // nothing connects yet. The transaction waits at most lockTimeoutSeconds
+    // on a row that another user holds; the program keeps the default.
+    explicit PictureStore(const std::string& clientLibrary, int lockTimeoutSeconds = kLockTimeoutSeconds);
     // Releases what Release() has not released yet, reporting nothing.
     ~PictureStore();
     PictureStore(const PictureStore&) = delete;

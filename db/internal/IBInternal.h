@@ -67,6 +67,7 @@ struct TIBTransaction::Impl {
     const FbClient* client = nullptr;
     TIBDatabase::Impl* database = nullptr;
     TransactionHandle handle;
+    int lockTimeout = kLockTimeoutSeconds;
     std::vector<TIBQuery::Impl*> users;    // statements that name this transaction
     std::vector<TIBQuery::Impl*> prepared; // statements prepared in the running transaction
 

@@ -17,11 +17,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <ostream>
 
 namespace dwindle {
 namespace {
 
-using test::Bytes;
+using tools::Bytes;
 
 void writeFile(const std::string& fileName, const std::string& text)
 {
@@ -47,8 +48,8 @@ protected:
         EXPECT_EQ(form->dbPaxtor->Params(), (std::vector<std::string>{"user_name=photokeeper", "password=kd370"}));
     }
 
-    test::TestDatabase db;
-    test::TempDir settings;
+    tools::TestDatabase db;
+    tools::TempDir settings;
     std::unique_ptr<TfrmDwindle> form;
     test::MessageBoxWatcher watcher;
 };
@@ -83,6 +84,8 @@ struct BadSettings {
     const char* composedName; // DatabaseName after the failure ("%1": the path)
     const char* fragment;     // a part of the client's message
 };
+
+void PrintTo(const BadSettings& c, std::ostream* os) { *os << c.name; }
 
 std::string badPath(const std::string&) { return "[PAXTOR]\nSERVER=127.0.0.1\nPATH=/nonexistent/hr.fdb\n"; }
 std::string unknownHost(const std::string& path) { return "[PAXTOR]\nSERVER=nohost.invalid\nPATH=" + path + "\n"; }
@@ -132,8 +135,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Connect, ClosingTheWindowCommitsWhatWasWrittenBeforeTheConnectionEnds)
 {
-    const Bytes before = test::randomBytes(300, 7);
-    const Bytes after = test::randomBytes(200, 8);
+    const Bytes before = tools::randomBytes(300, 7);
+    const Bytes after = tools::randomBytes(200, 8);
     db.addPortrait(1, "Anna", "Berg", 10, before);
     db.writeSettings(settings.path());
     test::Click(form->btnConnect);
@@ -151,7 +154,7 @@ TEST_F(Connect, ClosingTheWindowCommitsWhatWasWrittenBeforeTheConnectionEnds)
 
 TEST(WindowCreation, FailsWithTheClientErrorWhenTheClientLibraryIsMissing)
 {
-    test::TempDir settings;
+    tools::TempDir settings;
     DwindleConfig config = test::TestConfig(settings.path());
     config.clientLibrary = "libfbclient-missing.so.0";
     try {

@@ -53,7 +53,7 @@ TEST(ApplicationIcon, TheApplicationAndItsWindowShowTheDrawing)
     EXPECT_EQ(appIcon.availableSizes(), QList<QSize>{QSize(32, 32)});
     EXPECT_TRUE(shown(appIcon) == drawn) << "the application's icon is not the drawing";
 
-    test::TempDir settings;
+    tools::TempDir settings;
     TfrmDwindle form(test::TestConfig(settings.path()));
     EXPECT_TRUE(shown(form.windowIcon()) == drawn) << "the window's icon is not the drawing";
 }

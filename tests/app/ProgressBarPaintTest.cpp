@@ -4,11 +4,11 @@
 // the full bar and a new maximum.
 
 #include "Controls.h"
+#include "ScreenCapture.h"
 #include "TestDatabase.h"
 #include "TfrmDwindle.h"
 #include "WindowTestAccess.h"
 
-#include <QBackingStore>
 #include <QCoreApplication>
 #include <QImage>
 
@@ -24,10 +24,7 @@ namespace {
 // The bar's part of the window as the screen holds it.
 QImage onScreen(TfrmDwindle& form)
 {
-    QPaintDevice* device = form.backingStore()->paintDevice();
-    if (device == nullptr || device->devType() != QInternal::Image)
-        return {};
-    return static_cast<QImage*>(device)->copy(form.pbCount->geometry()).convertToFormat(QImage::Format_RGB32);
+    return test::screenOf(form).copy(form.pbCount->geometry());
 }
 
 // The bar's part of the window rendered afresh, every pixel painted.
@@ -38,7 +35,7 @@ QImage rendered(TfrmDwindle& form)
 
 TEST(ProgressBarPaint, ScreenShowsTheBarAtItsFiguresAfterEveryStep)
 {
-    test::TempDir settings;
+    tools::TempDir settings;
     auto form = test::ShowWindow(test::TestConfig(settings.path()));
     TProgressBar* bar = form->pbCount;
     QCoreApplication::processEvents();

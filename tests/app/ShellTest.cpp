@@ -11,6 +11,7 @@
 #include "Stream.h"
 #include "TestDatabase.h"
 #include "TfrmDwindle.h"
+#include "WaitUntil.h"
 #include "WindowTestAccess.h"
 
 #include <QApplication>
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <new>
+#include <ostream>
 
 namespace dwindle {
 namespace {
@@ -32,6 +34,8 @@ struct TextRow {
     const char* message;
     const char* shown;
 };
+
+void PrintTo(const TextRow& c, std::ostream* os) { *os << '"' << c.message << '"'; }
 
 class FailureTextRule : public ::testing::TestWithParam<TextRow> {};
 
@@ -64,6 +68,8 @@ struct TitleRow {
     const char* title;
 };
 
+void PrintTo(const TitleRow& c, std::ostream* os) { *os << c.path; }
+
 class TitleRule : public ::testing::TestWithParam<TitleRow> {};
 
 TEST_P(TitleRule, FromTheExecutablesFileName)
@@ -86,7 +92,7 @@ TEST(ApplicationTitle, IsTheRunningProgramsAndLeavesWindowCaptionsAlone)
     const QString title = TitleFromExecutablePath(QCoreApplication::applicationFilePath());
     EXPECT_EQ(ApplicationTitle(), title);
     EXPECT_EQ(QCoreApplication::applicationName(), title);
-    test::TempDir settings;
+    tools::TempDir settings;
     TfrmDwindle form(test::TestConfig(settings.path()));
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Korvane Resize Employee Pictures"));
 }
@@ -98,6 +104,8 @@ struct FailureRow {
     std::exception_ptr failure;
     const char* shown; // null: no box at all
 };
+
+void PrintTo(const FailureRow& c, std::ostream* os) { *os << c.name; }
 
 class DefaultHandlerBoxes : public ::testing::TestWithParam<FailureRow> {};
 
@@ -164,7 +172,7 @@ TEST(DefaultHandler, CatchesWhatEscapesEventDispatchAndTheProgramGoesOn)
 
 TEST(DefaultHandler, APictureThatFailsToDecodeIsReportedOnceAfterItsFirstPaint)
 {
-    test::TempDir settings;
+    tools::TempDir settings;
     auto form = test::ShowWindow(test::TestConfig(settings.path()));
     test::MessageBoxWatcher watcher;
 
@@ -175,7 +183,7 @@ TEST(DefaultHandler, APictureThatFailsToDecodeIsReportedOnceAfterItsFirstPaint)
     form->imgOriginal->SetPicture(&image);
     form->repaint();
     EXPECT_TRUE(watcher.boxes().empty()); // never inside the paint itself
-    QTest::qWait(50);
+    ASSERT_TRUE(test::waitUntil([&] { return !watcher.boxes().empty(); }));
     ASSERT_EQ(watcher.boxes().size(), 1u);
     EXPECT_EQ(watcher.boxes()[0].text, QStringLiteral("JPEG error #42."));
 
@@ -194,7 +202,7 @@ class ButtonKeys : public ::testing::TestWithParam<Qt::Key> {};
 
 TEST_P(ButtonKeys, ClickTheFocusedButton)
 {
-    test::TempDir settings; // no settings file: Connect fails with a box, which is answered
+    tools::TempDir settings; // no settings file: Connect fails with a box, which is answered
     test::MessageBoxWatcher watcher;
     auto form = test::ShowWindow(test::TestConfig(settings.path()));
     ASSERT_TRUE(form->btnConnect->hasFocus());
@@ -217,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, ButtonKeys, ::testing::Values(Qt::Key_Space, Qt::
 class CloseGuard : public ::testing::Test {
 protected:
     void SetUp() override { form = test::ShowWindow(test::TestConfig(settings.path())); }
-    test::TempDir settings;
+    tools::TempDir settings;
     std::unique_ptr<TfrmDwindle> form;
 };
 

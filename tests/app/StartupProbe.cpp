@@ -95,7 +95,7 @@ void driveToEnd(std::int32_t imageId, bool bySignal)
 {
     whenShown([imageId, bySignal](dwindle::TfrmDwindle* form) {
             dwindle::test::Click(form->btnConnect);
-            const dwindle::test::Bytes picture = dwindle::test::randomBytes(1234, 99);
+            const dwindle::tools::Bytes picture = dwindle::tools::randomBytes(1234, 99);
             dwindle::TMemoryStream stream;
             stream.WriteBuffer(picture.data(), picture.size());
             dwindle::TfrmDwindleTestAccess::UpdateImage(*form, imageId, stream);

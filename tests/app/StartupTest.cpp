@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace dwindle {
 namespace {
 
@@ -32,7 +34,7 @@ ProbeResult runProbe(const QStringList& args)
 
 TEST(Startup, WithoutTheClientLibraryShowsTheApplicationErrorBoxAndExitsWithOne)
 {
-    test::TempDir settings;
+    tools::TempDir settings;
     const ProbeResult r = runProbe({QStringLiteral("missing-library"), QString::fromStdString(settings.path())});
     EXPECT_EQ(r.status, QProcess::NormalExit);
     EXPECT_EQ(r.exitCode, 1);
@@ -65,7 +67,7 @@ TEST(Startup, WithoutTheClientLibraryShowsTheApplicationErrorBoxAndExitsWithOne)
 // defaults.
 TEST(Startup, QtOptionsOnTheCommandLineAreNotObeyed)
 {
-    test::TempDir settings;
+    tools::TempDir settings;
     const ProbeResult plain = runProbe({QStringLiteral("qt-options"), QString::fromStdString(settings.path())});
     const ProbeResult withOptions =
         runProbe({QStringLiteral("qt-options"), QString::fromStdString(settings.path()), QStringLiteral("-qwindowtitle"),
@@ -86,13 +88,15 @@ struct EndCase {
     QStringList expectedLines;
 };
 
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.mode; }
+
 class ProgramEnd : public ::testing::TestWithParam<EndCase> {};
 
 TEST_P(ProgramEnd, ExitsWithZeroAndCommitsTheWritesOfTheRun)
 {
-    test::TestDatabase db;
-    test::TempDir settings;
-    db.addPortrait(1, "Anna", "Berg", 10, test::randomBytes(400, 5));
+    tools::TestDatabase db;
+    tools::TempDir settings;
+    db.addPortrait(1, "Anna", "Berg", 10, tools::randomBytes(400, 5));
     db.writeSettings(settings.path());
 
     const ProbeResult r = runProbe({QString::fromLatin1(GetParam().mode), QString::fromStdString(settings.path()),
@@ -100,7 +104,7 @@ TEST_P(ProgramEnd, ExitsWithZeroAndCommitsTheWritesOfTheRun)
     EXPECT_EQ(r.status, QProcess::NormalExit);
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.lines, GetParam().expectedLines);
-    EXPECT_EQ(db.committedImage(10), test::randomBytes(1234, 99));
+    EXPECT_EQ(db.committedImage(10), tools::randomBytes(1234, 99));
 }
 
 // The client library installs its own SIGTERM handler when it attaches; the
@@ -119,11 +123,11 @@ INSTANTIATE_TEST_SUITE_P(
 // is as it was before: the transaction was rolled back.
 TEST(Startup, FailedCommitAtTheEndIsShownAndEndsWithTwo)
 {
-    test::TestDatabase db;
-    test::TempDir settings;
-    seed::PortraitRecipe recipe;
+    tools::TestDatabase db;
+    tools::TempDir settings;
+    tools::PortraitRecipe recipe;
     recipe.seed = 5;
-    const test::Bytes before = seed::makePortrait(recipe);
+    const tools::Bytes before = tools::makePortrait(recipe);
     ASSERT_GT(before.size(), 50000u) << "the run must write the picture back";
     db.addPortrait(1, "Anna", "Berg", 10, before);
     db.writeSettings(settings.path());

@@ -92,7 +92,7 @@ protected:
     // rounded to the nearest pixel.
     int scaled(int v) const { return static_cast<int>(std::lround(v * textHeight / 13.0)); }
 
-    test::TempDir settings;
+    tools::TempDir settings;
     std::unique_ptr<TfrmDwindle> form;
     int textHeight = 13;
 };
@@ -237,7 +237,7 @@ TEST(WindowColour, IsTheButtonFaceWhereverNothingIsDrawn)
     distinct.setColor(QPalette::Button, buttonFace);
     QApplication::setPalette(distinct);
 
-    test::TempDir settings;
+    tools::TempDir settings;
     auto form = test::ShowWindow(test::TestConfig(settings.path()));
     const QImage shot = form->grab().toImage();
     for (QPoint p : {form->imgOriginal->geometry().center(), form->imgShrunk->geometry().center(),

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,8 +19,8 @@
 namespace dwindle {
 namespace {
 
-using test::TestDatabase;
-using test::ConnectedStore;
+using tools::TestDatabase;
+using tools::ConnectedStore;
 
 constexpr const char* kReplacement = "\xEF\xBF\xBD"; // U+FFFD
 
@@ -169,6 +170,8 @@ struct NameInSet {
     const char* collation; // appended to the column when not empty
 };
 
+void PrintTo(const NameInSet& c, std::ostream* os) { *os << c.set << (*c.collation ? std::string(" ") + c.collation : std::string()); }
+
 class NamesInSets : public CharacterSets, public ::testing::WithParamInterface<NameInSet> {};
 
 TEST_P(NamesInSets, ReadAsTheServerWroteThem)
@@ -227,6 +230,8 @@ struct RawBytes {
     const char* reads;
 };
 
+void PrintTo(const RawBytes& c, std::ostream* os) { *os << c.label; }
+
 class BytesWithoutASet : public CharacterSets, public ::testing::WithParamInterface<RawBytes> {};
 
 TEST_P(BytesWithoutASet, ReadAsUtf8WhenValidOtherwiseAsWindows1252)
@@ -264,6 +269,8 @@ struct BadBytes {
     std::string bytes;
     std::string reads;
 };
+
+void PrintTo(const BadBytes& c, std::ostream* os) { *os << c.label; }
 
 class BadBytesTable : public ::testing::TestWithParam<BadBytes> {};
 

@@ -25,11 +25,11 @@ int main(int argc, char** argv)
         // "server:path", as the settings compose it.
         const std::string connection = argv[1];
         const auto colon = connection.find(':');
-        test::ConnectedStore c(connection.substr(0, colon), connection.substr(colon + 1));
+        tools::ConnectedStore c(connection.substr(0, colon), connection.substr(colon + 1));
         c.qryCount()->Open();
         c.qryImages()->Open();
         TMemoryStream stream;
-        test::fillStream(stream, test::randomBytes(std::strtoul(argv[3], nullptr, 10),
+        tools::fillStream(stream, tools::randomBytes(std::strtoul(argv[3], nullptr, 10),
                                                         static_cast<std::uint32_t>(std::strtoul(argv[4], nullptr, 10))));
         c.UpdateImage(static_cast<std::int32_t>(std::strtol(argv[2], nullptr, 10)), stream);
         std::puts("written");

@@ -15,7 +15,7 @@
 namespace dwindle {
 namespace {
 
-using test::TestDatabase;
+using tools::TestDatabase;
 
 // Runs f and returns the exception it throws, failing the test when it
 // throws none or one of another class.
@@ -99,9 +99,9 @@ TEST_F(Connection, ConnectsWithTheProgramsCredentialsInDialect3)
 
 TEST_F(Connection, DatabaseOfLowerDialectLowersTheDialect)
 {
-    const std::string name = std::string(test::server) + ":/var/lib/firebird/3.0/data/dwindle-dialect1-" +
+    const std::string name = std::string(tools::server) + ":/var/lib/firebird/3.0/data/dwindle-dialect1-" +
                              std::to_string(getpid()) + ".fdb";
-    DatabaseAdmin admin(name);
+    tools::DatabaseAdmin admin(name);
     admin.create(0, 1);
     admin.execute(std::string("grant select on rdb$database to ") + kUserName);
     admin.detach();

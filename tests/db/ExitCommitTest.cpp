@@ -17,8 +17,8 @@ extern char** environ;
 namespace dwindle {
 namespace {
 
-using test::randomBytes;
-using test::TestDatabase;
+using tools::randomBytes;
+using tools::TestDatabase;
 
 // Runs the child writer and returns its wait status.
 int runChild(const TestDatabase& hr, std::int32_t imageId, std::size_t size, const std::string& mode)

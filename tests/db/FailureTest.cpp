@@ -15,11 +15,11 @@
 namespace dwindle {
 namespace {
 
-using test::Bytes;
-using test::randomBytes;
-using test::TestDatabase;
-using test::ConnectedStore;
-using test::fillStream;
+using tools::Bytes;
+using tools::randomBytes;
+using tools::TestDatabase;
+using tools::ConnectedStore;
+using tools::fillStream;
 
 bool startsWith(const std::string& text, const std::string& prefix)
 {
@@ -71,7 +71,7 @@ TEST(Conflict, WriteToARowAnotherUserHoldsWaitsForTheirTransactionToEnd)
     hr.addPortrait(1, "Anna", "Able", 101, randomBytes(1000, 1));
     TIBDatabase otherDb("dbOtherUser");
     otherDb.SetDatabaseName(hr.connectionString());
-    otherDb.SetParams({"user_name=SYSDBA", "password=" + readSysdbaPassword()});
+    otherDb.SetParams({"user_name=SYSDBA", "password=" + tools::readSysdbaPassword()});
     otherDb.SetConnected(true);
     TIBTransaction other(&otherDb, "trOtherUser");
     TIBQuery hold("qryHold", &otherDb, &other, {"update images set imagetype = 'PNG' where imageid = 101"});

@@ -27,7 +27,7 @@ class IniFileTable : public ::testing::TestWithParam<IniCase> {};
 TEST_P(IniFileTable, ReadsValue)
 {
     const IniCase& c = GetParam();
-    test::TempDir dir;
+    tools::TempDir dir;
     {
         std::ofstream file(dir.file("paxtor.ini"), std::ios::binary);
         file << c.content;
@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(IniFile, MissingFileGivesDefault)
 {
-    test::TempDir dir;
+    tools::TempDir dir;
     TIniFile ini(dir.file("paxtor.ini"));
     EXPECT_EQ(ini.ReadString("PAXTOR", "SERVER", ""), "");
     EXPECT_EQ(ini.ReadString("PAXTOR", "SERVER", "fallback"), "fallback");
@@ -83,17 +83,17 @@ TEST(IniFile, MissingFileGivesDefault)
 
 TEST(IniFile, ReadsTheFileAfreshOnEveryRead)
 {
-    test::TempDir dir;
+    tools::TempDir dir;
     TIniFile ini(dir.file("paxtor.ini"));
     EXPECT_EQ(ini.ReadString("PAXTOR", "SERVER", ""), "");
-    test::writeSettings(dir.path(), "db1", "/p");
+    tools::writeSettings(dir.path(), "db1", "/p");
     EXPECT_EQ(ini.ReadString("PAXTOR", "SERVER", ""), "db1");
     EXPECT_EQ(ini.ReadString("PAXTOR", "PATH", ""), "/p");
 }
 
 TEST(IniFile, FolderInPlaceOfFileGivesDefault)
 {
-    test::TempDir dir;
+    tools::TempDir dir;
     TIniFile ini(dir.path());
     EXPECT_EQ(ini.ReadString("PAXTOR", "SERVER", "d"), "d");
 }

@@ -12,17 +12,18 @@
 
 #include <cstring>
 #include <optional>
+#include <ostream>
 
 namespace dwindle {
 namespace {
 
-using test::Bytes;
-using test::ImageTypeColumn;
-using test::randomBytes;
-using test::TestDatabase;
-using test::bytesOf;
-using test::ConnectedStore;
-using test::fillStream;
+using tools::Bytes;
+using tools::ImageTypeColumn;
+using tools::randomBytes;
+using tools::TestDatabase;
+using tools::bytesOf;
+using tools::ConnectedStore;
+using tools::fillStream;
 
 struct Row {
     std::string firstName, lastName;
@@ -291,6 +292,8 @@ struct DialectCase {
     int database;
     short countType;
 };
+
+void PrintTo(const DialectCase& c, std::ostream* os) { *os << "dialect " << c.database; }
 
 class StoreDialect : public ::testing::TestWithParam<DialectCase> {};
 

@@ -1,0 +1,126 @@
+// Runs that end by a failure from outside the picture: the connection lost
+// before a picture's bytes are read, and a run started inside another that
+// fails, after which the outer run goes on without the close guard.
+
+#include "HrDatabase.h"
+#include "RunFixture.h"
+
+#include <QMetaObject>
+
+#include <optional>
+#include <utility>
+
+namespace dwindle::test {
+namespace {
+
+// Queued now, delivered by the run's first processing of pending messages
+// (after its first JPG row).
+template <class F>
+void afterFirstJpgRow(TfrmDwindle& form, F action)
+{
+    QMetaObject::invokeMethod(&form, std::move(action), Qt::QueuedConnection);
+}
+
+class ReadFailure : public RunFixture {};
+
+// The server ends the window's attachment while the run processes messages
+// after the first row. The listing already holds the next row, so the run
+// gets as far as showing its progress and names, and fails when it reads the
+// picture's bytes from the server: the labels that come later still show the
+// row before, and the stored picture's box stays empty.
+TEST_F(ReadFailure, LostConnectionStopsTheRunAtThePicturesBytes)
+{
+    const Bytes adams = portrait(91, 85, 0.8, 160, 120);
+    ASSERT_LT(adams.size(), 50000u);
+    db.addPortrait(1, "Al", "Adams", 1, adams);
+    db.addPortrait(2, "Bo", "Brown", 2, portrait(92, 85, 0.8, 160, 120));
+    connect();
+
+    afterFirstJpgRow(*form, [this] { db.killOtherAttachments(); });
+    run();
+    ASSERT_TRUE(waitUntil([&] { return !watcher.boxes().empty(); }));
+    QTest::qWait(50);
+    ASSERT_EQ(watcher.boxes().size(), 1u);
+    // The client's own words for a connection that the server has ended.
+    EXPECT_EQ(boxTexts().front(), "Error reading data from the connection.");
+    EXPECT_FALSE(running());
+    EXPECT_TRUE(form->btnRun->isEnabled());
+    EXPECT_EQ(caption(form->lblProgress), "2 of 2");
+    EXPECT_EQ(caption(form->lblFirstName), "Bo");
+    EXPECT_EQ(caption(form->lblLastName), "Brown");
+    EXPECT_EQ(caption(form->lblStreamSize), std::to_string(adams.size()));
+    EXPECT_EQ(caption(form->lblShrunkSize), std::to_string(reencode(adams).size()));
+    EXPECT_EQ(form->imgOriginal->Picture(), nullptr);
+
+    // Run again: it fails while opening its statements, before it sets the
+    // bar, with the client's message for the lost connection.
+    watcher.clear();
+    run();
+    ASSERT_TRUE(waitUntil([&] { return !watcher.boxes().empty(); }));
+    EXPECT_EQ(boxTexts(), std::vector<std::string>{"Error writing data to the connection."});
+    EXPECT_FALSE(running());
+    EXPECT_EQ(form->pbCount->Position(), 2);
+    EXPECT_EQ(caption(form->lblProgress), "2 of 2");
+}
+
+// ---------------------------------------------------------------- nested run
+
+class NestedFailure : public RunFixture {};
+
+// Run is clicked while the first run processes messages after Adams. The
+// nested run starts again at the first row, handles Adams (as the first run
+// wrote it) and fails at Brown, whose bytes are no JPEG; its failure is shown
+// and it clears the busy flag. The first run then goes on from the row after
+// Brown with the busy flag already false: a close request meanwhile is
+// accepted, and the rows after Brown are still handled, counted on from the
+// nested run's bar and measured against the first run's own maxima (Adams's
+// stored picture is the largest and widest of all).
+TEST_F(NestedFailure, TheOuterRunGoesOnAfterTheFailingRowWithoutTheCloseGuard)
+{
+    const Bytes adams = tools::padJpegTo(portrait(101, 90, 1.0, 300, 200), 70000);
+    const Bytes clark = tools::padJpegTo(portrait(103, 90, 1.0, 200, 260), 60000);
+    const Bytes davis = portrait(104, 85, 0.5, 100, 100);
+    ASSERT_LT(davis.size(), 50000u);
+    db.addPortrait(1, "Al", "Adams", 1, adams);
+    db.addPortrait(2, "Bo", "Brown", 2, tools::bitmapFile(60, 80, 3));
+    db.addPortrait(3, "Cy", "Clark", 3, clark);
+    db.addPortrait(4, "Di", "Davis", 4, davis);
+    connect();
+
+    std::optional<bool> runningAfterNested;
+    std::optional<bool> closedDuringOuter;
+    std::string progressAfterNested;
+    afterFirstJpgRow(*form, [&] {
+        test::Click(form->btnRun); // returns when the nested run has failed
+        runningAfterNested = running();
+        progressAfterNested = caption(form->lblProgress);
+        QMetaObject::invokeMethod(
+            form.get(), [&] { closedDuringOuter = form->close(); }, Qt::QueuedConnection);
+    });
+    run();
+
+    EXPECT_EQ(boxTexts(), std::vector<std::string>{"JPEG error #53."});
+    ASSERT_TRUE(runningAfterNested.has_value());
+    EXPECT_FALSE(*runningAfterNested);
+    EXPECT_EQ(progressAfterNested, "2 of 4") << "the nested run stopped at Brown";
+    ASSERT_TRUE(closedDuringOuter.has_value()) << "the close request came during the first run";
+    EXPECT_TRUE(*closedDuringOuter) << "the close guard no longer holds";
+
+    EXPECT_EQ(caption(form->lblProgress), "4 of 4");
+    EXPECT_EQ(caption(form->lblLastName), "Davis");
+    EXPECT_EQ(caption(form->lblStreamSize), std::to_string(davis.size()));
+    EXPECT_EQ(caption(form->lblMaxSize), std::to_string(adams.size()));
+    EXPECT_EQ(caption(form->lblMaxWidth), "300");
+    EXPECT_EQ(caption(form->lblMaxHeight), "260");
+    EXPECT_FALSE(running());
+
+    form.reset(); // the program's end: the window is already closed
+    const Bytes adamsOnce = reencode(adams);
+    EXPECT_EQ(db.committedImage(1), adamsOnce.size() > 50000 ? reencode(adamsOnce) : adamsOnce);
+    EXPECT_EQ(db.committedImage(2), tools::bitmapFile(60, 80, 3));
+    EXPECT_EQ(db.committedImage(3), reencode(clark));
+    EXPECT_EQ(db.committedImage(4), davis);
+}
+
+} // namespace
+} // namespace dwindle::test
