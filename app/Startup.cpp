@@ -18,11 +18,6 @@
 
 namespace dwindle {
 
-const char* DefaultClientLibrary() noexcept
-{
-    return defaultClientLibrary().c_str();
-}
-
 void InitLibraries()
 {
     int depth = 24;

@@ -1,6 +1,9 @@
 #pragma once
-// The steps of the program's start that do not depend on the window, and the
-// last-resort report of a failure while the window is created.
+// The whole program (runDwindle) and its exit codes; the steps of its start
+// that do not depend on the window, and the last-resort report of a failure
+// while the window is created.
+
+#include "DwindleConfig.h"
 
 #include <QString>
 
@@ -22,5 +25,20 @@ QString StartupFailureText(std::exception_ptr failure, const QString& module, st
 // Shows the "Application Error" box (critical icon, one OK), modal to the
 // whole program, and returns when it is closed.
 void ShowStartupFailure(std::exception_ptr failure, std::uintptr_t address) noexcept;
+
+// The program's exit codes.
+inline constexpr int kExitNormal = 0;
+// The window could not be created; the "Application Error" box named the failure.
+inline constexpr int kExitStartupFailed = 1;
+// The commit at the program's end failed: the transaction was rolled back, so
+// nothing written during this run of the program is in the database. The
+// server's message was shown first.
+inline constexpr int kExitCommitFailed = 2;
+
+// The whole program: creates the application and the window, runs the message
+// loop and ends the window. Returns one of the exit codes above. Only argv[0]
+// is looked at: the program takes no argument, and Qt's own options
+// (-style, -platform, ...) are not obeyed either.
+int runDwindle(int argc, char** argv, const DwindleConfig& config);
 
 } // namespace dwindle

@@ -180,8 +180,8 @@ void TfrmDwindle::CreateComponents(const DwindleConfig& config)
     // to do so ends the window's creation, and the controls go with the
     // window), the listing, the transaction and the update statement, and the
     // count statement. The open-picture dialog is the window's own.
-    FStore = config.lockTimeoutSeconds ? std::make_unique<PictureStore>(config.clientLibrary, *config.lockTimeoutSeconds)
-                                       : std::make_unique<PictureStore>(config.clientLibrary);
+    const std::string& clientLibrary = config.clientLibrary.empty() ? defaultClientLibrary() : config.clientLibrary;
+    FStore = std::make_unique<PictureStore>(clientLibrary, config.lockTimeoutSeconds.value_or(kLockTimeoutSeconds));
     dbPaxtor = FStore->dbPaxtor();
     qryImages = FStore->qryImages();
     dlgOpenImage = new TOpenPictureDialog(this);

@@ -5,7 +5,7 @@
 #include "RunBench.h"
 
 #include "Controls.h"
-#include "DwindleConfig.h"
+#include "Startup.h"
 #include "TfrmDwindle.h"
 
 #include <QApplication>

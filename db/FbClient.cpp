@@ -1,6 +1,7 @@
 #include "FbClient.h"
 
 #include "Exceptions.h"
+#include "IBDatabase.h"
 
 #include <dlfcn.h>
 

@@ -36,7 +36,9 @@ struct TJPEGDecoded {
 };
 
 // JPEG bytes and the picture's size, shared by reference between image
-// objects. A record that has a byte buffer is never altered afterwards.
+// objects. Once a record has a byte buffer, its bytes and size are never
+// altered; the one thing that changes is the cache of its last decode
+// (LastDecode), which any holder may replace.
 struct TJPEGData {
     std::unique_ptr<TMemoryStream> Data; // no buffer at all (null) differs from an empty one
     std::int32_t Width = 0;

@@ -49,7 +49,7 @@ void KeepPending(jpeg_common_struct& common, std::exception_ptr failure) noexcep
 bool RunGuarded(ErrorManager& err, void (*step)(void*), void* context) noexcept;
 
 // Raises the failure that RunGuarded caught: the pending callback failure,
-// the scan limit's EInvalidGraphic, EOutOfMemory for libjpeg's out-of-memory
+// the scan limit's EJPEG, EOutOfMemory for libjpeg's out-of-memory
 // error, otherwise EJPEG(code).
 [[noreturn]] void ThrowFailure(const ErrorManager& err);
 

@@ -46,9 +46,6 @@ struct FbClient {
 #undef DWINDLE_FB_ENTRY
 };
 
-// The file name the program loads unless told otherwise (libfbclient.so.2).
-const std::string& defaultClientLibrary();
-
 // The table for the library of that file name. The first call for a name
 // opens the library and resolves every entry point; later calls return the
 // same table, and the library stays loaded until the process ends.

@@ -18,7 +18,7 @@
 // Every message box is answered and printed as one line:
 //   BOX<TAB>caption<TAB>icon<TAB>text with "\n" for each line break
 
-#include "DwindleConfig.h"
+#include "Startup.h"
 #include "MessageBoxWatcher.h"
 #include "Stream.h"
 #include "TestDatabase.h"
