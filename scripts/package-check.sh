@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the Debian package on this machine, as an IT department would meet it
 # (as root; CI runs it after the tests):
-#   1. builds the package with scripts/package.sh; lintian must report no error;
+#   1. builds the package with scripts/package.sh; lintian must report no error,
+#      and the package's copyright file must name the Expat licence;
 #   2. installs it with apt-get; its desktop entry must validate, its icon and
 #      program must be in place, and nothing of it may lie under /etc;
 #   3. starts the installed /usr/bin/dwindle under Xvfb against the local
@@ -17,6 +18,7 @@ cd "$(dirname "$0")/.."
 INI=/etc/paxtor.ini
 DB=/var/lib/firebird/3.0/data/dwindle-package-check.fdb
 PASSWORD_FILE=/etc/firebird/3.0/SYSDBA.password
+COPYRIGHT=/usr/share/doc/dwindle/copyright
 CAPTION='Korvane Resize Employee Pictures'
 
 log() { printf 'package-check: %s\n' "$*" >&2; }
@@ -91,6 +93,8 @@ log "package $package"
 
 log "lintian"
 lintian --fail-on error "$package" || fail "lintian reports errors"
+copyright=$(dpkg-deb --fsys-tarfile "$package" | tar -xO ".$COPYRIGHT") || fail "the package holds no $COPYRIGHT"
+grep -qx 'License: Expat' <<<"$copyright" || fail "the package's copyright file names no Expat licence"
 
 log "installing with apt-get"
 installed=1
