@@ -1,7 +1,8 @@
 # Installing Dwindle as a desktop program, and its Debian package.
 #
-#   cmake --install <build>      the program, its menu entry, icon, manual page
-#                                and documentation under the GNU install folders
+#   cmake --install <build>      the program, its menu entry, icon, software
+#                                centres' description, manual page and
+#                                documentation under the GNU install folders
 #   cpack -G DEB (in <build>)    dwindle_<version>_amd64.deb
 #
 # scripts/package.sh configures a release build with the prefix /usr and makes
@@ -39,11 +40,29 @@ endforeach()
 file(STRINGS ${_pkg}/changelog.in _trailer REGEX "^ -- " LIMIT_COUNT 1)
 string(REGEX MATCH "[A-Z][a-z][a-z], +([0-9]+ [A-Z][a-z][a-z] [0-9]+)" _ "${_trailer}")
 set(DWINDLE_RELEASE_DATE "${CMAKE_MATCH_1}")
+# The software centres' description takes the same date as YYYY-MM-DD.
+string(REGEX MATCH "^([0-9]+) ([A-Z][a-z][a-z]) ([0-9]+)$" _ "${DWINDLE_RELEASE_DATE}")
+set(_months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+list(FIND _months "${CMAKE_MATCH_2}" _month)
+if(_month EQUAL -1)
+  message(FATAL_ERROR "packaging/changelog.in: no release date in its trailer line")
+endif()
+math(EXPR _month "${_month} + 1")
+math(EXPR _day "${CMAKE_MATCH_1}")
+foreach(_part _month _day)
+  if(${_part} LESS 10)
+    set(${_part} "0${${_part}}")
+  endif()
+endforeach()
+set(DWINDLE_RELEASE_ISO_DATE "${CMAKE_MATCH_3}-${_month}-${_day}")
 set(DWINDLE_DOCDIR ${CMAKE_INSTALL_FULL_DOCDIR})
 
 configure_file(${_pkg}/dwindle.1.in ${_out}/dwindle.1 @ONLY)
 configure_file(${_pkg}/changelog.in ${_out}/changelog @ONLY)
 configure_file(${_pkg}/paxtor.ini.in ${_out}/paxtor.ini @ONLY)
+# AppStream wants the file named after the component id it holds.
+set(_metainfo org.example.dwindle.metainfo.xml)
+configure_file(${_pkg}/${_metainfo}.in ${_out}/${_metainfo} @ONLY)
 
 # Debian wants the manual page and the changelog compressed to the maximum,
 # without a time stamp in the gzip header.
@@ -75,6 +94,7 @@ add_custom_target(dwindle_package_files ALL DEPENDS ${_generated})
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 install(FILES ${_pkg}/dwindle.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${_out}/${_metainfo} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${_out}/dwindle.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${_pkg}/copyright ${_out}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})

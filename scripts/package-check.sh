@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Checks the Debian package on this machine, as an IT department would meet it
 # (as root; CI runs it after the tests):
-#   1. builds the package with scripts/package.sh; lintian must report no error;
-#   2. installs it with apt-get; its desktop entry must validate, its icon and
-#      program must be in place, and nothing of it may lie under /etc;
+#   1. builds the package with scripts/package.sh; lintian must report no error,
+#      the package's copyright file must name the Expat licence, and its
+#      AppStream metainfo file must validate together with the desktop entry
+#      it launches;
+#   2. installs it with apt-get; its desktop entry must validate, its program,
+#      icon and metainfo file must be in place, and nothing of it may lie
+#      under /etc;
 #   3. starts the installed /usr/bin/dwindle under Xvfb against the local
 #      Firebird server through /etc/paxtor.ini, clicks Connect, finds the
 #      program's attachment in the server's MON$ATTACHMENTS, and ends the
@@ -17,6 +21,8 @@ cd "$(dirname "$0")/.."
 INI=/etc/paxtor.ini
 DB=/var/lib/firebird/3.0/data/dwindle-package-check.fdb
 PASSWORD_FILE=/etc/firebird/3.0/SYSDBA.password
+COPYRIGHT=/usr/share/doc/dwindle/copyright
+METAINFO=/usr/share/metainfo/org.example.dwindle.metainfo.xml
 CAPTION='Korvane Resize Employee Pictures'
 
 log() { printf 'package-check: %s\n' "$*" >&2; }
@@ -77,7 +83,7 @@ trap 'exit 130' INT TERM
 
 # Tools of this check only.
 tools=()
-for p in lintian desktop-file-utils; do
+for p in lintian desktop-file-utils appstream; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || tools+=("$p")
 done
 if [ ${#tools[@]} -gt 0 ]; then
@@ -91,6 +97,16 @@ log "package $package"
 
 log "lintian"
 lintian --fail-on error "$package" || fail "lintian reports errors"
+dpkg-deb -x "$package" "$work/root"
+for f in "$COPYRIGHT" "$METAINFO"; do
+  [ -f "$work/root$f" ] || fail "the package holds no $f"
+done
+grep -qx 'License: Expat' "$work/root$COPYRIGHT" || fail "the package's copyright file names no Expat licence"
+# The package's files as a tree: besides the file itself, appstreamcli checks
+# that its name matches its id and that the desktop entry it launches is there.
+# --strict: a warning or hint fails the check too; only pedantic notes pass.
+log "appstreamcli"
+appstreamcli validate-tree --no-net --strict "$work/root" || fail "the AppStream metainfo does not validate"
 
 log "installing with apt-get"
 installed=1
@@ -98,6 +114,7 @@ DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$package" >/dev/null
 [ -x /usr/bin/dwindle ] || fail "/usr/bin/dwindle is missing"
 desktop-file-validate /usr/share/applications/dwindle.desktop || fail "the desktop entry does not validate"
 [ -f /usr/share/icons/hicolor/32x32/apps/dwindle.png ] || fail "the 32 x 32 icon is missing"
+[ -f "$METAINFO" ] || fail "$METAINFO is missing"
 if dpkg -L dwindle | grep -q '^/etc'; then
   fail "the package installs into /etc: $(dpkg -L dwindle | grep '^/etc' | tr '\n' ' ')"
 fi
@@ -164,5 +181,6 @@ log "the program ended with code 0 and detached"
 log "removing the package"
 DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq dwindle >/dev/null
 installed=0
-[ ! -e /usr/bin/dwindle ] && [ ! -e /usr/share/applications/dwindle.desktop ] || fail "the package left files behind"
+[ ! -e /usr/bin/dwindle ] && [ ! -e /usr/share/applications/dwindle.desktop ] && [ ! -e "$METAINFO" ] ||
+  fail "the package left files behind"
 log "passed"
