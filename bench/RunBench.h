@@ -3,6 +3,7 @@
 // memory of the process that ran them.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace dwindle::bench {
 
@@ -16,8 +17,23 @@ struct RunFigures {
     std::string failure;    // a message box the run showed, if any
 };
 
-// connection: "127.0.0.1:/path/to/db.fdb".
+// The seed of the generated portraits: every measurement of an N holds the
+// same pictures.
+inline constexpr std::uint64_t kSetSeed = 2024;
+
+// connection: "127.0.0.1:/path/to/db.fdb", or "127.0.0.1/PORT:/path/to/db.fdb"
+// through a proxy on that port.
 RunFigures runFloor(const std::string& connection);
 RunFigures runWindow(const std::string& connection, int argc, char** argv);
+
+// One measurement in a process of its own: this program (self) started again
+// with mode ("--window" or "--floor") on connection, wrap before it.
+RunFigures runChild(const std::string& wrap, const std::string& self, const std::string& mode,
+                    const std::string& connection);
+
+// The window's run through the delaying proxy at roundTripMs, per N: its time
+// and its round trips per JPG row. Prints figures; returns the exit code.
+int runAtDistance(const std::string& self, const std::vector<int>& sizes, const std::string& wrap,
+                  double roundTripMs);
 
 } // namespace dwindle::bench

@@ -4,7 +4,11 @@
 // portraits, all measured in one sitting.
 //
 //   dwindle_bench_run [--wrap PREFIX] [--no-mogrify] [N ...]     (default: 1000 5000)
+//   dwindle_bench_run --rtt MS [--wrap PREFIX] [N ...]          (default: 1000)
+//   dwindle_bench_run --window CONNECTION                       one window run, its figures on one line
 //
+// --rtt MS measures the window's run alone, through the delaying proxy at
+// that round-trip time (run_distance.cpp).
 // Each measurement runs in a process of its own (this program started again
 // with --window or --floor, or mogrify), so that each peak memory is that
 // measurement's alone. The window run and the floor each get their own copy
@@ -40,8 +44,6 @@
 namespace dwindle::bench {
 
 namespace {
-
-constexpr std::uint64_t kSetSeed = 2024;
 
 void printChild(const RunFigures& f)
 {
@@ -83,6 +85,8 @@ double serverCpuSeconds()
     return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+} // namespace
+
 RunFigures runChild(const std::string& wrap, const std::string& self, const std::string& mode,
                     const std::string& connection)
 {
@@ -107,6 +111,8 @@ RunFigures runChild(const std::string& wrap, const std::string& self, const std:
         f.serverSeconds = serverAfter - serverBefore;
     return f;
 }
+
+namespace {
 
 // The pictures of one N: in two databases (all typed JPG) and as files, all
 // filled in one pass over the generated pictures.
@@ -304,9 +310,12 @@ int main(int argc, char** argv)
         std::vector<int> sizes;
         std::string wrap;
         bool mogrify = true;
+        double roundTripMs = -1;
         for (int i = 1; i < argc; ++i) {
             if (std::strcmp(argv[i], "--wrap") == 0 && i + 1 < argc)
                 wrap = argv[++i];
+            else if (std::strcmp(argv[i], "--rtt") == 0 && i + 1 < argc && std::atof(argv[i + 1]) >= 0)
+                roundTripMs = std::atof(argv[++i]);
             else if (std::strcmp(argv[i], "--no-mogrify") == 0)
                 mogrify = false;
             else if (std::atoi(argv[i]) > 0)
@@ -315,10 +324,12 @@ int main(int argc, char** argv)
                 throw std::runtime_error(std::string("unknown argument ") + argv[i]);
         }
         if (sizes.empty())
-            sizes = {1000, 5000};
+            sizes = roundTripMs >= 0 ? std::vector<int> {1000} : std::vector<int> {1000, 5000};
         char self[4096] = {};
         if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0)
             throw std::runtime_error("cannot find this program's own file");
+        if (roundTripMs >= 0)
+            return runAtDistance(self, sizes, wrap, roundTripMs);
         return orchestrate(self, sizes, wrap, mogrify);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "dwindle_bench_run: %s\n", e.what());

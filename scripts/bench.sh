@@ -4,9 +4,13 @@
 # build/bench/dwindle_bench_run. Arguments go to the benchmark, e.g.
 #   scripts/bench.sh              N = 1000 and 5000
 #   scripts/bench.sh 200          a quick look
+#   scripts/bench.sh --rtt MS [N] the window's run alone, its connection through
+#                                 a proxy on loopback that adds MS to every round
+#                                 trip (N = 1000 unless given)
 # It prints, per N, the whole run through the window (offscreen), the job's
 # floor and `mogrify -quality 40` over the same pictures as files, measured in
-# one sitting, and the peak memory of the runs.
+# one sitting, and the peak memory of the runs. With --rtt: the run's time,
+# the time per picture and the round trips per JPG row.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

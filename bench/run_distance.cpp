@@ -1,0 +1,109 @@
+// The Run benchmark at a distance from the server: the whole program through
+// its window (as the window measurement of run_bench.cpp), its connection
+// passing through the delaying proxy on loopback (DelayProxy.h) at a given
+// round-trip time, for databases of N generated portraits.
+//
+// The proxy counts the round trips of the whole program. Those of a run on a
+// database without rows (Connect, Run's two statements, the commit and the
+// detach at the end) are the fixed part; the rest, divided by N, are the round
+// trips per JPG row.
+#include "DelayProxy.h"
+#include "RunBench.h"
+
+#include "HrDatabase.h"
+#include "Portrait.h"
+#include "TestDatabase.h"
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace dwindle::bench {
+
+namespace {
+
+// The local server's port, which the proxy passes on to.
+constexpr std::uint16_t kServerPort = 3050;
+// The proxy ends by itself after this time even if the benchmark did not end
+// it: far beyond a run of thousands of pictures at 100 ms round trip.
+constexpr auto kProxyLimit = std::chrono::hours(8);
+
+struct Measured {
+    RunFigures figures;
+    long roundTrips = 0;
+};
+
+Measured measure(DelayProxy& proxy, const std::string& wrap, const std::string& self, const tools::TestDatabase& db)
+{
+    const std::string connection = std::string(tools::server) + "/" + std::to_string(proxy.port()) + ":" + db.path();
+    const long before = proxy.roundTrips();
+    Measured m;
+    m.figures = runChild(wrap, self, "--window", connection);
+    m.roundTrips = proxy.roundTrips() - before;
+    if (!m.figures.failure.empty())
+        std::printf("  FAILURE: %s", m.figures.failure.c_str());
+    return m;
+}
+
+} // namespace
+
+int runAtDistance(const std::string& self, const std::vector<int>& sizes, const std::string& wrap,
+                  double roundTripMs)
+{
+    using namespace std::chrono;
+    DelayProxy proxy(kServerPort, duration_cast<microseconds>(duration<double, std::milli>(roundTripMs)), kProxyLimit);
+    std::printf("Run benchmark at a distance: the whole program, window offscreen, Connect + Run clicked, timed from\n"
+                "the click on Run to the program's end (commit included); its connection passes through a proxy\n"
+                "on 127.0.0.1:%u that adds %g ms to every round trip (half each way) and counts them.\n",
+                proxy.port(), roundTripMs);
+    if (!wrap.empty())
+        std::printf("  window runs under: %s\n", wrap.c_str());
+    std::fflush(stdout);
+
+    Measured none;
+    {
+        const tools::TestDatabase empty;
+        none = measure(proxy, wrap, self, empty);
+    }
+    std::printf("no rows: %.2f s, %ld round trips (Connect, Run's two statements, the commit and detach at the end)\n\n",
+                none.figures.seconds, none.roundTrips);
+    std::fflush(stdout);
+
+    struct Line {
+        int n;
+        Measured m;
+    };
+    std::vector<Line> lines;
+    for (int n : sizes) {
+        tools::TestDatabase db;
+        db.setAutoCommit(false);
+        long long bytes = 0;
+        int over = 0;
+        for (int i = 0; i < n; ++i) {
+            const auto picture = tools::makePortrait(tools::portraitSpec(kSetSeed, i));
+            db.addPortrait(i + 1, tools::firstNameFor(kSetSeed, i), tools::lastNameFor(kSetSeed, i), i + 1, picture);
+            bytes += static_cast<long long>(picture.size());
+            over += picture.size() > 50000 ? 1 : 0;
+        }
+        db.setAutoCommit(true);
+        std::printf("N=%d: %lld bytes of JPEG (%d over 50000 bytes, written back)\n", n, bytes, over);
+        std::fflush(stdout);
+        const Measured m = measure(proxy, wrap, self, db);
+        const double perRow = static_cast<double>(m.roundTrips - none.roundTrips) / n;
+        std::printf("  window: %.2f s, %.1f ms per picture, %ld round trips, %.2f per JPG row\n\n", m.figures.seconds,
+                    1000.0 * m.figures.seconds / n, m.roundTrips, perRow);
+        std::fflush(stdout);
+        lines.push_back({n, m});
+    }
+
+    std::printf("%6s | %6s | %9s | %14s | %11s | %11s\n", "RTT ms", "N", "window s", "ms per picture", "round trips",
+                "per JPG row");
+    for (const Line& l : lines)
+        std::printf("%6g | %6d | %9.2f | %14.1f | %11ld | %11.2f\n", roundTripMs, l.n, l.m.figures.seconds,
+                    1000.0 * l.m.figures.seconds / l.n, l.m.roundTrips,
+                    static_cast<double>(l.m.roundTrips - none.roundTrips) / l.n);
+    return 0;
+}
+
+} // namespace dwindle::bench
