@@ -12,7 +12,7 @@ QString& storedTitle()
 }
 } // namespace
 
-QString TitleFromExecutablePath(const QString& path)
+QString titleFromExecutablePath(const QString& path)
 {
     QString name = path.mid(path.lastIndexOf(u'/') + 1);
     const qsizetype dot = name.indexOf(u'.');
@@ -23,16 +23,16 @@ QString TitleFromExecutablePath(const QString& path)
     return name;
 }
 
-QString ApplicationTitle()
+QString applicationTitle()
 {
     if (!storedTitle().isEmpty())
         return storedTitle();
     if (QCoreApplication::instance())
-        return TitleFromExecutablePath(QCoreApplication::applicationFilePath());
+        return titleFromExecutablePath(QCoreApplication::applicationFilePath());
     return {};
 }
 
-void SetApplicationTitle(const QString& title)
+void setApplicationTitle(const QString& title)
 {
     storedTitle() = title;
 }

@@ -195,7 +195,7 @@ void TImage::paintEvent(QPaintEvent* event)
         } catch (...) {
             // No modal box may open inside a paint; the failure is shown once
             // the paint is over.
-            PostException(std::current_exception());
+            postException(std::current_exception());
         }
         if (!shown_.isNull()) {
             painter.drawImage(QPoint(0, 0), shown_);

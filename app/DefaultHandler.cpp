@@ -11,7 +11,7 @@
 
 namespace dwindle {
 
-FailureDescription DescribeException(std::exception_ptr failure) noexcept
+FailureDescription describeException(std::exception_ptr failure) noexcept
 {
     FailureDescription d;
     try {
@@ -37,7 +37,7 @@ FailureDescription DescribeException(std::exception_ptr failure) noexcept
     return d;
 }
 
-QString FailureText(const QString& message)
+QString failureText(const QString& message)
 {
     // Compared as a character, not as the last byte of the UTF-8 text; every
     // character beyond ASCII has a code above "." either way.
@@ -46,15 +46,15 @@ QString FailureText(const QString& message)
     return message;
 }
 
-void HandleException(std::exception_ptr failure) noexcept
+void handleException(std::exception_ptr failure) noexcept
 {
     try {
         if (QWidget* grabber = QWidget::mouseGrabber())
             grabber->releaseMouse();
-        const FailureDescription d = DescribeException(failure);
+        const FailureDescription d = describeException(failure);
         if (d.silent)
             return;
-        QMessageBox box(QMessageBox::Critical, ApplicationTitle(), FailureText(d.message), QMessageBox::Ok);
+        QMessageBox box(QMessageBox::Critical, applicationTitle(), failureText(d.message), QMessageBox::Ok);
         box.setTextFormat(Qt::PlainText);
         box.setObjectName(QStringLiteral("DefaultHandlerBox"));
         box.exec();
@@ -64,16 +64,16 @@ void HandleException(std::exception_ptr failure) noexcept
     }
 }
 
-void PostException(std::exception_ptr failure) noexcept
+void postException(std::exception_ptr failure) noexcept
 {
     try {
         if (QCoreApplication* app = QCoreApplication::instance()) {
-            QMetaObject::invokeMethod(app, [failure] { HandleException(failure); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(app, [failure] { handleException(failure); }, Qt::QueuedConnection);
             return;
         }
     } catch (...) {
     }
-    HandleException(failure);
+    handleException(failure);
 }
 
 } // namespace dwindle

@@ -23,7 +23,7 @@ namespace {
 
 bool isRegistered(const QString& extension)
 {
-    const auto& formats = RegisteredPictureFormats();
+    const auto& formats = registeredPictureFormats();
     return std::any_of(formats.begin(), formats.end(), [&](const PictureFormat& format) {
         return QString::fromStdString(format.Extension).compare(extension, Qt::CaseInsensitive) == 0;
     });
@@ -52,7 +52,7 @@ QImage loadWithQt(TFileStream& stream, const QByteArray& format)
 
 } // namespace
 
-QImage LoadPreviewPicture(const QString& fileName) noexcept
+QImage loadPreviewPicture(const QString& fileName) noexcept
 {
     // A preview that cannot be made is no failure of the dialog: whatever goes
     // wrong while reading or decoding, the pane shows "(None)".
@@ -112,13 +112,13 @@ void TPicturePane::mouseDoubleClickEvent(QMouseEvent* event)
 
 // ---- the preview window ----
 
-QSize PreviewWindowSize(const QSize& picture, const QSize& monitor)
+QSize previewWindowSize(const QSize& picture, const QSize& monitor)
 {
     return QSize(std::min(picture.width() + 10, monitor.width() * 3 / 4),
                  std::min(picture.height() + 10, monitor.height() * 3 / 4));
 }
 
-void ShowPreviewWindow(const QImage& picture, QWidget* owner)
+void showPreviewWindow(const QImage& picture, QWidget* owner)
 {
     QDialog window(owner, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     window.setObjectName(QStringLiteral("picturePreviewWindow"));
@@ -133,7 +133,7 @@ void ShowPreviewWindow(const QImage& picture, QWidget* owner)
 
     QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
     const QRect monitor = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
-    const QSize size = PreviewWindowSize(picture.size(), monitor.size());
+    const QSize size = previewWindowSize(picture.size(), monitor.size());
     window.resize(size);
     window.move(monitor.center() - QPoint(size.width() / 2, size.height() / 2));
     // QDialog closes on Escape (reject), which is all this window answers to.

@@ -17,7 +17,7 @@ namespace dwindle {
 // "wmf"), which Qt cannot read, other extensions, missing files, files that
 // fail to load, and whatever is not a regular file (folders, FIFOs, devices:
 // refused without waiting or reading) all give a null image. Never throws.
-QImage LoadPreviewPicture(const QString& fileName) noexcept;
+QImage loadPreviewPicture(const QString& fileName) noexcept;
 
 // Shows a picture scaled to fit the pane, up or down, with its proportions
 // kept and centred; "(None)" when it holds no picture.
@@ -43,11 +43,11 @@ private:
 // The client size of the preview window for a picture on a monitor: the
 // picture with 10 pixels to spare each way, no larger than three quarters of
 // the monitor's width and height.
-QSize PreviewWindowSize(const QSize& picture, const QSize& monitor);
+QSize previewWindowSize(const QSize& picture, const QSize& monitor);
 
 // Opens the picture in the preview window, a sizeable tool window "Preview"
 // centred on the monitor of owner (the primary one without owner), and returns
 // when it is closed; Escape closes it. Runs modally over owner.
-void ShowPreviewWindow(const QImage& picture, QWidget* owner);
+void showPreviewWindow(const QImage& picture, QWidget* owner);
 
 } // namespace dwindle

@@ -12,7 +12,7 @@ namespace {
 const void* executableBase() noexcept
 {
     Dl_info info{};
-    if (dladdr(reinterpret_cast<const void*>(&RaisedAtOffsetInModule), &info) == 0)
+    if (dladdr(reinterpret_cast<const void*>(&raisedAtOffsetInModule), &info) == 0)
         return nullptr;
     return info.dli_fbase;
 }
@@ -42,7 +42,7 @@ const void* raisedAt(std::exception_ptr failure) noexcept
 
 } // namespace
 
-__attribute__((noinline)) std::uintptr_t RaisedAtOffsetInModule(std::exception_ptr failure) noexcept
+__attribute__((noinline)) std::uintptr_t raisedAtOffsetInModule(std::exception_ptr failure) noexcept
 {
     if (const std::uintptr_t raised = offsetInExecutable(raisedAt(failure)))
         return raised;

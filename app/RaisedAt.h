@@ -12,6 +12,6 @@ namespace dwindle {
 // For any other exception (one of the C++ library's or of Qt), or when that
 // place lies outside the executable, the offset of the caller of this
 // function instead; 0 when the system cannot tell either.
-std::uintptr_t RaisedAtOffsetInModule(std::exception_ptr failure) noexcept;
+std::uintptr_t raisedAtOffsetInModule(std::exception_ptr failure) noexcept;
 
 } // namespace dwindle

@@ -62,7 +62,7 @@ void ShutdownSignals::deliver()
     while (::read(pipeFds[0], bytes, sizeof bytes) > 0) {
     }
     // A request during a run is refused by the close guard and not remembered.
-    ShowingFailures([this] { window_->close(); });
+    showingFailures([this] { window_->close(); });
 }
 
 } // namespace dwindle

@@ -18,18 +18,18 @@
 
 namespace dwindle {
 
-void InitLibraries()
+void initLibraries()
 {
     int depth = 24;
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         depth = screen->depth();
-    InitJPEGDefaults(depth);
-    RegisterJPEGFormats();
+    initJpegDefaults(depth);
+    registerJpegFormats();
 }
 
-QString StartupFailureText(std::exception_ptr failure, const QString& module, std::uintptr_t address)
+QString startupFailureText(std::exception_ptr failure, const QString& module, std::uintptr_t address)
 {
-    const FailureDescription d = DescribeException(failure);
+    const FailureDescription d = describeException(failure);
     QString message = d.message;
     if (!message.isEmpty() && !message.endsWith(u'.'))
         message += u'.';
@@ -39,12 +39,12 @@ QString StartupFailureText(std::exception_ptr failure, const QString& module, st
              message);
 }
 
-void ShowStartupFailure(std::exception_ptr failure, std::uintptr_t address) noexcept
+void showStartupFailure(std::exception_ptr failure, std::uintptr_t address) noexcept
 {
     try {
         const QString module = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
         QMessageBox box(QMessageBox::Critical, QStringLiteral("Application Error"),
-                        StartupFailureText(failure, module, address), QMessageBox::Ok);
+                        startupFailureText(failure, module, address), QMessageBox::Ok);
         box.setTextFormat(Qt::PlainText);
         box.setObjectName(QStringLiteral("ApplicationErrorBox"));
         box.setWindowModality(Qt::ApplicationModal);
@@ -69,12 +69,12 @@ int runDwindle(int argc, char** argv, const DwindleConfig& config)
 
     std::unique_ptr<TfrmDwindle> frmDwindle;
     try {
-        InitLibraries();
+        initLibraries();
         frmDwindle = std::make_unique<TfrmDwindle>(config);
     } catch (...) {
         // The window never opens; the box names the failure and the program ends.
         const std::exception_ptr failure = std::current_exception();
-        ShowStartupFailure(failure, RaisedAtOffsetInModule(failure));
+        showStartupFailure(failure, raisedAtOffsetInModule(failure));
         return kExitStartupFailed;
     }
 
@@ -91,7 +91,7 @@ int runDwindle(int argc, char** argv, const DwindleConfig& config)
     const std::exception_ptr commitFailure = frmDwindle->ReleaseComponents();
     frmDwindle.reset();
     if (commitFailure) {
-        HandleException(commitFailure);
+        handleException(commitFailure);
         return kExitCommitFailed;
     }
     return kExitNormal;

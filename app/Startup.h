@@ -15,16 +15,16 @@ namespace dwindle {
 // The libraries' start-up steps: the codec's defaults from the primary
 // screen's colour depth, and the JPEG file extensions registered with the
 // picture formats. Needs the application object.
-void InitLibraries();
+void initLibraries();
 
 // "Exception <class> in module <module> at <address>.\n<message>", the message
 // getting a "." unless it is empty or already ends in "."; the address as
 // eight hexadecimal digits.
-QString StartupFailureText(std::exception_ptr failure, const QString& module, std::uintptr_t address);
+QString startupFailureText(std::exception_ptr failure, const QString& module, std::uintptr_t address);
 
 // Shows the "Application Error" box (critical icon, one OK), modal to the
 // whole program, and returns when it is closed.
-void ShowStartupFailure(std::exception_ptr failure, std::uintptr_t address) noexcept;
+void showStartupFailure(std::exception_ptr failure, std::uintptr_t address) noexcept;
 
 // The program's exit codes.
 inline constexpr int kExitNormal = 0;

@@ -9,8 +9,8 @@ namespace dwindle {
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
-    const QString title = TitleFromExecutablePath(applicationFilePath());
-    SetApplicationTitle(title);
+    const QString title = titleFromExecutablePath(applicationFilePath());
+    setApplicationTitle(title);
     setApplicationName(title);
     setWindowIcon(QIcon(QStringLiteral(":/icons/dwindle.xpm")));
 }
@@ -24,7 +24,7 @@ bool TApplication::notify(QObject* receiver, QEvent* event)
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {
-        HandleException(std::current_exception());
+        handleException(std::current_exception());
         return false;
     }
 }

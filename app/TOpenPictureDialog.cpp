@@ -22,7 +22,7 @@ QList<PictureFilter> buildFilters()
 {
     QList<PictureFilter> filters;
     QStringList all;
-    const auto& formats = RegisteredPictureFormats();
+    const auto& formats = registeredPictureFormats();
     // The latest registration first: the JPEG formats lead, the built-in ones follow.
     for (auto it = formats.rbegin(); it != formats.rend(); ++it) {
         const QString pattern = QStringLiteral("*.") + QString::fromStdString(it->Extension);
@@ -77,7 +77,7 @@ std::function<void(const QString&)> addPreviewPane(QFileDialog& dialog)
         dialog.layout()->addWidget(pane);
 
     auto show = [caption, button, picture](const QString& path) {
-        const QImage image = LoadPreviewPicture(path);
+        const QImage image = loadPreviewPicture(path);
         picture->SetPicture(image);
         button->setEnabled(!image.isNull());
         caption->setText(image.isNull() ? QStringLiteral("Picture:")
@@ -85,7 +85,7 @@ std::function<void(const QString&)> addPreviewPane(QFileDialog& dialog)
     };
     auto open = [&dialog, picture] {
         if (!picture->Picture().isNull())
-            ShowPreviewWindow(picture->Picture(), &dialog);
+            showPreviewWindow(picture->Picture(), &dialog);
     };
     // The file is the one the view makes current, or the one the name field
     // holds: Qt writes the name of a clicked file there, and the user may type

@@ -164,10 +164,10 @@ void TfrmDwindle::CreateControls()
 
     // Every handler runs guarded: its failure goes to the default handler and
     // never unwinds into Qt's signal dispatch.
-    connect(btnConnect, &QPushButton::clicked, this, [this] { ShowingFailures([this] { btnConnectClick(btnConnect); }); });
-    connect(btnRun, &QPushButton::clicked, this, [this] { ShowingFailures([this] { btnRunClick(btnRun); }); });
+    connect(btnConnect, &QPushButton::clicked, this, [this] { showingFailures([this] { btnConnectClick(btnConnect); }); });
+    connect(btnRun, &QPushButton::clicked, this, [this] { showingFailures([this] { btnRunClick(btnRun); }); });
     connect(btnUpdateImage, &QPushButton::clicked, this,
-            [this] { ShowingFailures([this] { btnUpdateImageClick(btnUpdateImage); }); });
+            [this] { showingFailures([this] { btnUpdateImageClick(btnUpdateImage); }); });
 
     setFixedSize(clientWidth, clientHeight);
     move(192, 114); // the outer top-left corner, frame included

@@ -153,7 +153,7 @@ void TfrmDwindle::btnRunClick(QObject* /*Sender*/)
             maxHeight = std::max(working.Height(), maxHeight);
 
             // Empties the stream, decodes, encodes at 40 and saves into it.
-            Reencode(working, stream);
+            reencode(working, stream);
 
             stream.SetPosition(0);
             result.LoadJpeg(stream);

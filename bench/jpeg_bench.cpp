@@ -36,7 +36,7 @@ using Bytes = std::vector<std::uint8_t>;
 using Clock = std::chrono::steady_clock;
 
 // The object's road, as the batch run takes it.
-std::size_t ObjectReencode(const Bytes& stored)
+std::size_t objectReencode(const Bytes& stored)
 {
     static dwindle::TMemoryStream stream;
     stream.Clear();
@@ -45,12 +45,12 @@ std::size_t ObjectReencode(const Bytes& stored)
     dwindle::TJPEGImage working;
     working.SetQuality(dwindle::kShrunkQuality);
     working.LoadJpeg(stream);
-    dwindle::Reencode(working, stream);
+    dwindle::reencode(working, stream);
     return static_cast<std::size_t>(stream.Size());
 }
 
 // The same with libjpeg only.
-std::size_t LibjpegReencode(const Bytes& stored)
+std::size_t libjpegReencode(const Bytes& stored)
 {
     jpeg_error_mgr err;
     jpeg_decompress_struct d;
@@ -99,7 +99,7 @@ std::size_t LibjpegReencode(const Bytes& stored)
 
 // One drawing of a decoded picture at its own size, as a picture box paints
 // it into the window's backing store.
-std::size_t Draw(dwindle::TJPEGImage& image, QImage& canvas)
+std::size_t drawOnce(dwindle::TJPEGImage& image, QImage& canvas)
 {
     QPainter painter(&canvas);
     image.DrawTo(painter, QRect(0, 0, image.Width(), image.Height()));
@@ -107,7 +107,7 @@ std::size_t Draw(dwindle::TJPEGImage& image, QImage& canvas)
 }
 
 // A box's first drawing of a picture it holds as bytes only.
-std::size_t FirstDrawing(const Bytes& jpeg, bool cornerOnly)
+std::size_t firstDrawing(const Bytes& jpeg, bool cornerOnly)
 {
     static dwindle::TMemoryStream stream;
     stream.Clear();
@@ -130,7 +130,7 @@ struct Figure {
     std::size_t outputBytes;
 };
 
-Figure Measure(const std::function<std::size_t(const Bytes&)>& work, const Bytes& stored, double seconds)
+Figure measure(const std::function<std::size_t(const Bytes&)>& work, const Bytes& stored, double seconds)
 {
     std::size_t bytes = work(stored); // warm-up
     int count = 0;
@@ -156,8 +156,8 @@ int main(int argc, char** argv)
         // disturbance then hits both sides alike instead of one.
         Figure object {0, 0}, plain {0, 0};
         for (int round = 0; round < 5; ++round) {
-            const Figure o = Measure(ObjectReencode, stored, seconds / 5);
-            const Figure p = Measure(LibjpegReencode, stored, seconds / 5);
+            const Figure o = measure(objectReencode, stored, seconds / 5);
+            const Figure p = measure(libjpegReencode, stored, seconds / 5);
             object = o.perSecond > object.perSecond ? o : object;
             plain = p.perSecond > plain.perSecond ? p : plain;
         }
@@ -173,7 +173,7 @@ int main(int argc, char** argv)
             decoded.EnsureBitmap();
         }
         QImage canvas(width, height, QImage::Format_ARGB32_Premultiplied);
-        const Figure draw = Measure([&](const Bytes&) { return Draw(decoded, canvas); }, stored, seconds / 2);
+        const Figure draw = measure([&](const Bytes&) { return drawOnce(decoded, canvas); }, stored, seconds / 2);
         std::printf("           DrawTo at own size: %.0f drawings/s (%.2f ms)\n", draw.perSecond, 1000.0 / draw.perSecond);
         if (object.outputBytes != plain.outputBytes)
             std::printf("           (libjpeg alone wrote %zu bytes)\n", plain.outputBytes);
@@ -193,8 +193,8 @@ int main(int argc, char** argv)
         const Bytes shrunk(reencoded.Memory(), reencoded.Memory() + reencoded.Size());
         Figure whole {0, 0}, corner {0, 0};
         for (int round = 0; round < 5; ++round) {
-            const Figure w = Measure([](const Bytes& b) { return FirstDrawing(b, false); }, shrunk, seconds / 10);
-            const Figure c = Measure([](const Bytes& b) { return FirstDrawing(b, true); }, shrunk, seconds / 10);
+            const Figure w = measure([](const Bytes& b) { return firstDrawing(b, false); }, shrunk, seconds / 10);
+            const Figure c = measure([](const Bytes& b) { return firstDrawing(b, true); }, shrunk, seconds / 10);
             whole = w.perSecond > whole.perSecond ? w : whole;
             corner = c.perSecond > corner.perSecond ? c : corner;
         }

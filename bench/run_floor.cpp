@@ -36,7 +36,7 @@ RunFigures runFloor(const std::string& connection)
             working.SetQuality(kShrunkQuality);
             stored.SetPosition(0);
             working.LoadJpeg(stored);
-            Reencode(working, shrunk);
+            reencode(working, shrunk);
             TJPEGImage result;
             shrunk.SetPosition(0);
             result.LoadJpeg(shrunk);

@@ -43,12 +43,12 @@ SharedBytes TStream::ReadShared(std::size_t count)
 
 void TStream::WriteShared(const SharedBytes& bytes)
 {
-    WriteBuffer(bytes.Data(), bytes.Size());
+    WriteBuffer(bytes.data(), bytes.size());
 }
 
 // ---- SharedBytes ----
 
-SharedBytes SharedBytes::Copy(const void* data, std::size_t size)
+SharedBytes SharedBytes::copy(const void* data, std::size_t size)
 {
     TMemoryStream block;
     block.WriteBuffer(data, size);
@@ -68,8 +68,8 @@ SharedBytes TMemoryStream::ReadShared(std::size_t count)
 
 void TMemoryStream::WriteShared(const SharedBytes& bytes)
 {
-    if (size_ != 0 || position_ != 0 || bytes.Empty()) {
-        WriteBuffer(bytes.Data(), bytes.Size());
+    if (size_ != 0 || position_ != 0 || bytes.empty()) {
+        WriteBuffer(bytes.data(), bytes.size());
         return;
     }
     data_ = bytes.data_;

@@ -21,11 +21,11 @@ class SharedBytes {
 public:
     SharedBytes() = default;
     // A block holding a copy of size bytes at data.
-    static SharedBytes Copy(const void* data, std::size_t size);
+    static SharedBytes copy(const void* data, std::size_t size);
 
-    const std::uint8_t* Data() const noexcept { return data_.get(); }
-    std::size_t Size() const noexcept { return size_; }
-    bool Empty() const noexcept { return size_ == 0; }
+    const std::uint8_t* data() const noexcept { return data_.get(); }
+    std::size_t size() const noexcept { return size_; }
+    bool empty() const noexcept { return size_ == 0; }
 
 private:
     friend class TMemoryStream;

@@ -108,7 +108,7 @@ std::string IBField::AsString() const
         return load<FB_BOOLEAN>(data) ? "True" : "False";
     case SQL_BLOB: {
         const SharedBytes& bytes = picture();
-        return std::string(reinterpret_cast<const char*>(bytes.Data()), bytes.Size());
+        return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     }
     default:
         query_.fail("Field '" + name_ + "' has a type that cannot be read as text");

@@ -19,7 +19,7 @@ void IBParam::LoadFromStream(TStream& stream)
     stream.SetPosition(0);
     const auto size = static_cast<std::size_t>(std::max<std::int64_t>(stream.Size(), 0));
     SharedBytes bytes = stream.ReadShared(size);
-    if (bytes.Size() != size)
+    if (bytes.size() != size)
         throw EReadError("Stream read error");
     bytes_ = std::move(bytes);
     kind_ = Kind::Blob;
@@ -27,7 +27,7 @@ void IBParam::LoadFromStream(TStream& stream)
 
 void IBParam::SetAsString(const std::string& value)
 {
-    bytes_ = SharedBytes::Copy(value.data(), value.size());
+    bytes_ = SharedBytes::copy(value.data(), value.size());
     kind_ = Kind::Text;
 }
 

@@ -171,23 +171,23 @@ void TIBQuery::Impl::bindParameters()
             break;
         }
         case IBParam::Kind::Text: {
-            if (p.bytes().Size() > 32765)
+            if (p.bytes().size() > 32765)
                 fail("Parameter '" + p.Name() + "' is longer than 32765 bytes");
             v.sqltype = SQL_TEXT | 1;
             v.sqlscale = 0;
             v.sqlsubtype = 0; // the attachment's character set
-            v.sqllen = static_cast<ISC_SHORT>(p.bytes().Size());
+            v.sqllen = static_cast<ISC_SHORT>(p.bytes().size());
             in.allocateBuffer(index);
-            if (!p.bytes().Empty())
-                std::memcpy(v.sqldata, p.bytes().Data(), p.bytes().Size());
+            if (!p.bytes().empty())
+                std::memcpy(v.sqldata, p.bytes().data(), p.bytes().size());
             *v.sqlind = 0;
             break;
         }
         case IBParam::Kind::Blob: {
             // A new blob in this transaction for every execution; the one the
             // row held before is left to the server.
-            const ISC_QUAD id = writeBlob(*db.client, db.attachment.get(), preparedIn->handle.get(), p.bytes().Data(),
-                                          p.bytes().Size());
+            const ISC_QUAD id = writeBlob(*db.client, db.attachment.get(), preparedIn->handle.get(), p.bytes().data(),
+                                          p.bytes().size());
             v.sqltype = SQL_BLOB | 1;
             v.sqlscale = 0;
             v.sqllen = sizeof(ISC_QUAD);

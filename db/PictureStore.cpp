@@ -76,7 +76,7 @@ void PictureStore::Connect(const std::string& server, const std::string& path)
 {
     dbPaxtor_->SetConnected(false);
     dbPaxtor_->SetDatabaseName(server + ":" + path);
-    dbPaxtor_->SetParams(CredentialParams());
+    dbPaxtor_->SetParams(credentialParams());
     dbPaxtor_->SetConnected(true);
 }
 

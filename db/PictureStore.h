@@ -23,7 +23,7 @@ inline constexpr const char* kUserName = "photokeeper";
 inline constexpr const char* kPassword = "kd370";
 
 // The connection's parameter lines for those credentials, as Connect sets them.
-inline std::vector<std::string> CredentialParams()
+inline std::vector<std::string> credentialParams()
 {
     return {std::string("user_name=") + kUserName, std::string("password=") + kPassword};
 }

@@ -22,7 +22,7 @@ namespace {
 // bitmaps (the decoder's 8-bit output) are expanded into a pooled buffer, so
 // that encoding them leaves no large block on the heap; a null image when the
 // memory cannot be had.
-QImage ToBgr(const QImage& source)
+QImage toBgr(const QImage& source)
 {
     if (source.format() != QImage::Format_Indexed8)
         return source.convertToFormat(QImage::Format_BGR888);
@@ -48,7 +48,7 @@ QImage ToBgr(const QImage& source)
 // drawing a 24-bit or palette bitmap onto a 32-bit surface converts it on
 // every paint, in pieces on Qt's worker threads. A null image for an empty
 // part.
-QImage ToRgb32(const QImage& source, const QRect& part)
+QImage toRgb32(const QImage& source, const QRect& part)
 {
     if (part.isEmpty())
         return QImage();
@@ -99,13 +99,13 @@ QImage ToRgb32(const QImage& source, const QRect& part)
 
 namespace {
 
-TJPEGSettings& DefaultsRecord() noexcept
+TJPEGSettings& defaultsRecord() noexcept
 {
     static TJPEGSettings defaults;
     return defaults;
 }
 
-int ScaleDenominator(TJPEGScale scale) noexcept
+int scaleDenominator(TJPEGScale scale) noexcept
 {
     switch (scale) {
     case TJPEGScale::jsHalf: return 2;
@@ -119,7 +119,7 @@ int ScaleDenominator(TJPEGScale scale) noexcept
 // Runs codec work, turning a failed allocation of our own into the program's
 // out-of-memory failure.
 template <class Work>
-void WithMemoryFailure(Work&& work)
+void withMemoryFailure(Work&& work)
 {
     try {
         work();
@@ -128,46 +128,46 @@ void WithMemoryFailure(Work&& work)
     }
 }
 
-jpeg::DecodeOptions OptionsOf(const TJPEGSettings& settings) noexcept
+jpeg::DecodeOptions optionsOf(const TJPEGSettings& settings) noexcept
 {
     jpeg::DecodeOptions options;
     options.paletteOutput = settings.PaletteOutput;
     options.grayScale = settings.GrayScale;
     options.performance = settings.Performance;
     options.smoothing = settings.Smoothing;
-    options.scaleDenom = ScaleDenominator(settings.Scale);
+    options.scaleDenom = scaleDenominator(settings.Scale);
     return options;
 }
 
-const std::uint8_t* BytesOf(const TJPEGData& data) noexcept
+const std::uint8_t* bytesOf(const TJPEGData& data) noexcept
 {
     return data.Data ? data.Data->Memory() : nullptr;
 }
 
-std::size_t SizeOf(const TJPEGData& data) noexcept
+std::size_t sizeOf(const TJPEGData& data) noexcept
 {
     return data.Data ? static_cast<std::size_t>(data.Data->Size()) : 0;
 }
 
 } // namespace
 
-void InitJPEGDefaults(int displayBitsPerPixel)
+void initJpegDefaults(int displayBitsPerPixel)
 {
     TJPEGSettings defaults;
     defaults.PaletteOutput = displayBitsPerPixel <= 8;
-    DefaultsRecord() = defaults;
+    defaultsRecord() = defaults;
 }
 
-const TJPEGSettings& JPEGDefaults()
+const TJPEGSettings& jpegDefaults()
 {
-    return DefaultsRecord();
+    return defaultsRecord();
 }
 
-void RegisterJPEGFormats()
+void registerJpegFormats()
 {
     static const bool registered = [] {
-        RegisterFileFormat("jpeg", "JPEG Image File");
-        RegisterFileFormat("jpg", "JPEG Image File");
+        registerFileFormat("jpeg", "JPEG Image File");
+        registerFileFormat("jpg", "JPEG Image File");
         return true;
     }();
     (void)registered;
@@ -175,7 +175,7 @@ void RegisterJPEGFormats()
 
 TJPEGImage::TJPEGImage()
     : data_(std::make_shared<TJPEGData>())
-    , settings_(JPEGDefaults())
+    , settings_(jpegDefaults())
 {
 }
 
@@ -191,15 +191,15 @@ void TJPEGImage::LoadJpeg(TStream& stream)
     // A stream that delivers fewer bytes than it announced leaves the record
     // with the bytes it did deliver.
     const auto wanted = static_cast<std::size_t>(count);
-    WithMemoryFailure([&] {
+    withMemoryFailure([&] {
         data_ = std::make_shared<TJPEGData>();
         data_->Data = std::make_unique<TMemoryStream>();
         data_->Data->WriteShared(stream.ReadShared(wanted));
     });
-    if (SizeOf(*data_) != wanted)
+    if (sizeOf(*data_) != wanted)
         throw EReadError("Stream read error");
     if (count > 0) {
-        const jpeg::HeaderInfo header = jpeg::ReadHeader(BytesOf(*data_), SizeOf(*data_));
+        const jpeg::HeaderInfo header = jpeg::readHeader(bytesOf(*data_), sizeOf(*data_));
         data_->Width = header.width;
         data_->Height = header.height;
         settings_.ProgressiveOutput = header.multipleScans;
@@ -254,9 +254,9 @@ void TJPEGImage::EnsureBitmap()
     // Attached before decoding: a picture that fails to decode keeps this
     // empty (or partly filled) bitmap and is not decoded again.
     bitmap_ = std::make_unique<QImage>();
-    const jpeg::DecodeOptions options = OptionsOf(settings_);
+    const jpeg::DecodeOptions options = optionsOf(settings_);
     // A record without any buffer decodes like zero bytes: error 42.
-    WithMemoryFailure([&] { jpeg::Decode(BytesOf(*data_), SizeOf(*data_), options, *bitmap_); });
+    withMemoryFailure([&] { jpeg::decode(bytesOf(*data_), sizeOf(*data_), options, *bitmap_); });
     if (data_->Data)
         data_->LastDecode = std::make_shared<const TJPEGDecoded>(TJPEGDecoded{DecodeKey(), *bitmap_});
 }
@@ -265,7 +265,7 @@ void TJPEGImage::Encode()
 {
     display_.reset(); // it showed the bytes that the encoding replaces
     // Never write into a record that another object may hold.
-    WithMemoryFailure([&] {
+    withMemoryFailure([&] {
         data_ = std::make_shared<TJPEGData>();
         data_->Data = std::make_unique<TMemoryStream>();
     });
@@ -273,15 +273,15 @@ void TJPEGImage::Encode()
         return;
     data_->Width = bitmap_->width();
     data_->Height = bitmap_->height();
-    WithMemoryFailure([&] {
+    withMemoryFailure([&] {
         // The codec takes 24-bit rows; a palette bitmap is expanded into a copy.
         if (bitmap_->format() == QImage::Format_BGR888) {
-            jpeg::Encode(*bitmap_, settings_.Quality, settings_.ProgressiveOutput, *data_->Data);
+            jpeg::encode(*bitmap_, settings_.Quality, settings_.ProgressiveOutput, *data_->Data);
         } else {
-            const QImage copy = ToBgr(*bitmap_);
+            const QImage copy = toBgr(*bitmap_);
             if (copy.isNull())
                 throw EOutOfMemory("Out of memory");
-            jpeg::Encode(copy, settings_.Quality, settings_.ProgressiveOutput, *data_->Data);
+            jpeg::encode(copy, settings_.Quality, settings_.ProgressiveOutput, *data_->Data);
         }
     });
 }
@@ -317,9 +317,9 @@ const QImage& TJPEGImage::VisibleBitmap(const QSize& visible, QSize& part)
         // decode has succeeded: a failure is met once.
         display_ = std::make_unique<QImage>();
         displayCovers_ = whole;
-        const jpeg::DecodeOptions options = OptionsOf(settings_);
+        const jpeg::DecodeOptions options = optionsOf(settings_);
         const QSize corner = part;
-        WithMemoryFailure([&] { jpeg::DecodeCorner(BytesOf(*data_), SizeOf(*data_), options, corner, *display_); });
+        withMemoryFailure([&] { jpeg::decodeCorner(bytesOf(*data_), sizeOf(*data_), options, corner, *display_); });
         displayCovers_ = part;
     }
     return *display_;
@@ -331,9 +331,9 @@ QImage TJPEGImage::VisiblePart(const QSize& visible)
     const QImage& bitmap = VisibleBitmap(visible, part);
     const QRect shows = QRect(QPoint(0, 0), part).intersected(bitmap.rect());
     QImage shown;
-    WithMemoryFailure([&] {
+    withMemoryFailure([&] {
         if (bitmap.format() != QImage::Format_RGB32) {
-            shown = ToRgb32(bitmap, shows);
+            shown = toRgb32(bitmap, shows);
             return;
         }
         if (shows.isEmpty())

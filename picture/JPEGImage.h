@@ -66,11 +66,11 @@ struct TJPEGSettings {
 
 // Fills the defaults record; called once at start-up, before any object exists,
 // with the display's bits per pixel times its colour planes.
-void InitJPEGDefaults(int displayBitsPerPixel);
-const TJPEGSettings& JPEGDefaults();
+void initJpegDefaults(int displayBitsPerPixel);
+const TJPEGSettings& jpegDefaults();
 
 // Registers "jpeg" and "jpg" as "JPEG Image File" with the picture formats.
-void RegisterJPEGFormats();
+void registerJpegFormats();
 
 // One picture held as JPEG bytes (a shared data record), as a decoded bitmap,
 // or both. The settings are the object's own, copied from the defaults when
@@ -158,7 +158,7 @@ public:
     // (QImage::Format_BGR888) or 8-bit palette indices (QImage::Format_Indexed8).
     const QImage* Bitmap() const noexcept { return bitmap_.get(); }
     // The display bitmap of VisiblePart, or null: the decoded top-left part,
-    // as jpeg::DecodeCorner gives it (32-bit pixels, QImage::Format_RGB32,
+    // as jpeg::decodeCorner gives it (32-bit pixels, QImage::Format_RGB32,
     // for colour output).
     const QImage* DisplayBitmap() const noexcept { return display_.get(); }
     const std::shared_ptr<TJPEGData>& Data() const noexcept { return data_; }

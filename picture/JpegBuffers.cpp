@@ -16,22 +16,22 @@ static_assert(std::is_standard_layout_v<MemoryDestination>);
 
 const JOCTET kFakeEndOfImage[2] = {0xFF, JPEG_EOI};
 
-MemorySource& SourceOf(j_decompress_ptr cinfo) noexcept
+MemorySource& sourceOf(j_decompress_ptr cinfo) noexcept
 {
     return *reinterpret_cast<MemorySource*>(cinfo->src);
 }
 
-MemoryDestination& DestinationOf(j_compress_ptr cinfo) noexcept
+MemoryDestination& destinationOf(j_compress_ptr cinfo) noexcept
 {
     return *reinterpret_cast<MemoryDestination*>(cinfo->dest);
 }
 
-void InitSource(j_decompress_ptr) {}
-void TermSource(j_decompress_ptr) {}
+void initSource(j_decompress_ptr) {}
+void termSource(j_decompress_ptr) {}
 
-boolean FillInputBuffer(j_decompress_ptr cinfo)
+boolean fillInputBuffer(j_decompress_ptr cinfo)
 {
-    MemorySource& src = SourceOf(cinfo);
+    MemorySource& src = sourceOf(cinfo);
     if (src.offset >= src.size) {
         if (src.startOfFile)
             ERREXIT(cinfo, JERR_INPUT_EMPTY);
@@ -50,11 +50,11 @@ boolean FillInputBuffer(j_decompress_ptr cinfo)
 
 // Skips within the buffer; a skip past its end lands on the end of the data,
 // where the next fill supplies the end-of-image marker.
-void SkipInputData(j_decompress_ptr cinfo, long count)
+void skipInputData(j_decompress_ptr cinfo, long count)
 {
     if (count <= 0)
         return;
-    MemorySource& src = SourceOf(cinfo);
+    MemorySource& src = sourceOf(cinfo);
     const auto n = static_cast<std::size_t>(count);
     if (n <= src.pub.bytes_in_buffer) {
         src.pub.next_input_byte += n;
@@ -65,54 +65,54 @@ void SkipInputData(j_decompress_ptr cinfo, long count)
     const std::size_t remaining = src.size - src.offset;
     src.offset = beyond >= remaining ? src.size : src.offset + beyond;
     src.pub.bytes_in_buffer = 0;
-    FillInputBuffer(cinfo);
+    fillInputBuffer(cinfo);
 }
 
-bool WriteBlock(j_compress_ptr cinfo, std::size_t count) noexcept
+bool writeBlock(j_compress_ptr cinfo, std::size_t count) noexcept
 {
-    MemoryDestination& dest = DestinationOf(cinfo);
+    MemoryDestination& dest = destinationOf(cinfo);
     try {
         dest.stream->WriteBuffer(dest.block, count);
         return true;
     } catch (...) {
-        KeepPending(*reinterpret_cast<j_common_ptr>(cinfo), std::current_exception());
+        keepPending(*reinterpret_cast<j_common_ptr>(cinfo), std::current_exception());
         return false;
     }
 }
 
-void InitDestination(j_compress_ptr cinfo)
+void initDestination(j_compress_ptr cinfo)
 {
-    MemoryDestination& dest = DestinationOf(cinfo);
+    MemoryDestination& dest = destinationOf(cinfo);
     dest.pub.next_output_byte = dest.block;
     dest.pub.free_in_buffer = kBlockSize;
 }
 
 // libjpeg calls this with the whole block full, whatever free_in_buffer says.
-boolean EmptyOutputBuffer(j_compress_ptr cinfo)
+boolean emptyOutputBuffer(j_compress_ptr cinfo)
 {
-    if (!WriteBlock(cinfo, kBlockSize))
-        FailFromCallback(*reinterpret_cast<j_common_ptr>(cinfo));
-    InitDestination(cinfo);
+    if (!writeBlock(cinfo, kBlockSize))
+        failFromCallback(*reinterpret_cast<j_common_ptr>(cinfo));
+    initDestination(cinfo);
     return TRUE;
 }
 
-void TermDestination(j_compress_ptr cinfo)
+void termDestination(j_compress_ptr cinfo)
 {
-    const std::size_t used = kBlockSize - DestinationOf(cinfo).pub.free_in_buffer;
-    if (used != 0 && !WriteBlock(cinfo, used))
-        FailFromCallback(*reinterpret_cast<j_common_ptr>(cinfo));
+    const std::size_t used = kBlockSize - destinationOf(cinfo).pub.free_in_buffer;
+    if (used != 0 && !writeBlock(cinfo, used))
+        failFromCallback(*reinterpret_cast<j_common_ptr>(cinfo));
 }
 
 } // namespace
 
-void AttachMemorySource(MemorySource& source, jpeg_decompress_struct& cinfo,
+void attachMemorySource(MemorySource& source, jpeg_decompress_struct& cinfo,
                         const std::uint8_t* data, std::size_t size) noexcept
 {
-    source.pub.init_source = InitSource;
-    source.pub.fill_input_buffer = FillInputBuffer;
-    source.pub.skip_input_data = SkipInputData;
+    source.pub.init_source = initSource;
+    source.pub.fill_input_buffer = fillInputBuffer;
+    source.pub.skip_input_data = skipInputData;
     source.pub.resync_to_restart = jpeg_resync_to_restart;
-    source.pub.term_source = TermSource;
+    source.pub.term_source = termSource;
     source.pub.next_input_byte = nullptr;
     source.pub.bytes_in_buffer = 0;
     source.data = data;
@@ -122,12 +122,12 @@ void AttachMemorySource(MemorySource& source, jpeg_decompress_struct& cinfo,
     cinfo.src = &source.pub;
 }
 
-void AttachMemoryDestination(MemoryDestination& destination, jpeg_compress_struct& cinfo,
+void attachMemoryDestination(MemoryDestination& destination, jpeg_compress_struct& cinfo,
                              TMemoryStream& stream) noexcept
 {
-    destination.pub.init_destination = InitDestination;
-    destination.pub.empty_output_buffer = EmptyOutputBuffer;
-    destination.pub.term_destination = TermDestination;
+    destination.pub.init_destination = initDestination;
+    destination.pub.empty_output_buffer = emptyOutputBuffer;
+    destination.pub.term_destination = termDestination;
     destination.stream = &stream;
     cinfo.dest = &destination.pub;
 }

@@ -30,7 +30,7 @@ struct MemorySource {
 };
 
 // The buffer must outlive the decompressor's use of it.
-void AttachMemorySource(MemorySource& source, jpeg_decompress_struct& cinfo,
+void attachMemorySource(MemorySource& source, jpeg_decompress_struct& cinfo,
                         const std::uint8_t* data, std::size_t size) noexcept;
 
 struct MemoryDestination {
@@ -41,7 +41,7 @@ struct MemoryDestination {
 
 // Appends the compressor's output to stream at its position. A failure to
 // write (memory) ends the compression with that failure, raised by the guard.
-void AttachMemoryDestination(MemoryDestination& destination, jpeg_compress_struct& cinfo,
+void attachMemoryDestination(MemoryDestination& destination, jpeg_compress_struct& cinfo,
                              TMemoryStream& stream) noexcept;
 
 } // namespace dwindle::jpeg

@@ -16,21 +16,21 @@
 namespace dwindle::jpeg {
 namespace {
 
-j_common_ptr Common(jpeg_decompress_struct& cinfo) noexcept { return reinterpret_cast<j_common_ptr>(&cinfo); }
-j_common_ptr Common(jpeg_compress_struct& cinfo) noexcept { return reinterpret_cast<j_common_ptr>(&cinfo); }
+j_common_ptr common(jpeg_decompress_struct& cinfo) noexcept { return reinterpret_cast<j_common_ptr>(&cinfo); }
+j_common_ptr common(jpeg_compress_struct& cinfo) noexcept { return reinterpret_cast<j_common_ptr>(&cinfo); }
 
 // A decompressor over a memory buffer, released on every path.
 class Decompressor {
 public:
     Decompressor(const std::uint8_t* data, std::size_t size)
     {
-        AttachErrorManager(err, *Common(cinfo));
-        if (!RunGuarded(err, [](void* p) { jpeg_create_decompress(static_cast<jpeg_decompress_struct*>(p)); }, &cinfo)) {
+        attachErrorManager(err, *common(cinfo));
+        if (!runGuarded(err, [](void* p) { jpeg_create_decompress(static_cast<jpeg_decompress_struct*>(p)); }, &cinfo)) {
             jpeg_destroy_decompress(&cinfo);
-            ThrowFailure(err);
+            throwFailure(err);
         }
-        AttachScanLimit(err, cinfo, kMaxScans);
-        AttachMemorySource(source, cinfo, data, size);
+        attachScanLimit(err, cinfo, kMaxScans);
+        attachMemorySource(source, cinfo, data, size);
     }
     ~Decompressor() { jpeg_destroy_decompress(&cinfo); }
     Decompressor(const Decompressor&) = delete;
@@ -46,12 +46,12 @@ class Compressor {
 public:
     explicit Compressor(TMemoryStream& out)
     {
-        AttachErrorManager(err, *Common(cinfo));
-        if (!RunGuarded(err, [](void* p) { jpeg_create_compress(static_cast<jpeg_compress_struct*>(p)); }, &cinfo)) {
+        attachErrorManager(err, *common(cinfo));
+        if (!runGuarded(err, [](void* p) { jpeg_create_compress(static_cast<jpeg_compress_struct*>(p)); }, &cinfo)) {
             jpeg_destroy_compress(&cinfo);
-            ThrowFailure(err);
+            throwFailure(err);
         }
-        AttachMemoryDestination(destination, cinfo, out);
+        attachMemoryDestination(destination, cinfo, out);
     }
     ~Compressor() { jpeg_destroy_compress(&cinfo); }
     Compressor(const Compressor&) = delete;
@@ -62,26 +62,26 @@ public:
     MemoryDestination destination;
 };
 
-[[noreturn]] void ThrowOutOfMemory() { throw EOutOfMemory("Out of memory"); }
+[[noreturn]] void throwOutOfMemory() { throw EOutOfMemory("Out of memory"); }
 
-std::uint64_t RoundUp(std::uint64_t value, std::uint64_t step) { return (value + step - 1) / step * step; }
+std::uint64_t roundUp(std::uint64_t value, std::uint64_t step) { return (value + step - 1) / step * step; }
 
 // What the decode will allocate for the whole picture, from the header and
 // the output parameters (jpeg_calc_output_dimensions done).
-std::uint64_t DecodeMemoryNeed(const jpeg_decompress_struct& cinfo, bool quantize, bool cmyk)
+std::uint64_t decodeMemoryNeed(const jpeg_decompress_struct& cinfo, bool quantize, bool cmyk)
 {
     const std::uint64_t width = cinfo.output_width;
     const std::uint64_t height = cinfo.output_height;
     const std::uint64_t pixelBytes = quantize ? 1 : 3;
-    std::uint64_t need = RoundUp(width * pixelBytes, 4) * height; // the bitmap, rows 4-byte aligned
+    std::uint64_t need = roundUp(width * pixelBytes, 4) * height; // the bitmap, rows 4-byte aligned
     if (cmyk)
         need += width * 4; // one row of CMYK samples
     if (jpeg_has_multiple_scans(const_cast<jpeg_decompress_struct*>(&cinfo))) {
         // libjpeg keeps every coefficient of the picture: 64 of 2 bytes per block.
         for (int ci = 0; ci < cinfo.num_components; ++ci) {
             const jpeg_component_info& c = cinfo.comp_info[ci];
-            need += RoundUp(c.width_in_blocks, std::max(c.h_samp_factor, 1))
-                  * RoundUp(c.height_in_blocks, std::max(c.v_samp_factor, 1)) * 128;
+            need += roundUp(c.width_in_blocks, std::max(c.h_samp_factor, 1))
+                  * roundUp(c.height_in_blocks, std::max(c.v_samp_factor, 1)) * 128;
         }
     }
     if (quantize && cinfo.two_pass_quantize && cinfo.out_color_components == 3)
@@ -92,7 +92,7 @@ std::uint64_t DecodeMemoryNeed(const jpeg_decompress_struct& cinfo, bool quantiz
 // One row of CMYK samples into blue-green-red. Adobe's applications write
 // CMYK inverted (0 = full ink) and mark it with their APP14 segment; without
 // that segment the samples are taken as plain ink amounts.
-void CmykRowToBgr(const JSAMPLE* in, std::uint8_t* out, JDIMENSION width, bool inverted) noexcept
+void cmykRowToBgr(const JSAMPLE* in, std::uint8_t* out, JDIMENSION width, bool inverted) noexcept
 {
     for (JDIMENSION x = 0; x < width; ++x, in += 4, out += 3) {
         unsigned c = in[0], m = in[1], y = in[2], k = in[3];
@@ -124,7 +124,7 @@ struct ReadRowsStep {
             if (jpeg_read_scanlines(cinfo, &row, 1) != 1)
                 break;
             if (cmykRow)
-                CmykRowToBgr(cmykRow, target, cinfo->output_width, inverted);
+                cmykRowToBgr(cmykRow, target, cinfo->output_width, inverted);
         }
         // A decode cut short is left unfinished; releasing the decompressor
         // ends it.
@@ -135,11 +135,11 @@ struct ReadRowsStep {
 
 } // namespace
 
-HeaderInfo ReadHeader(const std::uint8_t* data, std::size_t size)
+HeaderInfo readHeader(const std::uint8_t* data, std::size_t size)
 {
     Decompressor d(data, size);
     HeaderInfo info;
-    Guarded(d.err, [&] {
+    guarded(d.err, [&] {
         jpeg_read_header(&d.cinfo, TRUE);
         info.width = static_cast<std::int32_t>(d.cinfo.image_width);
         info.height = static_cast<std::int32_t>(d.cinfo.image_height);
@@ -156,13 +156,13 @@ constexpr J_COLOR_SPACE kScreenColorSpace =
     std::endian::native == std::endian::little ? JCS_EXT_BGRX : JCS_EXT_XRGB;
 
 // Decodes the whole picture, or, given a corner, at least the corner's rows
-// and columns from the top-left; see Decode and DecodeCorner.
-void DecodeArea(const std::uint8_t* data, std::size_t size, const DecodeOptions& options, const QSize* corner,
+// and columns from the top-left; see decode and decodeCorner.
+void decodeArea(const std::uint8_t* data, std::size_t size, const DecodeOptions& options, const QSize* corner,
                 QImage& bitmap)
 {
     Decompressor d(data, size);
     jpeg_decompress_struct& cinfo = d.cinfo;
-    Guarded(d.err, [&] { jpeg_read_header(&cinfo, TRUE); });
+    guarded(d.err, [&] { jpeg_read_header(&cinfo, TRUE); });
 
     // Output colour space: gray and RGB as libjpeg chooses them for the
     // picture, RGB delivered straight in blue-green-red order; four-component
@@ -204,14 +204,14 @@ void DecodeArea(const std::uint8_t* data, std::size_t size, const DecodeOptions&
         cinfo.dither_mode = options.performance ? JDITHER_ORDERED : JDITHER_FS;
         cinfo.two_pass_quantize = options.performance ? FALSE : TRUE;
     }
-    Guarded(d.err, [&] { jpeg_calc_output_dimensions(&cinfo); });
+    guarded(d.err, [&] { jpeg_calc_output_dimensions(&cinfo); });
 
     // The budget is that of the whole picture, whatever part is decoded, so
     // that a picture fails the same way however it is first decoded.
-    if (DecodeMemoryNeed(cinfo, quantize, cmyk) > kDecodeBudget)
-        ThrowOutOfMemory();
+    if (decodeMemoryNeed(cinfo, quantize, cmyk) > kDecodeBudget)
+        throwOutOfMemory();
 
-    Guarded(d.err, [&] { jpeg_start_decompress(&cinfo); });
+    guarded(d.err, [&] { jpeg_start_decompress(&cinfo); });
 
     // A corner takes the rows down to its bottom: rows above a given row come
     // out the same whether or not decoding goes on below it (dithering, too,
@@ -227,7 +227,7 @@ void DecodeArea(const std::uint8_t* data, std::size_t size, const DecodeOptions&
         const auto columns = static_cast<JDIMENSION>(std::max(corner->width(), 1)) + 1;
         if (!quantize && columns < cinfo.output_width) {
             JDIMENSION left = 0, width = columns;
-            Guarded(d.err, [&] { jpeg_crop_scanline(&cinfo, &left, &width); });
+            guarded(d.err, [&] { jpeg_crop_scanline(&cinfo, &left, &width); });
         }
     }
 
@@ -238,7 +238,7 @@ void DecodeArea(const std::uint8_t* data, std::size_t size, const DecodeOptions&
                                                                                : QImage::Format_BGR888;
     bitmap = allocateBitmap(width, height, format);
     if (bitmap.isNull())
-        ThrowOutOfMemory();
+        throwOutOfMemory();
     if (quantize) {
         QList<QRgb> palette;
         palette.reserve(cinfo.actual_number_of_colors);
@@ -256,29 +256,29 @@ void DecodeArea(const std::uint8_t* data, std::size_t size, const DecodeOptions&
     std::vector<JSAMPLE> cmykRow(cmyk ? static_cast<std::size_t>(width) * 4 : 0);
     ReadRowsStep step {&cinfo, bitmap.bits(), bitmap.bytesPerLine(), cmyk ? cmykRow.data() : nullptr,
                        cinfo.saw_Adobe_marker != FALSE, rows};
-    if (!RunGuarded(d.err, [](void* p) { (*static_cast<ReadRowsStep*>(p))(); }, &step)) {
+    if (!runGuarded(d.err, [](void* p) { (*static_cast<ReadRowsStep*>(p))(); }, &step)) {
         // Rows that were never decoded show as zero, not as stale memory.
         const auto done = std::min<qsizetype>(cinfo.output_scanline, height);
         std::memset(step.bits + done * step.bytesPerLine, 0,
                     static_cast<std::size_t>((height - done) * step.bytesPerLine));
-        ThrowFailure(d.err);
+        throwFailure(d.err);
     }
 }
 
 } // namespace
 
-void Decode(const std::uint8_t* data, std::size_t size, const DecodeOptions& options, QImage& bitmap)
+void decode(const std::uint8_t* data, std::size_t size, const DecodeOptions& options, QImage& bitmap)
 {
-    DecodeArea(data, size, options, nullptr, bitmap);
+    decodeArea(data, size, options, nullptr, bitmap);
 }
 
-void DecodeCorner(const std::uint8_t* data, std::size_t size, const DecodeOptions& options, QSize corner,
+void decodeCorner(const std::uint8_t* data, std::size_t size, const DecodeOptions& options, QSize corner,
                   QImage& bitmap)
 {
-    DecodeArea(data, size, options, &corner, bitmap);
+    decodeArea(data, size, options, &corner, bitmap);
 }
 
-void Encode(const QImage& bgr, int quality, bool progressive, TMemoryStream& out)
+void encode(const QImage& bgr, int quality, bool progressive, TMemoryStream& out)
 {
     Compressor c(out);
     jpeg_compress_struct& cinfo = c.cinfo;
@@ -289,7 +289,7 @@ void Encode(const QImage& bgr, int quality, bool progressive, TMemoryStream& out
     const int q = std::clamp(quality, 1, 100);
     const std::uint8_t* bits = bgr.constBits();
     const qsizetype bytesPerLine = bgr.bytesPerLine();
-    Guarded(c.err, [&] {
+    guarded(c.err, [&] {
         jpeg_set_defaults(&cinfo);
         jpeg_set_quality(&cinfo, q, TRUE);
         cinfo.dct_method = JDCT_FLOAT;

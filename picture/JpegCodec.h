@@ -42,7 +42,7 @@ struct HeaderInfo {
 };
 
 // Reads the header from the first byte, stopping at the first scan.
-HeaderInfo ReadHeader(const std::uint8_t* data, std::size_t size);
+HeaderInfo readHeader(const std::uint8_t* data, std::size_t size);
 
 struct DecodeOptions {
     bool paletteOutput = false; // quantize colour pictures to a 236-colour palette
@@ -58,7 +58,7 @@ struct DecodeOptions {
 // started, and its rows are filled from the top. After a failure it keeps
 // what it had: still empty when the failure came before decompression
 // started, otherwise sized, with the rows not yet decoded set to zero.
-void Decode(const std::uint8_t* data, std::size_t size, const DecodeOptions& options, QImage& bitmap);
+void decode(const std::uint8_t* data, std::size_t size, const DecodeOptions& options, QImage& bitmap);
 
 // Decodes for display where only the top-left corner of the picture shows:
 // bitmap gets at least the corner's rows and columns (as far as the picture
@@ -67,14 +67,14 @@ void Decode(const std::uint8_t* data, std::size_t size, const DecodeOptions& opt
 // and the columns to its right not either unless the output is quantized
 // (then every column is decoded). Colour output comes as Format_RGB32, the
 // form a screen takes as it is (four-component pictures as Format_BGR888);
-// quantized output as Decode gives it. Fails as Decode does up to the first
+// quantized output as decode gives it. Fails as decode does up to the first
 // row; a fault met only further down the picture may pass unnoticed.
-void DecodeCorner(const std::uint8_t* data, std::size_t size, const DecodeOptions& options, QSize corner,
+void decodeCorner(const std::uint8_t* data, std::size_t size, const DecodeOptions& options, QSize corner,
                   QImage& bitmap);
 
 // Encodes a 24-bit picture (Format_BGR888) as JFIF at quality (clamped to
 // 1..100), baseline with the standard Huffman tables, or progressive with
 // optimized tables, appending the bytes to out.
-void Encode(const QImage& bgr, int quality, bool progressive, TMemoryStream& out);
+void encode(const QImage& bgr, int quality, bool progressive, TMemoryStream& out);
 
 } // namespace dwindle::jpeg

@@ -9,29 +9,29 @@
 namespace dwindle::jpeg {
 namespace {
 
-ErrorManager& ManagerOf(j_common_ptr cinfo) noexcept
+ErrorManager& managerOf(j_common_ptr cinfo) noexcept
 {
     return *static_cast<ErrorManager*>(cinfo->client_data);
 }
 
-void ErrorExit(j_common_ptr cinfo)
+void errorExit(j_common_ptr cinfo)
 {
-    ErrorManager& err = ManagerOf(cinfo);
+    ErrorManager& err = managerOf(cinfo);
     err.code = cinfo->err->msg_code;
     std::longjmp(err.jump, 1);
 }
 
-void EmitMessage(j_common_ptr, int) {}
-void OutputMessage(j_common_ptr) {}
+void emitMessage(j_common_ptr, int) {}
+void outputMessage(j_common_ptr) {}
 
 // libjpeg counts the scans as it reads their headers; the monitor runs before
 // each step of taking in data, so a scan beyond the limit is refused before
 // any of its data is decoded. It leaves by the error manager's jump, as a
 // fatal error does.
-void MonitorScans(j_common_ptr cinfo)
+void monitorScans(j_common_ptr cinfo)
 {
     const auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
-    ErrorManager& err = ManagerOf(cinfo);
+    ErrorManager& err = managerOf(cinfo);
     if (d->input_scan_number <= err.maxScans)
         return;
     err.tooManyScans = true;
@@ -40,12 +40,12 @@ void MonitorScans(j_common_ptr cinfo)
 
 } // namespace
 
-void AttachErrorManager(ErrorManager& err, jpeg_common_struct& common) noexcept
+void attachErrorManager(ErrorManager& err, jpeg_common_struct& common) noexcept
 {
     jpeg_std_error(&err.pub);
-    err.pub.error_exit = ErrorExit;
-    err.pub.emit_message = EmitMessage;
-    err.pub.output_message = OutputMessage;
+    err.pub.error_exit = errorExit;
+    err.pub.emit_message = emitMessage;
+    err.pub.output_message = outputMessage;
     err.code = 0;
     err.pending = nullptr;
     err.tooManyScans = false;
@@ -53,27 +53,27 @@ void AttachErrorManager(ErrorManager& err, jpeg_common_struct& common) noexcept
     common.client_data = &err;
 }
 
-void AttachScanLimit(ErrorManager& err, jpeg_decompress_struct& cinfo, int maxScans) noexcept
+void attachScanLimit(ErrorManager& err, jpeg_decompress_struct& cinfo, int maxScans) noexcept
 {
     err.maxScans = maxScans;
     err.progress = jpeg_progress_mgr {};
-    err.progress.progress_monitor = MonitorScans;
+    err.progress.progress_monitor = monitorScans;
     cinfo.progress = &err.progress;
 }
 
-void KeepPending(jpeg_common_struct& common, std::exception_ptr failure) noexcept
+void keepPending(jpeg_common_struct& common, std::exception_ptr failure) noexcept
 {
-    ManagerOf(&common).pending = std::move(failure);
+    managerOf(&common).pending = std::move(failure);
 }
 
-void FailFromCallback(jpeg_common_struct& common) noexcept
+void failFromCallback(jpeg_common_struct& common) noexcept
 {
     common.err->msg_code = JERR_OUT_OF_MEMORY;
     common.err->error_exit(&common);
     std::terminate(); // error_exit does not return
 }
 
-bool RunGuarded(ErrorManager& err, void (*step)(void*), void* context) noexcept
+bool runGuarded(ErrorManager& err, void (*step)(void*), void* context) noexcept
 {
     if (setjmp(err.jump) != 0)
         return false;
@@ -81,7 +81,7 @@ bool RunGuarded(ErrorManager& err, void (*step)(void*), void* context) noexcept
     return true;
 }
 
-void ThrowFailure(const ErrorManager& err)
+void throwFailure(const ErrorManager& err)
 {
     if (err.pending)
         std::rethrow_exception(err.pending);

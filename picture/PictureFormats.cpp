@@ -3,7 +3,7 @@
 namespace dwindle {
 namespace {
 
-std::vector<PictureFormat>& Formats()
+std::vector<PictureFormat>& formats()
 {
     static std::vector<PictureFormat> formats {
         {"wmf", "Metafiles"},
@@ -16,14 +16,14 @@ std::vector<PictureFormat>& Formats()
 
 } // namespace
 
-const std::vector<PictureFormat>& RegisteredPictureFormats()
+const std::vector<PictureFormat>& registeredPictureFormats()
 {
-    return Formats();
+    return formats();
 }
 
-void RegisterFileFormat(const std::string& extension, const std::string& description)
+void registerFileFormat(const std::string& extension, const std::string& description)
 {
-    Formats().push_back({extension, description});
+    formats().push_back({extension, description});
 }
 
 } // namespace dwindle

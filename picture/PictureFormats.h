@@ -13,8 +13,8 @@ struct PictureFormat {
 };
 
 // The built-in formats ("wmf", "emf", "ico", "bmp") are registered first, then
-// whatever RegisterFileFormat adds.
-const std::vector<PictureFormat>& RegisteredPictureFormats();
-void RegisterFileFormat(const std::string& extension, const std::string& description);
+// whatever registerFileFormat adds.
+const std::vector<PictureFormat>& registeredPictureFormats();
+void registerFileFormat(const std::string& extension, const std::string& description);
 
 } // namespace dwindle

@@ -20,10 +20,10 @@ struct Buffer {
 
 class Pool {
 public:
-    ~Pool() { Clear(); }
+    ~Pool() { clear(); }
 
     // A free buffer of exactly size bytes, or null.
-    Buffer* Take(std::size_t size) noexcept
+    Buffer* take(std::size_t size) noexcept
     {
         std::lock_guard lock(mutex_);
         for (auto it = free_.rbegin(); it != free_.rend(); ++it) {
@@ -38,13 +38,13 @@ public:
     }
 
     // Keeps the buffer, newest last, and unmaps the oldest over the limits.
-    void Give(Buffer* b) noexcept
+    void give(Buffer* b) noexcept
     {
         std::lock_guard lock(mutex_);
         try {
             free_.push_back(b);
         } catch (...) {
-            Unmap(b);
+            unmap(b);
             return;
         }
         bytes_ += b->size;
@@ -52,26 +52,26 @@ public:
             Buffer* old = free_.front();
             free_.pop_front();
             bytes_ -= old->size;
-            Unmap(old);
+            unmap(old);
         }
     }
 
-    PixelBufferPoolState State()
+    PixelBufferPoolState state()
     {
         std::lock_guard lock(mutex_);
         return {free_.size(), bytes_};
     }
 
-    void Clear() noexcept
+    void clear() noexcept
     {
         std::lock_guard lock(mutex_);
         for (Buffer* b : free_)
-            Unmap(b);
+            unmap(b);
         free_.clear();
         bytes_ = 0;
     }
 
-    static void Unmap(Buffer* b) noexcept
+    static void unmap(Buffer* b) noexcept
     {
         munmap(b->data, b->size);
         delete b;
@@ -83,19 +83,19 @@ private:
     std::size_t bytes_ = 0;
 };
 
-Pool& ThePool()
+Pool& thePool()
 {
     // Never destroyed: images may still be freed during static destruction.
     static Pool* pool = new Pool;
     return *pool;
 }
 
-void ReturnBuffer(void* info)
+void returnBuffer(void* info)
 {
-    ThePool().Give(static_cast<Buffer*>(info));
+    thePool().give(static_cast<Buffer*>(info));
 }
 
-Buffer* MapBuffer(std::size_t size) noexcept
+Buffer* mapBuffer(std::size_t size) noexcept
 {
     auto* b = new (std::nothrow) Buffer {nullptr, size};
     if (!b)
@@ -125,31 +125,31 @@ QImage allocateBitmap(int width, int height, QImage::Format format)
         || size > static_cast<std::uint64_t>(std::numeric_limits<qsizetype>::max()))
         return QImage();
 
-    Buffer* b = ThePool().Take(static_cast<std::size_t>(size));
+    Buffer* b = thePool().take(static_cast<std::size_t>(size));
     if (!b)
-        b = MapBuffer(static_cast<std::size_t>(size));
+        b = mapBuffer(static_cast<std::size_t>(size));
     if (!b)
         return QImage();
     try {
         QImage image(static_cast<uchar*>(b->data), width, height, static_cast<qsizetype>(bytesPerLine), format,
-                     ReturnBuffer, b);
+                     returnBuffer, b);
         if (image.isNull())
-            ReturnBuffer(b); // Qt took no ownership
+            returnBuffer(b); // Qt took no ownership
         return image;
     } catch (...) {
-        ReturnBuffer(b);
+        returnBuffer(b);
         throw;
     }
 }
 
 PixelBufferPoolState pixelBufferPoolState()
 {
-    return ThePool().State();
+    return thePool().state();
 }
 
 void releasePixelBuffers() noexcept
 {
-    ThePool().Clear();
+    thePool().clear();
 }
 
 } // namespace dwindle

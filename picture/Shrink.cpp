@@ -5,7 +5,7 @@
 
 namespace dwindle {
 
-void Reencode(TJPEGImage& working, TMemoryStream& stream)
+void reencode(TJPEGImage& working, TMemoryStream& stream)
 {
     stream.Clear();
     working.EnsureJpeg();

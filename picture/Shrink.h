@@ -22,6 +22,6 @@ inline constexpr std::int32_t kWriteBackAbove = 50000;
 // a load, EnsureBitmap decodes), encodes the bitmap at working's Quality and
 // saves the fresh bytes into stream, whose position ends after them. Copies
 // of working (an image box's) keep the bytes they had.
-void Reencode(TJPEGImage& working, TMemoryStream& stream);
+void reencode(TJPEGImage& working, TMemoryStream& stream);
 
 } // namespace dwindle

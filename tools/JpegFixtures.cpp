@@ -29,7 +29,7 @@ public:
         jpeg_destroy_compress(&cinfo);
         std::free(buffer);
     }
-    std::vector<std::uint8_t> Bytes() const { return {buffer, buffer + size}; }
+    std::vector<std::uint8_t> bytes() const { return {buffer, buffer + size}; }
 
     jpeg_compress_struct cinfo {};
     jpeg_error_mgr err {};
@@ -37,7 +37,7 @@ public:
     unsigned long size = 0;
 };
 
-void AddForeignSegments(jpeg_compress_struct& cinfo)
+void addForeignSegments(jpeg_compress_struct& cinfo)
 {
     std::string exif("Exif\0\0MM\0*\0\0\0\x08\0\0", 16);
     jpeg_write_marker(&cinfo, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(exif.data()),
@@ -52,7 +52,7 @@ void AddForeignSegments(jpeg_compress_struct& cinfo)
 }
 
 // Plain ink amounts of a colour (0 = no ink), K taken out.
-void ToCmyk(Rgb c, JSAMPLE* out)
+void toCmyk(Rgb c, JSAMPLE* out)
 {
     const int mx = std::max({c.r, c.g, c.b});
     const int k = 255 - mx;
@@ -63,7 +63,7 @@ void ToCmyk(Rgb c, JSAMPLE* out)
 }
 
 // A fixed pseudo-random offset in -amplitude..amplitude for a sample.
-int Noise(int x, int y, int channel, int amplitude)
+int noise(int x, int y, int channel, int amplitude)
 {
     if (amplitude == 0)
         return 0;
@@ -78,7 +78,7 @@ int Noise(int x, int y, int channel, int amplitude)
 // A valid progressive script of exactly n scans: the DC coefficients of all
 // components in one scan, then the AC coefficients 1..63 of each component cut
 // into bands, n - 1 bands in all, shared out in turn.
-std::vector<jpeg_scan_info> ScanScript(int components, int n)
+std::vector<jpeg_scan_info> scanScript(int components, int n)
 {
     if (n - 1 < components || n - 1 > 63 * components)
         throw std::invalid_argument("no script of that many scans");
@@ -180,7 +180,7 @@ std::vector<std::uint8_t> makeJpeg(const JpegRecipe& recipe)
         jpeg_simple_progression(&cinfo);
     std::vector<jpeg_scan_info> script;
     if (recipe.scans > 0) {
-        script = ScanScript(cinfo.num_components, recipe.scans);
+        script = scanScript(cinfo.num_components, recipe.scans);
         cinfo.scan_info = script.data();
         cinfo.num_scans = static_cast<int>(script.size());
     }
@@ -200,15 +200,15 @@ std::vector<std::uint8_t> makeJpeg(const JpegRecipe& recipe)
     }
     jpeg_start_compress(&cinfo, TRUE);
     if (recipe.foreignSegments)
-        AddForeignSegments(cinfo);
+        addForeignSegments(cinfo);
 
     std::vector<JSAMPLE> row(static_cast<std::size_t>(recipe.width) * static_cast<std::size_t>(components));
     while (cinfo.next_scanline < cinfo.image_height) {
         const int y = static_cast<int>(cinfo.next_scanline);
         for (int x = 0; x < recipe.width; ++x) {
             Rgb c = quadrantColour(x, y, recipe.width, recipe.height);
-            c = {c.r + Noise(x, y, 0, recipe.noise), c.g + Noise(x, y, 1, recipe.noise),
-                 c.b + Noise(x, y, 2, recipe.noise)};
+            c = {c.r + noise(x, y, 0, recipe.noise), c.g + noise(x, y, 1, recipe.noise),
+                 c.b + noise(x, y, 2, recipe.noise)};
             c = {std::clamp(c.r, 0, 255), std::clamp(c.g, 0, 255), std::clamp(c.b, 0, 255)};
             JSAMPLE* p = &row[static_cast<std::size_t>(x * components)];
             switch (recipe.coding) {
@@ -220,11 +220,11 @@ std::vector<std::uint8_t> makeJpeg(const JpegRecipe& recipe)
                 p[0] = static_cast<JSAMPLE>((299 * c.r + 587 * c.g + 114 * c.b + 500) / 1000);
                 break;
             case Coding::CMYK:
-                ToCmyk(c, p);
+                toCmyk(c, p);
                 break;
             case Coding::CMYKAdobeInverted:
             case Coding::YCCKAdobeInverted:
-                ToCmyk(c, p);
+                toCmyk(c, p);
                 for (int i = 0; i < 4; ++i)
                     p[i] = static_cast<JSAMPLE>(255 - p[i]);
                 break;
@@ -234,7 +234,7 @@ std::vector<std::uint8_t> makeJpeg(const JpegRecipe& recipe)
         jpeg_write_scanlines(&cinfo, &r, 1);
     }
     jpeg_finish_compress(&cinfo);
-    std::vector<std::uint8_t> bytes = enc.Bytes();
+    std::vector<std::uint8_t> bytes = enc.bytes();
     if (recipe.scansKept > 0) {
         int seen = 0;
         for (const Segment& s : listSegments(bytes))

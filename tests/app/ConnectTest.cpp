@@ -31,7 +31,7 @@ void writeFile(const std::string& fileName, const std::string& text)
 
 class Connect : public ::testing::Test {
 protected:
-    void SetUp() override { form = test::ShowWindow(test::TestConfig(settings.path())); }
+    void SetUp() override { form = test::showWindow(test::testConfig(settings.path())); }
 
     void expectNotConnected()
     {
@@ -57,13 +57,13 @@ protected:
 TEST_F(Connect, AGoodSettingsFileConnectsAndConnectIsDisabledForGood)
 {
     db.writeSettings(settings.path());
-    test::Click(form->btnConnect);
+    test::click(form->btnConnect);
     EXPECT_TRUE(watcher.boxes().empty());
     expectConnected();
 
     // A disabled Connect ignores clicks, even with the file gone.
     std::remove(settings.file("paxtor.ini").c_str());
-    test::Click(form->btnConnect);
+    test::click(form->btnConnect);
     EXPECT_TRUE(watcher.boxes().empty());
     expectConnected();
 }
@@ -72,7 +72,7 @@ TEST_F(Connect, NamesInOtherLetterCaseAndBlanksAroundThemAreRead)
 {
     writeFile(settings.file("paxtor.ini"),
               "; written by hand\n[other]\nserver=nowhere.invalid\n\n[Paxtor]\n  Server = 127.0.0.1  \npAtH=" + db.path() + "\n");
-    test::Click(form->btnConnect);
+    test::click(form->btnConnect);
     EXPECT_TRUE(watcher.boxes().empty());
     expectConnected();
 }
@@ -102,7 +102,7 @@ TEST_P(ConnectFailure, IsShownWithTheFullStopRuleAndACorrectedFileConnectsOnTheN
     // Twice: every click reads the file again and fails the same way.
     for (int click = 1; click <= 2; ++click) {
         SCOPED_TRACE(click);
-        test::Click(form->btnConnect);
+        test::click(form->btnConnect);
         ASSERT_EQ(watcher.boxes().size(), static_cast<std::size_t>(click));
         const test::ShownBox& box = watcher.boxes().back();
         EXPECT_EQ(box.icon, QMessageBox::Critical);
@@ -120,7 +120,7 @@ TEST_P(ConnectFailure, IsShownWithTheFullStopRuleAndACorrectedFileConnectsOnTheN
     }
 
     db.writeSettings(settings.path());
-    test::Click(form->btnConnect);
+    test::click(form->btnConnect);
     EXPECT_EQ(watcher.boxes().size(), 2u);
     expectConnected();
 }
@@ -139,7 +139,7 @@ TEST_F(Connect, ClosingTheWindowCommitsWhatWasWrittenBeforeTheConnectionEnds)
     const Bytes after = tools::randomBytes(200, 8);
     db.addPortrait(1, "Anna", "Berg", 10, before);
     db.writeSettings(settings.path());
-    test::Click(form->btnConnect);
+    test::click(form->btnConnect);
     ASSERT_TRUE(form->dbPaxtor->Connected());
 
     TMemoryStream stream;
@@ -155,7 +155,7 @@ TEST_F(Connect, ClosingTheWindowCommitsWhatWasWrittenBeforeTheConnectionEnds)
 TEST(WindowCreation, FailsWithTheClientErrorWhenTheClientLibraryIsMissing)
 {
     tools::TempDir settings;
-    DwindleConfig config = test::TestConfig(settings.path());
+    DwindleConfig config = test::testConfig(settings.path());
     config.clientLibrary = "libfbclient-missing.so.0";
     try {
         TfrmDwindle form(config);

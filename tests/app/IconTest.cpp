@@ -54,7 +54,7 @@ TEST(ApplicationIcon, TheApplicationAndItsWindowShowTheDrawing)
     EXPECT_TRUE(shown(appIcon) == drawn) << "the application's icon is not the drawing";
 
     tools::TempDir settings;
-    TfrmDwindle form(test::TestConfig(settings.path()));
+    TfrmDwindle form(test::testConfig(settings.path()));
     EXPECT_TRUE(shown(form.windowIcon()) == drawn) << "the window's icon is not the drawing";
 }
 

@@ -36,7 +36,7 @@ QImage rendered(TfrmDwindle& form)
 TEST(ProgressBarPaint, ScreenShowsTheBarAtItsFiguresAfterEveryStep)
 {
     tools::TempDir settings;
-    auto form = test::ShowWindow(test::TestConfig(settings.path()));
+    auto form = test::showWindow(test::testConfig(settings.path()));
     TProgressBar* bar = form->pbCount;
     QCoreApplication::processEvents();
     ASSERT_FALSE(onScreen(*form).isNull()) << "no raster backing store";

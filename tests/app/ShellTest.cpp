@@ -41,7 +41,7 @@ class FailureTextRule : public ::testing::TestWithParam<TextRow> {};
 
 TEST_P(FailureTextRule, AppendsAFullStopAfterCharactersAboveIt)
 {
-    EXPECT_EQ(FailureText(QString::fromUtf8(GetParam().message)).toUtf8().toStdString(), GetParam().shown);
+    EXPECT_EQ(failureText(QString::fromUtf8(GetParam().message)).toUtf8().toStdString(), GetParam().shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FailureTextRule,
@@ -74,7 +74,7 @@ class TitleRule : public ::testing::TestWithParam<TitleRow> {};
 
 TEST_P(TitleRule, FromTheExecutablesFileName)
 {
-    EXPECT_EQ(TitleFromExecutablePath(QString::fromUtf8(GetParam().path)).toStdString(), GetParam().title);
+    EXPECT_EQ(titleFromExecutablePath(QString::fromUtf8(GetParam().path)).toStdString(), GetParam().title);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TitleRule,
@@ -89,11 +89,11 @@ INSTANTIATE_TEST_SUITE_P(Table, TitleRule,
 
 TEST(ApplicationTitle, IsTheRunningProgramsAndLeavesWindowCaptionsAlone)
 {
-    const QString title = TitleFromExecutablePath(QCoreApplication::applicationFilePath());
-    EXPECT_EQ(ApplicationTitle(), title);
+    const QString title = titleFromExecutablePath(QCoreApplication::applicationFilePath());
+    EXPECT_EQ(applicationTitle(), title);
     EXPECT_EQ(QCoreApplication::applicationName(), title);
     tools::TempDir settings;
-    TfrmDwindle form(test::TestConfig(settings.path()));
+    TfrmDwindle form(test::testConfig(settings.path()));
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Korvane Resize Employee Pictures"));
 }
 
@@ -115,7 +115,7 @@ TEST_P(DefaultHandlerBoxes, ShowTheMessageWithTheTitleAStopIconAndOneOk)
     std::vector<QMessageBox::StandardButtons> buttons;
     watcher.setBoxObserver([&](QMessageBox& box) { buttons.push_back(box.standardButtons()); });
 
-    ShowingFailures([&] { std::rethrow_exception(GetParam().failure); });
+    showingFailures([&] { std::rethrow_exception(GetParam().failure); });
 
     if (!GetParam().shown) {
         EXPECT_TRUE(watcher.boxes().empty());
@@ -124,7 +124,7 @@ TEST_P(DefaultHandlerBoxes, ShowTheMessageWithTheTitleAStopIconAndOneOk)
     ASSERT_EQ(watcher.boxes().size(), 1u);
     const test::ShownBox& box = watcher.boxes().front();
     EXPECT_EQ(box.text.toStdString(), GetParam().shown);
-    EXPECT_EQ(box.caption, ApplicationTitle());
+    EXPECT_EQ(box.caption, applicationTitle());
     EXPECT_EQ(box.icon, QMessageBox::Critical);
     EXPECT_EQ(box.objectName, QStringLiteral("DefaultHandlerBox"));
     EXPECT_EQ(buttons.front(), QMessageBox::StandardButtons(QMessageBox::Ok));
@@ -173,7 +173,7 @@ TEST(DefaultHandler, CatchesWhatEscapesEventDispatchAndTheProgramGoesOn)
 TEST(DefaultHandler, APictureThatFailsToDecodeIsReportedOnceAfterItsFirstPaint)
 {
     tools::TempDir settings;
-    auto form = test::ShowWindow(test::TestConfig(settings.path()));
+    auto form = test::showWindow(test::testConfig(settings.path()));
     test::MessageBoxWatcher watcher;
 
     // A picture without bytes loads, and fails when it is first decoded.
@@ -204,7 +204,7 @@ TEST_P(ButtonKeys, ClickTheFocusedButton)
 {
     tools::TempDir settings; // no settings file: Connect fails with a box, which is answered
     test::MessageBoxWatcher watcher;
-    auto form = test::ShowWindow(test::TestConfig(settings.path()));
+    auto form = test::showWindow(test::testConfig(settings.path()));
     ASSERT_TRUE(form->btnConnect->hasFocus());
     QSignalSpy connectClicks(form->btnConnect, &QAbstractButton::clicked);
     QTest::keyClick(form->btnConnect, GetParam());
@@ -224,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, ButtonKeys, ::testing::Values(Qt::Key_Space, Qt::
 
 class CloseGuard : public ::testing::Test {
 protected:
-    void SetUp() override { form = test::ShowWindow(test::TestConfig(settings.path())); }
+    void SetUp() override { form = test::showWindow(test::testConfig(settings.path())); }
     tools::TempDir settings;
     std::unique_ptr<TfrmDwindle> form;
 };

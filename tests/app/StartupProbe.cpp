@@ -77,8 +77,8 @@ void whenShown(std::function<void(dwindle::TfrmDwindle*)> then)
 void runThenCloseOnRequest()
 {
     whenShown([](dwindle::TfrmDwindle* form) {
-        dwindle::test::Click(form->btnConnect);
-        dwindle::test::Click(form->btnRun);
+        dwindle::test::click(form->btnConnect);
+        dwindle::test::click(form->btnRun);
         std::printf("RUN DONE\n");
         std::fflush(stdout);
         auto* request = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, form);
@@ -94,7 +94,7 @@ void runThenCloseOnRequest()
 void driveToEnd(std::int32_t imageId, bool bySignal)
 {
     whenShown([imageId, bySignal](dwindle::TfrmDwindle* form) {
-            dwindle::test::Click(form->btnConnect);
+            dwindle::test::click(form->btnConnect);
             const dwindle::tools::Bytes picture = dwindle::tools::randomBytes(1234, 99);
             dwindle::TMemoryStream stream;
             stream.WriteBuffer(picture.data(), picture.size());

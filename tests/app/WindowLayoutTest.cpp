@@ -85,7 +85,7 @@ class WindowLayout : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        form = test::ShowWindow(test::TestConfig(settings.path()));
+        form = test::showWindow(test::testConfig(settings.path()));
         textHeight = QFontMetrics(form->font()).boundingRect(QStringLiteral("0")).height();
     }
     // The layout's rule: every figure times the measured height of "0" over 13,
@@ -238,7 +238,7 @@ TEST(WindowColour, IsTheButtonFaceWhereverNothingIsDrawn)
     QApplication::setPalette(distinct);
 
     tools::TempDir settings;
-    auto form = test::ShowWindow(test::TestConfig(settings.path()));
+    auto form = test::showWindow(test::testConfig(settings.path()));
     const QImage shot = form->grab().toImage();
     for (QPoint p : {form->imgOriginal->geometry().center(), form->imgShrunk->geometry().center(),
                      QPoint(form->imgOriginal->x() - 20, form->imgOriginal->geometry().center().y())})

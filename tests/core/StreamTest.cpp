@@ -94,9 +94,9 @@ TEST(MemoryStream, PartsAndAppendsAreCopies)
     source.WriteBuffer("abcdef", 6);
     source.SetPosition(2);
     const SharedBytes tail = source.ReadShared(10);
-    ASSERT_EQ(tail.Size(), 4u);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(tail.Data()), 4), "cdef");
-    EXPECT_NE(tail.Data(), std::as_const(source).Memory() + 2);
+    ASSERT_EQ(tail.size(), 4u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(tail.data()), 4), "cdef");
+    EXPECT_NE(tail.data(), std::as_const(source).Memory() + 2);
 
     TMemoryStream target;
     target.WriteBuffer("XY", 2);

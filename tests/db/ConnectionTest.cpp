@@ -71,7 +71,7 @@ protected:
     }
 
     static void connect(TIBDatabase& db, const std::string& name,
-                        std::vector<std::string> params = CredentialParams())
+                        std::vector<std::string> params = credentialParams())
     {
         db.SetConnected(false);
         db.SetDatabaseName(name);
@@ -167,13 +167,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         AttachFailure{"WrongPath",
                       "127.0.0.1:/var/lib/firebird/3.0/data/no-such-dwindle.fdb",
-                      CredentialParams(),
+                      credentialParams(),
                       {"I/O error during \"open\" operation for file \"/var/lib/firebird/3.0/data/no-such-dwindle.fdb\"",
                        "Error while trying to open file", "No such file or directory"},
                       -902},
         AttachFailure{"UnknownHost",
                       "nohost.invalid:/data/hr.fdb",
-                      CredentialParams(),
+                      credentialParams(),
                       {"Unable to complete network request to host \"nohost.invalid\".",
                        "Failed to locate host machine.",
                        "The specified name was not found in the hosts file or Domain Name Services"},
@@ -200,7 +200,7 @@ TEST_F(Connection, UnknownParameterIsRefused)
     TIBDatabase db;
     const auto e = expectThrow<EIBClientError>(
         [&] {
-            std::vector<std::string> params = CredentialParams();
+            std::vector<std::string> params = credentialParams();
             params.push_back("lc_ctype=UTF8");
             connect(db, hr->connectionString(), params);
         });

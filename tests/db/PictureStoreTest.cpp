@@ -478,7 +478,7 @@ TEST_F(UpdateImage, WrittenInSegmentsOfAtMost16384Bytes)
     }
     TIBDatabase db("dbSegments");
     db.SetDatabaseName(hr->connectionString());
-    db.SetParams(CredentialParams());
+    db.SetParams(credentialParams());
     db.SetConnected(true);
     TIBTransaction tr(&db, "trSegments");
     TIBQuery q("qrySegments", &db, &tr, {"select image from images where imageid = :ID"});

@@ -46,7 +46,7 @@ using tools::Rgb;
 
 using Bytes = std::vector<std::uint8_t>;
 
-std::unique_ptr<TMemoryStream> StreamOf(const Bytes& bytes)
+std::unique_ptr<TMemoryStream> streamOf(const Bytes& bytes)
 {
     auto s = std::make_unique<TMemoryStream>();
     s->WriteBuffer(bytes.data(), bytes.size());
@@ -54,12 +54,12 @@ std::unique_ptr<TMemoryStream> StreamOf(const Bytes& bytes)
     return s;
 }
 
-void Load(TJPEGImage& image, const Bytes& bytes)
+void load(TJPEGImage& image, const Bytes& bytes)
 {
-    image.LoadJpeg(*StreamOf(bytes));
+    image.LoadJpeg(*streamOf(bytes));
 }
 
-Bytes Saved(TJPEGImage& image)
+Bytes savedBytes(TJPEGImage& image)
 {
     TMemoryStream out;
     image.SaveJpeg(out);
@@ -67,7 +67,7 @@ Bytes Saved(TJPEGImage& image)
 }
 
 // The message code of the EJPEG that work raises; -1 when it raises none.
-int JpegErrorOf(const std::function<void()>& work)
+int jpegErrorOf(const std::function<void()>& work)
 {
     try {
         work();
@@ -78,13 +78,13 @@ int JpegErrorOf(const std::function<void()>& work)
     return -1;
 }
 
-Rgb PixelOf(const QImage& image, int x, int y)
+Rgb pixelOf(const QImage& image, int x, int y)
 {
     const QRgb p = image.pixel(x, y);
     return {qRed(p), qGreen(p), qBlue(p)};
 }
 
-void ExpectNear(Rgb actual, Rgb expected, int tolerance, const std::string& where)
+void expectNear(Rgb actual, Rgb expected, int tolerance, const std::string& where)
 {
     EXPECT_NEAR(actual.r, expected.r, tolerance) << where;
     EXPECT_NEAR(actual.g, expected.g, tolerance) << where;
@@ -92,7 +92,7 @@ void ExpectNear(Rgb actual, Rgb expected, int tolerance, const std::string& wher
 }
 
 // The four quadrant centres show their colours (gray sources: their luma).
-void ExpectQuadrants(const QImage& image, bool gray, int tolerance)
+void expectQuadrants(const QImage& image, bool gray, int tolerance)
 {
     const int w = image.width(), h = image.height();
     const int xs[] = {w / 4, w * 3 / 4}, ys[] = {h / 4, h * 3 / 4};
@@ -103,7 +103,7 @@ void ExpectQuadrants(const QImage& image, bool gray, int tolerance)
                 const int l = (299 * want.r + 587 * want.g + 114 * want.b + 500) / 1000;
                 want = {l, l, l};
             }
-            ExpectNear(PixelOf(image, x, y), want, tolerance,
+            expectNear(pixelOf(image, x, y), want, tolerance,
                        "pixel " + std::to_string(x) + "," + std::to_string(y));
         }
 }
@@ -112,7 +112,7 @@ void ExpectQuadrants(const QImage& image, bool gray, int tolerance)
 const Bytes kStandardLumaDcSegment = {0xFF, 0xC4, 0x00, 0x1F, 0x00, 0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0,
                                       0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
 
-Bytes SegmentBytes(const Bytes& jpeg, const tools::Segment& s)
+Bytes segmentBytes(const Bytes& jpeg, const tools::Segment& s)
 {
     return Bytes(jpeg.begin() + static_cast<std::ptrdiff_t>(s.offset),
                  jpeg.begin() + static_cast<std::ptrdiff_t>(s.offset + 2 + s.length));
@@ -120,14 +120,14 @@ Bytes SegmentBytes(const Bytes& jpeg, const tools::Segment& s)
 
 class JPEGImageTest : public ::testing::Test {
 protected:
-    void SetUp() override { InitJPEGDefaults(24); }
+    void SetUp() override { initJpegDefaults(24); }
 };
 
 // ---- One table over sources of every layout ----
 
 class SourceTable : public ::testing::TestWithParam<tools::NamedRecipe> {
 protected:
-    void SetUp() override { InitJPEGDefaults(24); }
+    void SetUp() override { initJpegDefaults(24); }
 };
 
 TEST_P(SourceTable, LoadsDecodesAndReencodes)
@@ -139,14 +139,14 @@ TEST_P(SourceTable, LoadsDecodesAndReencodes)
 
     TJPEGImage image;
     image.SetQuality(40);
-    Load(image, source);
+    load(image, source);
     EXPECT_EQ(image.Width(), recipe.width);
     EXPECT_EQ(image.Height(), recipe.height);
     EXPECT_EQ(image.ProgressiveOutput(), multiScan);
     EXPECT_EQ(image.Bitmap(), nullptr) << "loading decodes nothing";
 
     image.EnsureJpeg();
-    EXPECT_EQ(Saved(image), source) << "EnsureJpeg after a load keeps the loaded bytes";
+    EXPECT_EQ(savedBytes(image), source) << "EnsureJpeg after a load keeps the loaded bytes";
 
     image.EnsureBitmap();
     ASSERT_NE(image.Bitmap(), nullptr);
@@ -163,10 +163,10 @@ TEST_P(SourceTable, LoadsDecodesAndReencodes)
     } else {
         EXPECT_EQ(decoded.format(), QImage::Format_BGR888);
     }
-    ExpectQuadrants(decoded, gray, 24);
+    expectQuadrants(decoded, gray, 24);
 
     image.Encode();
-    const Bytes encoded = Saved(image);
+    const Bytes encoded = savedBytes(image);
     EXPECT_EQ(image.Bitmap()->format(), decoded.format()) << "the held bitmap stays as decoded";
 
     // The form of the re-encoding: JFIF 1.01 1:1, nothing of the source's own
@@ -188,22 +188,22 @@ TEST_P(SourceTable, LoadsDecodesAndReencodes)
         EXPECT_GT(std::count(markers.begin(), markers.end(), 0xDA), 3);
         const auto dht = std::find_if(segments.begin(), segments.end(), [](const auto& s) { return s.marker == 0xC4; });
         ASSERT_NE(dht, segments.end());
-        EXPECT_NE(SegmentBytes(encoded, *dht), kStandardLumaDcSegment) << "progressive tables are optimized";
+        EXPECT_NE(segmentBytes(encoded, *dht), kStandardLumaDcSegment) << "progressive tables are optimized";
     } else {
         const std::vector<std::uint8_t> baseline = {0xE0, 0xDB, 0xDB, 0xC0, 0xC4, 0xC4, 0xC4, 0xC4, 0xDA, 0xD9};
         EXPECT_EQ(markers, baseline);
-        EXPECT_EQ(SegmentBytes(encoded, segments[4]), kStandardLumaDcSegment);
+        EXPECT_EQ(segmentBytes(encoded, segments[4]), kStandardLumaDcSegment);
     }
 
     // Colours survive the round trip.
     TJPEGImage result;
-    Load(result, encoded);
+    load(result, encoded);
     EXPECT_EQ(result.Width(), recipe.width);
     EXPECT_EQ(result.Height(), recipe.height);
     EXPECT_EQ(result.ProgressiveOutput(), multiScan);
     result.EnsureBitmap();
     EXPECT_EQ(result.Bitmap()->format(), QImage::Format_BGR888);
-    ExpectQuadrants(*result.Bitmap(), gray, 40);
+    expectQuadrants(*result.Bitmap(), gray, 40);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, SourceTable, ::testing::ValuesIn(tools::standardRecipes()),
@@ -215,10 +215,10 @@ TEST_F(JPEGImageTest, Quality40HeaderAndTables)
 {
     TJPEGImage image;
     image.SetQuality(40);
-    Load(image, makeJpeg({}));
+    load(image, makeJpeg({}));
     image.EnsureBitmap();
     image.Encode();
-    const Bytes out = Saved(image);
+    const Bytes out = savedBytes(image);
 
     const Bytes prefix = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 0x4A, 0x46, 0x49, 0x46, 0x00, 0x01, 0x01,
                           0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0xFF, 0xDB, 0x00, 0x43, 0x00};
@@ -258,7 +258,7 @@ struct BadSource {
 };
 
 // Where the entropy-coded data of the first scan begins.
-std::size_t EntropyStart(const Bytes& jpeg)
+std::size_t entropyStart(const Bytes& jpeg)
 {
     for (const auto& s : tools::listSegments(jpeg))
         if (s.marker == 0xDA)
@@ -267,24 +267,24 @@ std::size_t EntropyStart(const Bytes& jpeg)
 }
 
 // The picture cut inside its entropy-coded data, keeping that share of it.
-Bytes Truncated(double keep)
+Bytes truncated(double keep)
 {
     Bytes b = makeJpeg({.width = 96, .height = 96});
-    const std::size_t start = EntropyStart(b);
+    const std::size_t start = entropyStart(b);
     b.resize(start + static_cast<std::size_t>(static_cast<double>(b.size() - start) * keep));
     return b;
 }
 
-Bytes Damaged()
+Bytes damaged()
 {
     Bytes b = makeJpeg({.width = 96, .height = 96});
-    const std::size_t start = EntropyStart(b);
+    const std::size_t start = entropyStart(b);
     for (std::size_t i = start + 10; i < b.size() - 20; i += 7)
         b[i] = static_cast<std::uint8_t>(b[i] ^ 0x5A) == 0xFF ? 0x00 : static_cast<std::uint8_t>(b[i] ^ 0x5A);
     return b;
 }
 
-Bytes WithByte(Bytes b, std::uint8_t marker, std::size_t at, std::uint8_t value)
+Bytes withByte(Bytes b, std::uint8_t marker, std::size_t at, std::uint8_t value)
 {
     for (const auto& s : tools::listSegments(b))
         if (s.marker == marker) {
@@ -294,7 +294,7 @@ Bytes WithByte(Bytes b, std::uint8_t marker, std::size_t at, std::uint8_t value)
     return b;
 }
 
-Bytes WithoutSegments(Bytes b, std::uint8_t marker)
+Bytes withoutSegments(Bytes b, std::uint8_t marker)
 {
     const auto segs = tools::listSegments(b);
     for (auto s = segs.rbegin(); s != segs.rend(); ++s)
@@ -304,7 +304,7 @@ Bytes WithoutSegments(Bytes b, std::uint8_t marker)
     return b;
 }
 
-Bytes Huge(int width, int height)
+Bytes huge(int width, int height)
 {
     Bytes b = makeJpeg({.width = 16, .height = 16});
     tools::patchFrameSize(b, width, height);
@@ -317,49 +317,49 @@ TEST_F(JPEGImageTest, MalformedSourcesFailWithLibjpegCodes)
         {"bmp_file", [] { return Bytes {0x42, 0x4D, 0x36, 0x00, 0x00, 0x00, 0x00, 0x00}; }, JERR_NO_SOI, -1},
         {"one_ff_byte", [] { return Bytes {0xFF}; }, JERR_NO_SOI, -1},
         {"soi_only", [] { return Bytes {0xFF, 0xD8}; }, JERR_NO_IMAGE, -1},
-        {"twelve_bit_precision", [] { return WithByte(makeJpeg({}), 0xC0, 4, 12); }, JERR_BAD_PRECISION, -1},
-        {"lossless_frame", [] { return WithByte(makeJpeg({}), 0xC0, 1, 0xC3); }, JERR_SOF_UNSUPPORTED, -1},
-        {"zero_width", [] { return Huge(0, 16); }, JERR_EMPTY_IMAGE, -1},
-        {"above_65500", [] { return Huge(16, 65535); }, JERR_IMAGE_TOO_BIG, -1},
-        {"bad_segment_length", [] { return WithByte(makeJpeg({}), 0xDB, 3, 0x10); }, JERR_BAD_LENGTH, -1},
-        {"no_quant_table", [] { return WithoutSegments(makeJpeg({}), 0xDB); }, -1, JERR_NO_QUANT_TABLE},
+        {"twelve_bit_precision", [] { return withByte(makeJpeg({}), 0xC0, 4, 12); }, JERR_BAD_PRECISION, -1},
+        {"lossless_frame", [] { return withByte(makeJpeg({}), 0xC0, 1, 0xC3); }, JERR_SOF_UNSUPPORTED, -1},
+        {"zero_width", [] { return huge(0, 16); }, JERR_EMPTY_IMAGE, -1},
+        {"above_65500", [] { return huge(16, 65535); }, JERR_IMAGE_TOO_BIG, -1},
+        {"bad_segment_length", [] { return withByte(makeJpeg({}), 0xDB, 3, 0x10); }, JERR_BAD_LENGTH, -1},
+        {"no_quant_table", [] { return withoutSegments(makeJpeg({}), 0xDB); }, -1, JERR_NO_QUANT_TABLE},
         // libjpeg-turbo supplies the standard Huffman tables when none is given.
-        {"no_huffman_tables", [] { return WithoutSegments(makeJpeg({}), 0xC4); }, -1, -1},
-        {"truncated_entropy_data", [] { return Truncated(0.6); }, -1, -1},
-        {"cut_after_scan_header", [] { return Truncated(0.0); }, -1, -1},
-        {"damaged_entropy_data", Damaged, -1, -1},
+        {"no_huffman_tables", [] { return withoutSegments(makeJpeg({}), 0xC4); }, -1, -1},
+        {"truncated_entropy_data", [] { return truncated(0.6); }, -1, -1},
+        {"cut_after_scan_header", [] { return truncated(0.0); }, -1, -1},
+        {"damaged_entropy_data", damaged, -1, -1},
     };
     for (const BadSource& c : table) {
         SCOPED_TRACE(c.name);
         const Bytes bytes = c.make();
         TJPEGImage image;
-        EXPECT_EQ(JpegErrorOf([&] { Load(image, bytes); }), c.loadError);
+        EXPECT_EQ(jpegErrorOf([&] { load(image, bytes); }), c.loadError);
         if (c.loadError != -1) {
             EXPECT_EQ(image.Width(), 0);
             EXPECT_EQ(image.Height(), 0);
             continue;
         }
-        EXPECT_EQ(JpegErrorOf([&] { image.EnsureBitmap(); }), c.decodeError);
+        EXPECT_EQ(jpegErrorOf([&] { image.EnsureBitmap(); }), c.decodeError);
         ASSERT_NE(image.Bitmap(), nullptr);
         if (c.decodeError == -1) {
             EXPECT_FALSE(image.Bitmap()->isNull());
             EXPECT_EQ(image.Width(), image.Data()->Width);
             image.Encode(); // a damaged picture still re-encodes
-            EXPECT_GT(Saved(image).size(), 100u);
+            EXPECT_GT(savedBytes(image).size(), 100u);
         }
     }
 }
 
 TEST_F(JPEGImageTest, HostileSizeFailsAsOutOfMemoryBeforeAllocating)
 {
-    const Bytes sources[] = {Huge(65500, 65500), [] {
+    const Bytes sources[] = {huge(65500, 65500), [] {
                                  Bytes b = makeJpeg({.width = 16, .height = 16, .progressive = true});
                                  tools::patchFrameSize(b, 65500, 65500);
                                  return b;
                              }()};
     for (const Bytes& bytes : sources) {
         TJPEGImage image;
-        Load(image, bytes);
+        load(image, bytes);
         EXPECT_EQ(image.Width(), 65500);
         EXPECT_EQ(image.Height(), 65500);
         try {
@@ -386,10 +386,10 @@ TEST_F(JPEGImageTest, ArithmeticCodingDecodesWithLibjpegTurbo)
     const Bytes source = makeJpeg({.arithmetic = true});
     ASSERT_NE(std::find(source.begin(), source.end(), 0xC9), source.end()) << "SOF9 in the source";
     TJPEGImage image;
-    Load(image, source);
-    EXPECT_EQ(JpegErrorOf([&] { image.EnsureBitmap(); }), -1);
+    load(image, source);
+    EXPECT_EQ(jpegErrorOf([&] { image.EnsureBitmap(); }), -1);
     image.Encode();
-    const auto segs = tools::listSegments(Saved(image));
+    const auto segs = tools::listSegments(savedBytes(image));
     EXPECT_EQ(segs[3].marker, 0xC0);
 }
 
@@ -405,7 +405,7 @@ TEST_F(JPEGImageTest, FreshAndEmptyObjects)
     fresh.EnsureJpeg();
     ASSERT_NE(fresh.Data()->Data, nullptr);
     EXPECT_EQ(fresh.Data()->Data->Size(), 0);
-    EXPECT_TRUE(Saved(fresh).empty());
+    EXPECT_TRUE(savedBytes(fresh).empty());
 
     // A load from a stream at its end takes zero bytes.
     TJPEGImage empty;
@@ -421,8 +421,8 @@ TEST_F(JPEGImageTest, FreshAndEmptyObjects)
     const TJPEGData* record = empty.Data().get();
     empty.EnsureJpeg();
     EXPECT_EQ(empty.Data().get(), record) << "no re-encode after a load";
-    EXPECT_TRUE(Saved(empty).empty());
-    EXPECT_EQ(JpegErrorOf([&] { empty.EnsureBitmap(); }), JERR_INPUT_EMPTY);
+    EXPECT_TRUE(savedBytes(empty).empty());
+    EXPECT_EQ(jpegErrorOf([&] { empty.EnsureBitmap(); }), JERR_INPUT_EMPTY);
     ASSERT_NE(empty.Bitmap(), nullptr);
     EXPECT_TRUE(empty.Bitmap()->isNull());
     // The failure is met once; drawing afterwards shows the empty bitmap.
@@ -433,9 +433,9 @@ TEST_F(JPEGImageTest, FreshAndEmptyObjects)
 
     // Encode without a bitmap leaves zero bytes.
     TJPEGImage loaded;
-    Load(loaded, makeJpeg({}));
+    load(loaded, makeJpeg({}));
     loaded.Encode();
-    EXPECT_TRUE(Saved(loaded).empty());
+    EXPECT_TRUE(savedBytes(loaded).empty());
     EXPECT_THROW(loaded.SetSize(10, 10), EInvalidGraphicOperation);
     try {
         loaded.SetSize(1, 1);
@@ -447,19 +447,19 @@ TEST_F(JPEGImageTest, FreshAndEmptyObjects)
 TEST_F(JPEGImageTest, FailedLoadLeavesFreshRecordWithTheBytes)
 {
     TJPEGImage image;
-    Load(image, makeJpeg({.progressive = true}));
+    load(image, makeJpeg({.progressive = true}));
     image.EnsureBitmap();
     ASSERT_TRUE(image.ProgressiveOutput());
     int changes = 0;
     image.OnChange = [&] { ++changes; };
     const Bytes bmp = {0x42, 0x4D, 1, 2, 3, 4};
-    EXPECT_EQ(JpegErrorOf([&] { Load(image, bmp); }), JERR_NO_SOI);
+    EXPECT_EQ(jpegErrorOf([&] { load(image, bmp); }), JERR_NO_SOI);
     EXPECT_EQ(changes, 0);
     EXPECT_EQ(image.Bitmap(), nullptr);
     EXPECT_EQ(image.Width(), 0);
     EXPECT_EQ(image.Height(), 0);
     EXPECT_TRUE(image.ProgressiveOutput());
-    EXPECT_EQ(Saved(image), bmp);
+    EXPECT_EQ(savedBytes(image), bmp);
 }
 
 // A stream whose size promises 100 bytes and that delivers the first 10 of
@@ -494,7 +494,7 @@ TEST_F(JPEGImageTest, ShortStreamIsAReadError)
         EXPECT_STREQ(e.what(), "Stream read error");
     }
     EXPECT_EQ(image.Width(), 0);
-    EXPECT_EQ(Saved(image).size(), 10u) << "the record keeps what the stream delivered";
+    EXPECT_EQ(savedBytes(image).size(), 10u) << "the record keeps what the stream delivered";
 }
 
 TEST_F(JPEGImageTest, DecodeFailureAfterTheRowsKeepsTheBitmap)
@@ -507,8 +507,8 @@ TEST_F(JPEGImageTest, DecodeFailureAfterTheRowsKeepsTheBitmap)
     ASSERT_NE(rst, segs.end());
     b.insert(b.begin() + static_cast<std::ptrdiff_t>(rst->offset), {0xFF, 0xC4, 0x00, 0x03, 0x00});
     TJPEGImage image;
-    Load(image, b);
-    EXPECT_NE(JpegErrorOf([&] { image.EnsureBitmap(); }), -1);
+    load(image, b);
+    EXPECT_NE(jpegErrorOf([&] { image.EnsureBitmap(); }), -1);
     ASSERT_NE(image.Bitmap(), nullptr);
     EXPECT_EQ(image.Bitmap()->size(), QSize(64, 64)) << "the partly decoded bitmap stays";
     EXPECT_EQ(image.Width(), 64);
@@ -520,7 +520,7 @@ TEST_F(JPEGImageTest, ShareFromKeepsTheCopysPicture)
     TJPEGImage source;
     source.SetQuality(40);
     const Bytes original = makeJpeg({});
-    Load(source, original);
+    load(source, original);
 
     auto copy = std::make_unique<TJPEGImage>();
     copy->ShareFrom(source);
@@ -531,7 +531,7 @@ TEST_F(JPEGImageTest, ShareFromKeepsTheCopysPicture)
     source.EnsureBitmap();
     source.Encode();
     EXPECT_NE(copy->Data(), source.Data());
-    EXPECT_EQ(Saved(*copy), original);
+    EXPECT_EQ(savedBytes(*copy), original);
 
     // A copy taken from a decoded object gets its own bitmap.
     TJPEGImage decodedCopy;
@@ -541,7 +541,7 @@ TEST_F(JPEGImageTest, ShareFromKeepsTheCopysPicture)
 
     {
         TJPEGImage temporary;
-        Load(temporary, makeJpeg({.width = 20, .height = 10}));
+        load(temporary, makeJpeg({.width = 20, .height = 10}));
         copy->ShareFrom(temporary);
     }
     EXPECT_EQ(copy->Width(), 20);
@@ -551,8 +551,8 @@ TEST_F(JPEGImageTest, ShareFromKeepsTheCopysPicture)
         QPainter painter(&canvas);
         copy->DrawTo(painter, QRect(0, 0, 20, 10));
     }
-    ExpectNear(PixelOf(canvas, 2, 2), {255, 0, 0}, 24, "top-left of the drawn copy");
-    ExpectNear(PixelOf(canvas, 17, 2), {0, 0, 255}, 24, "top-right of the drawn copy");
+    expectNear(pixelOf(canvas, 2, 2), {255, 0, 0}, 24, "top-left of the drawn copy");
+    expectNear(pixelOf(canvas, 17, 2), {0, 0, 255}, 24, "top-right of the drawn copy");
 }
 
 // The bytes an image holds stay what it loaded or encoded, whatever is
@@ -568,17 +568,17 @@ TEST_F(JPEGImageTest, HeldBytesOutliveWritesToTheirStreams)
     stream.SetPosition(0);
     stream.WriteBuffer("\x00\x00", 2);
     stream.Memory()[original.size() / 2] ^= 0xFF;
-    EXPECT_EQ(Saved(image), original);
+    EXPECT_EQ(savedBytes(image), original);
 
     image.EnsureBitmap();
     image.Encode();
-    const Bytes encoded = Saved(image);
+    const Bytes encoded = savedBytes(image);
     TMemoryStream saved;
     image.SaveJpeg(saved);
     saved.Memory()[0] = 0;
     saved.SetPosition(saved.Size());
     saved.WriteBuffer("tail", 4);
-    EXPECT_EQ(Saved(image), encoded);
+    EXPECT_EQ(savedBytes(image), encoded);
     EXPECT_EQ(saved.Size(), static_cast<std::int64_t>(encoded.size()) + 4);
 }
 
@@ -605,11 +605,11 @@ TEST_F(JPEGImageTest, LargeBitmapsReusePooledPixelBuffers)
     EXPECT_EQ(pixelBufferPoolState().bytes, bufferBytes);
 
     auto first = std::make_unique<TJPEGImage>();
-    Load(*first, makeJpeg({.width = kW, .height = kH}));
+    load(*first, makeJpeg({.width = kW, .height = kH}));
     first->EnsureBitmap();
     EXPECT_EQ(first->Bitmap()->constBits(), buffer) << "the free buffer of that size is reused";
     EXPECT_EQ(pixelBufferPoolState().count, 0u);
-    ExpectQuadrants(*first->Bitmap(), false, 24);
+    expectQuadrants(*first->Bitmap(), false, 24);
 
     // A picture box's copy outlives the source and keeps the buffer.
     auto box = std::make_unique<TJPEGImage>();
@@ -618,13 +618,13 @@ TEST_F(JPEGImageTest, LargeBitmapsReusePooledPixelBuffers)
     ASSERT_NE(box->Bitmap(), nullptr);
     EXPECT_EQ(box->Bitmap()->constBits(), buffer);
     EXPECT_EQ(pixelBufferPoolState().count, 0u) << "still in use by the copy";
-    ExpectQuadrants(*box->Bitmap(), false, 24);
+    expectQuadrants(*box->Bitmap(), false, 24);
 
     // Writing to a copy of the bitmap moves the copy, never the shared pixels.
     QImage written = *box->Bitmap();
     written.setPixel(kW / 4, kH / 4, qRgb(0, 0, 0));
     EXPECT_NE(written.constBits(), buffer);
-    ExpectQuadrants(*box->Bitmap(), false, 24);
+    expectQuadrants(*box->Bitmap(), false, 24);
     written = QImage();
 
     box.reset();
@@ -638,8 +638,8 @@ TEST_F(JPEGImageTest, LargeBitmapsReusePooledPixelBuffers)
     ASSERT_NE(rst, segs.end());
     bad.insert(bad.begin() + static_cast<std::ptrdiff_t>(rst->offset), {0xFF, 0xC4, 0x00, 0x03, 0x00});
     TJPEGImage failed;
-    Load(failed, bad);
-    EXPECT_NE(JpegErrorOf([&] { failed.EnsureBitmap(); }), -1);
+    load(failed, bad);
+    EXPECT_NE(jpegErrorOf([&] { failed.EnsureBitmap(); }), -1);
     ASSERT_NE(failed.Bitmap(), nullptr);
     EXPECT_EQ(failed.Bitmap()->size(), QSize(kW, kH));
     EXPECT_EQ(failed.Bitmap()->constBits(), buffer);
@@ -650,11 +650,11 @@ TEST_F(JPEGImageTest, LargeBitmapsReusePooledPixelBuffers)
         QPainter painter(&canvas);
         failed.DrawTo(painter, QRect(0, 0, kW, kH));
     }
-    ExpectNear(PixelOf(canvas, kW / 4, 2), {255, 0, 0}, 24, "first rows of the failed decode");
+    expectNear(pixelOf(canvas, kW / 4, 2), {255, 0, 0}, 24, "first rows of the failed decode");
 
     // Small bitmaps stay plain heap images and leave the pool alone.
     TJPEGImage small;
-    Load(small, makeJpeg({}));
+    load(small, makeJpeg({}));
     small.EnsureBitmap();
     EXPECT_EQ(pixelBufferPoolState().count, 0u);
     releasePixelBuffers();
@@ -663,7 +663,7 @@ TEST_F(JPEGImageTest, LargeBitmapsReusePooledPixelBuffers)
 TEST_F(JPEGImageTest, DrawToCopiesPixelsAndScalesWithoutSmoothing)
 {
     TJPEGImage image;
-    Load(image, makeJpeg({.width = 32, .height = 32}));
+    load(image, makeJpeg({.width = 32, .height = 32}));
     QImage canvas(80, 80, QImage::Format_RGB32);
     canvas.fill(Qt::black);
     {
@@ -684,38 +684,38 @@ TEST_F(JPEGImageTest, DrawToCopiesPixelsAndScalesWithoutSmoothing)
 
 TEST_F(JPEGImageTest, PaletteOutputQuantizesAndReencodesExpanded)
 {
-    InitJPEGDefaults(8);
-    EXPECT_TRUE(JPEGDefaults().PaletteOutput);
+    initJpegDefaults(8);
+    EXPECT_TRUE(jpegDefaults().PaletteOutput);
     TJPEGImage image;
-    InitJPEGDefaults(24);
+    initJpegDefaults(24);
     EXPECT_TRUE(image.PaletteOutput()) << "settings are copied when the object is made";
-    EXPECT_FALSE(JPEGDefaults().PaletteOutput);
+    EXPECT_FALSE(jpegDefaults().PaletteOutput);
 
-    Load(image, makeJpeg({}));
+    load(image, makeJpeg({}));
     image.EnsureBitmap();
     const QImage& bitmap = *image.Bitmap();
     ASSERT_EQ(bitmap.format(), QImage::Format_Indexed8);
     EXPECT_GT(bitmap.colorTable().size(), 0);
     EXPECT_LE(bitmap.colorTable().size(), 236);
-    ExpectQuadrants(bitmap, false, 24);
+    expectQuadrants(bitmap, false, 24);
     image.Encode();
     EXPECT_EQ(image.Bitmap()->format(), QImage::Format_Indexed8);
     TJPEGImage result;
-    Load(result, Saved(image));
+    load(result, savedBytes(image));
     result.EnsureBitmap();
-    ExpectQuadrants(*result.Bitmap(), false, 40);
+    expectQuadrants(*result.Bitmap(), false, 40);
 
     // Four-component pictures decode to 24 bits even with palette output.
     image.SetPaletteOutput(true);
-    Load(image, makeJpeg({.coding = tools::Coding::CMYKAdobeInverted}));
+    load(image, makeJpeg({.coding = tools::Coding::CMYKAdobeInverted}));
     image.EnsureBitmap();
     EXPECT_EQ(image.Bitmap()->format(), QImage::Format_BGR888);
 }
 
 TEST_F(JPEGImageTest, DefaultsAndFormats)
 {
-    InitJPEGDefaults(32);
-    const TJPEGSettings& d = JPEGDefaults();
+    initJpegDefaults(32);
+    const TJPEGSettings& d = jpegDefaults();
     EXPECT_EQ(d.Quality, 90);
     EXPECT_FALSE(d.PaletteOutput);
     EXPECT_TRUE(d.Smoothing);
@@ -723,13 +723,13 @@ TEST_F(JPEGImageTest, DefaultsAndFormats)
     EXPECT_EQ(d.Scale, TJPEGScale::jsFullSize);
     TJPEGImage a;
     a.SetQuality(40);
-    EXPECT_EQ(JPEGDefaults().Quality, 90);
+    EXPECT_EQ(jpegDefaults().Quality, 90);
     EXPECT_EQ(TJPEGImage().Quality(), 90);
 
-    RegisterJPEGFormats();
-    RegisterJPEGFormats(); // registers once
+    registerJpegFormats();
+    registerJpegFormats(); // registers once
     std::vector<std::string> seen;
-    for (const auto& f : RegisteredPictureFormats())
+    for (const auto& f : registeredPictureFormats())
         seen.push_back(f.Extension + "=" + f.Description);
     const std::vector<std::string> expected = {"wmf=Metafiles", "emf=Enhanced Metafiles", "ico=Icons", "bmp=Bitmaps",
                                                "jpeg=JPEG Image File", "jpg=JPEG Image File"};
@@ -744,7 +744,7 @@ namespace {
 
 // ---- Decoding only the corner that a picture box shows ----
 
-QImage Canvas(QSize size)
+QImage blankCanvas(QSize size)
 {
     QImage canvas(size, QImage::Format_RGB32);
     canvas.fill(qRgb(0x12, 0x34, 0x56));
@@ -753,22 +753,22 @@ QImage Canvas(QSize size)
 
 // A part that a box keeps, drawn as the box draws it: at the top-left corner
 // of a canvas of the box's size.
-QImage OnCanvas(const QImage& part, QSize visible)
+QImage onCanvas(const QImage& part, QSize visible)
 {
-    QImage canvas = Canvas(visible);
+    QImage canvas = blankCanvas(visible);
     QPainter painter(&canvas);
     painter.drawImage(QPoint(0, 0), part);
     return canvas;
 }
 
 // The box's corner as a full decode shows it.
-QImage FullDecodeCorner(const Bytes& bytes, bool palette, QSize visible)
+QImage fullDecodeCorner(const Bytes& bytes, bool palette, QSize visible)
 {
     TJPEGImage image;
     image.SetPaletteOutput(palette);
-    Load(image, bytes);
+    load(image, bytes);
     image.EnsureBitmap();
-    QImage canvas = Canvas(visible);
+    QImage canvas = blankCanvas(visible);
     QPainter painter(&canvas);
     image.DrawTo(painter, QRect(0, 0, image.Width(), image.Height()));
     return canvas;
@@ -776,13 +776,13 @@ QImage FullDecodeCorner(const Bytes& bytes, bool palette, QSize visible)
 
 class CornerDecode : public ::testing::TestWithParam<tools::NamedRecipe> {
 protected:
-    void SetUp() override { InitJPEGDefaults(24); }
+    void SetUp() override { initJpegDefaults(24); }
 };
 
 // Sources with detail in every block (noise), so that any column or row
 // decoded differently shows; the sizes are odd, iMCU-aligned, larger and
 // smaller than the box.
-std::vector<tools::NamedRecipe> CornerSources()
+std::vector<tools::NamedRecipe> cornerSources()
 {
     std::vector<tools::NamedRecipe> list;
     auto add = [&](std::string name, JpegRecipe r) {
@@ -829,12 +829,12 @@ TEST_P(CornerDecode, ShowsThePixelsOfAFullDecode)
                          std::to_string(visible.height()));
             TJPEGImage box;
             box.SetPaletteOutput(palette);
-            Load(box, bytes);
+            load(box, bytes);
             // What a picture box keeps to show: the visible corner, 32-bit.
             const QImage kept = box.VisiblePart(visible);
             EXPECT_EQ(kept.format(), QImage::Format_RGB32);
             EXPECT_EQ(kept.size(), visible.boundedTo(QSize(recipe.width, recipe.height)));
-            ASSERT_EQ(OnCanvas(kept, visible), FullDecodeCorner(bytes, palette, visible));
+            ASSERT_EQ(onCanvas(kept, visible), fullDecodeCorner(bytes, palette, visible));
             EXPECT_EQ(box.Width(), recipe.width);
             EXPECT_EQ(box.Height(), recipe.height);
 
@@ -859,7 +859,7 @@ TEST_P(CornerDecode, ShowsThePixelsOfAFullDecode)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sources, CornerDecode, ::testing::ValuesIn(CornerSources()),
+INSTANTIATE_TEST_SUITE_P(Sources, CornerDecode, ::testing::ValuesIn(cornerSources()),
                          [](const auto& p) { return p.param.name; });
 
 // The part a box keeps shows the same pixels after the image object has gone
@@ -869,16 +869,16 @@ TEST_F(JPEGImageTest, VisiblePartOutlivesItsImage)
     const Bytes first = makeJpeg({.width = 640, .height = 480, .quality = 85, .noise = 40});
     const Bytes second = makeJpeg({.width = 640, .height = 480, .quality = 60, .noise = 90});
     const QSize box(313, 313);
-    const QImage expected = FullDecodeCorner(first, false, box);
+    const QImage expected = fullDecodeCorner(first, false, box);
     QImage part;
     {
         TJPEGImage image;
-        Load(image, first);
+        load(image, first);
         part = image.VisiblePart(box);
     }
     for (int i = 0; i < 3; ++i) {
         TJPEGImage next;
-        Load(next, second);
+        load(next, second);
         ASSERT_NE(next.VisiblePart(box), expected);
     }
     EXPECT_EQ(part, expected);
@@ -895,8 +895,8 @@ TEST_F(JPEGImageTest, CornerDecodeFailsAsAFullDecodeOnce)
         Bytes bytes;
     } table[] = {
         {"no_bytes", {}},
-        {"no_quant_table", WithoutSegments(makeJpeg({.width = 640, .height = 480}), 0xDB)},
-        {"over_the_memory_budget", Huge(65500, 65500)},
+        {"no_quant_table", withoutSegments(makeJpeg({.width = 640, .height = 480}), 0xDB)},
+        {"over_the_memory_budget", huge(65500, 65500)},
         {"too_many_scans", manyScans},
     };
     for (const auto& c : table) {
@@ -904,7 +904,7 @@ TEST_F(JPEGImageTest, CornerDecodeFailsAsAFullDecodeOnce)
         std::string full;
         {
             TJPEGImage whole;
-            Load(whole, c.bytes);
+            load(whole, c.bytes);
             try {
                 whole.EnsureBitmap();
             } catch (const Exception& e) {
@@ -914,7 +914,7 @@ TEST_F(JPEGImageTest, CornerDecodeFailsAsAFullDecodeOnce)
         ASSERT_FALSE(full.empty()) << "a full decode fails";
 
         TJPEGImage box;
-        Load(box, c.bytes);
+        load(box, c.bytes);
         std::string shown;
         try {
             (void)box.VisiblePart({313, 313});
@@ -929,13 +929,13 @@ TEST_F(JPEGImageTest, CornerDecodeFailsAsAFullDecodeOnce)
 
 // ---- The scan limit ----
 
-int ScanCount(const Bytes& jpeg)
+int scanCount(const Bytes& jpeg)
 {
     const auto segments = tools::listSegments(jpeg);
     return static_cast<int>(std::count_if(segments.begin(), segments.end(), [](const auto& s) { return s.marker == 0xDA; }));
 }
 
-std::string DecodeFailure(TJPEGImage& image)
+std::string decodeFailure(TJPEGImage& image)
 {
     try {
         image.EnsureBitmap();
@@ -955,19 +955,19 @@ TEST_F(JPEGImageTest, ProgressivePicturesDecodeUpToTheScanLimit)
     for (const int scans : {10, 60, 100, 101}) {
         SCOPED_TRACE(std::to_string(scans) + " scans");
         const Bytes bytes = scans == 10 ? makeJpeg({.progressive = true}) : makeJpeg({.scans = scans});
-        ASSERT_EQ(ScanCount(bytes), scans);
+        ASSERT_EQ(scanCount(bytes), scans);
         TJPEGImage image;
-        Load(image, bytes);
+        load(image, bytes);
         EXPECT_EQ(image.Width(), 64);
         EXPECT_TRUE(image.ProgressiveOutput());
         if (scans <= 100) {
-            EXPECT_EQ(DecodeFailure(image), "");
-            ExpectQuadrants(*image.Bitmap(), false, 24);
+            EXPECT_EQ(decodeFailure(image), "");
+            expectQuadrants(*image.Bitmap(), false, 24);
         } else {
-            EXPECT_EQ(DecodeFailure(image), kTooManyScans);
+            EXPECT_EQ(decodeFailure(image), kTooManyScans);
             ASSERT_NE(image.Bitmap(), nullptr);
             EXPECT_TRUE(image.Bitmap()->isNull());
-            EXPECT_EQ(DecodeFailure(image), "");
+            EXPECT_EQ(decodeFailure(image), "");
         }
     }
 }
@@ -979,15 +979,15 @@ TEST_F(JPEGImageTest, ProgressivePicturesDecodeUpToTheScanLimit)
 TEST_F(JPEGImageTest, ManyThousandScansFailFast)
 {
     const Bytes bomb = tools::repeatLastScan(makeJpeg({.width = 2048, .height = 2048, .progressive = true}), 5000);
-    ASSERT_GT(ScanCount(bomb), 5000);
+    ASSERT_GT(scanCount(bomb), 5000);
     ASSERT_LT(bomb.size(), 400000u);
     test::Watchdog guard("decoding a picture of 5000 scans", std::chrono::seconds(30));
     TJPEGImage image;
-    Load(image, bomb);
+    load(image, bomb);
     EXPECT_EQ(image.Width(), 2048);
-    EXPECT_EQ(DecodeFailure(image), kTooManyScans);
+    EXPECT_EQ(decodeFailure(image), kTooManyScans);
     TJPEGImage box;
-    Load(box, bomb);
+    load(box, bomb);
     try {
         (void)box.VisiblePart({313, 313});
         ADD_FAILURE() << "the box's decode went through";

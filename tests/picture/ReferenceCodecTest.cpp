@@ -36,7 +36,7 @@ void PrintTo(const ReferenceCase& c, std::ostream* os)
 // Every source layout that decodes to gray or RGB, and a progressive picture
 // cut short after two scans (where block smoothing acts), each colour source
 // with and without palette output.
-std::vector<ReferenceCase> ReferenceCases()
+std::vector<ReferenceCase> referenceCases()
 {
     std::vector<tools::NamedRecipe> sources;
     for (const tools::NamedRecipe& s : tools::standardRecipes()) {
@@ -56,7 +56,7 @@ std::vector<ReferenceCase> ReferenceCases()
 
 // The bitmap's pixels as red, green and blue samples; palette indices through
 // the palette.
-Samples SamplesOf(const QImage& bitmap)
+Samples samplesOf(const QImage& bitmap)
 {
     Samples s {bitmap.width(), bitmap.height(), 3, {}};
     s.data.reserve(static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.height) * 3);
@@ -69,7 +69,7 @@ Samples SamplesOf(const QImage& bitmap)
     return s;
 }
 
-Bytes Reencoded(TJPEGImage& image)
+Bytes reencoded(TJPEGImage& image)
 {
     image.Encode();
     TMemoryStream out;
@@ -77,7 +77,7 @@ Bytes Reencoded(TJPEGImage& image)
     return Bytes(out.Memory(), out.Memory() + out.Size());
 }
 
-void Load(TJPEGImage& image, const Bytes& bytes)
+void load(TJPEGImage& image, const Bytes& bytes)
 {
     TMemoryStream in;
     in.WriteBuffer(bytes.data(), bytes.size());
@@ -87,7 +87,7 @@ void Load(TJPEGImage& image, const Bytes& bytes)
 
 class ReencodeLikeLibjpegTurbo : public ::testing::TestWithParam<ReferenceCase> {
 protected:
-    void SetUp() override { InitJPEGDefaults(24); }
+    void SetUp() override { initJpegDefaults(24); }
 };
 
 TEST_P(ReencodeLikeLibjpegTurbo, BitmapIsDjpegsPictureAndBytesAreCjpegsEncoding)
@@ -97,38 +97,38 @@ TEST_P(ReencodeLikeLibjpegTurbo, BitmapIsDjpegsPictureAndBytesAreCjpegsEncoding)
     TJPEGImage image;
     image.SetPaletteOutput(c.paletteOutput);
     image.SetQuality(40);
-    Load(image, source);
+    load(image, source);
     image.EnsureBitmap();
     ASSERT_NE(image.Bitmap(), nullptr);
     const bool quantized = c.paletteOutput || c.recipe.coding == tools::Coding::Gray;
     EXPECT_EQ(image.Bitmap()->format(), quantized ? QImage::Format_Indexed8 : QImage::Format_BGR888);
 
     const Samples reference = toRgb(djpegDecode(source, c.paletteOutput));
-    const std::string pixels = firstDifference(SamplesOf(*image.Bitmap()), reference);
+    const std::string pixels = firstDifference(samplesOf(*image.Bitmap()), reference);
     EXPECT_TRUE(pixels.empty()) << "decoded bitmap against djpeg: " << pixels;
 
-    const Bytes encoded = Reencoded(image);
+    const Bytes encoded = reencoded(image);
     const std::string bytes = firstDifference(encoded, cjpegEncode(reference, 40, readLayout(source).multipleScans()));
     EXPECT_TRUE(bytes.empty()) << "re-encoded bytes against cjpeg: " << bytes;
 }
 
-INSTANTIATE_TEST_SUITE_P(Sources, ReencodeLikeLibjpegTurbo, ::testing::ValuesIn(ReferenceCases()),
+INSTANTIATE_TEST_SUITE_P(Sources, ReencodeLikeLibjpegTurbo, ::testing::ValuesIn(referenceCases()),
                          [](const auto& p) { return p.param.name; });
 
 // Quality is clamped to 1..100 and the quantization tables kept within 8 bits
 // (force-baseline): both show only away from quality 40.
 TEST(EncodeQualityLikeCjpeg, LowAndOutOfRangeQualities)
 {
-    InitJPEGDefaults(24);
+    initJpegDefaults(24);
     const Bytes source = tools::makeJpeg({});
     for (const int quality : {10, 0, 250}) {
         SCOPED_TRACE("quality " + std::to_string(quality));
         TJPEGImage image;
         image.SetQuality(quality);
-        Load(image, source);
+        load(image, source);
         image.EnsureBitmap();
         const Bytes expected = cjpegEncode(toRgb(djpegDecode(source, false)), quality, false);
-        const std::string bytes = firstDifference(Reencoded(image), expected);
+        const std::string bytes = firstDifference(reencoded(image), expected);
         EXPECT_TRUE(bytes.empty()) << "re-encoded bytes against cjpeg: " << bytes;
     }
 }

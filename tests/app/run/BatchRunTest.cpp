@@ -353,7 +353,7 @@ TEST_F(Reentry, ClickOnRunDuringARunNestsAndTheWindowEndsWithTheNestedFigures)
     int nestedClicks = 0;
     whileRunning([&] {
         ++nestedClicks;
-        test::Click(form->btnRun);
+        test::click(form->btnRun);
     });
     run();
     EXPECT_TRUE(sawRunning);

@@ -91,7 +91,7 @@ TEST_F(NestedFailure, TheOuterRunGoesOnAfterTheFailingRowWithoutTheCloseGuard)
     std::optional<bool> closedDuringOuter;
     std::string progressAfterNested;
     afterFirstJpgRow(*form, [&] {
-        test::Click(form->btnRun); // returns when the nested run has failed
+        test::click(form->btnRun); // returns when the nested run has failed
         runningAfterNested = running();
         progressAfterNested = caption(form->lblProgress);
         QMetaObject::invokeMethod(

@@ -62,14 +62,14 @@ protected:
     {
         ASSERT_GT(QGuiApplication::primaryScreen()->depth(), 8) << "reencode() decodes as on a screen of over 8 bits";
         db.writeSettings(settings.path());
-        DwindleConfig config = test::TestConfig(settings.path());
+        DwindleConfig config = test::testConfig(settings.path());
         config.lockTimeoutSeconds = lockTimeoutSeconds;
-        form = test::ShowWindow(config);
-        test::Click(form->btnConnect);
+        form = test::showWindow(config);
+        test::click(form->btnConnect);
         ASSERT_TRUE(watcher.boxes().empty()) << watcher.boxes().front().text.toStdString();
         ASSERT_TRUE(form->btnRun->isEnabled());
     }
-    void run() { test::Click(form->btnRun); }
+    void run() { test::click(form->btnRun); }
     bool running() const { return TfrmDwindleTestAccess::Running(*form); }
     // The program's normal end: the window goes, and with it the transaction
     // (committed) and then the connection.

@@ -136,7 +136,7 @@ TEST_F(RunPaint, RepaintShowsEachRowsLabelsAndPictures)
 TEST(PictureBoxPaint, ShowsThePicturesCornerAndTheWindowsColourAroundIt)
 {
     tools::TempDir settings;
-    auto form = ShowWindow(TestConfig(settings.path()));
+    auto form = showWindow(testConfig(settings.path()));
     TImage* box = form->imgShrunk;
     const QColor face = form->palette().color(QPalette::Window);
     const Bytes large = portrait(81, 90, 1.0), small = portrait(82, 90, 1.0, 100, 80);

@@ -45,43 +45,43 @@ void ModalAnswer::poll()
     }
 }
 
-std::unique_ptr<ModalAnswer> WhenFileDialogOpens(std::function<void(QFileDialog*)> answer)
+std::unique_ptr<ModalAnswer> whenFileDialogOpens(std::function<void(QFileDialog*)> answer)
 {
     return std::make_unique<ModalAnswer>([](QWidget* w) { return qobject_cast<QFileDialog*>(w) != nullptr; },
                                          [answer](QWidget* w) { answer(qobject_cast<QFileDialog*>(w)); });
 }
 
-std::unique_ptr<ModalAnswer> WhenInputBoxOpens(std::function<void(QInputDialog*)> answer)
+std::unique_ptr<ModalAnswer> whenInputBoxOpens(std::function<void(QInputDialog*)> answer)
 {
     return std::make_unique<ModalAnswer>([](QWidget* w) { return qobject_cast<QInputDialog*>(w) != nullptr; },
                                          [answer](QWidget* w) { answer(qobject_cast<QInputDialog*>(w)); });
 }
 
-std::unique_ptr<ModalAnswer> WhenPreviewWindowOpens(std::function<void(QDialog*)> answer)
+std::unique_ptr<ModalAnswer> whenPreviewWindowOpens(std::function<void(QDialog*)> answer)
 {
     return std::make_unique<ModalAnswer>(
         [](QWidget* w) { return w->objectName() == QLatin1String("picturePreviewWindow"); },
         [answer](QWidget* w) { answer(qobject_cast<QDialog*>(w)); });
 }
 
-QLineEdit* FileNameEdit(QFileDialog* dialog)
+QLineEdit* fileNameEdit(QFileDialog* dialog)
 {
     return dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
 }
 
-QComboBox* FilterCombo(QFileDialog* dialog)
+QComboBox* filterCombo(QFileDialog* dialog)
 {
     return dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
 }
 
-QLineEdit* InputEdit(QInputDialog* box)
+QLineEdit* inputEdit(QInputDialog* box)
 {
     return box->findChild<QLineEdit*>();
 }
 
-void TypeFileNameAndOpen(QFileDialog* dialog, const QString& text)
+void typeFileNameAndOpen(QFileDialog* dialog, const QString& text)
 {
-    QLineEdit* edit = FileNameEdit(dialog);
+    QLineEdit* edit = fileNameEdit(dialog);
     ASSERT_NE(edit, nullptr);
     // A user types into the field of the active dialog: with the focus
     // elsewhere, Qt's dialog rewrites the field from the list's selection.
@@ -98,9 +98,9 @@ void TypeFileNameAndOpen(QFileDialog* dialog, const QString& text)
     QTest::keyClick(edit, Qt::Key_Return);
 }
 
-void ChooseFilterEntry(QFileDialog* dialog, int zeroBasedIndex)
+void chooseFilterEntry(QFileDialog* dialog, int zeroBasedIndex)
 {
-    QComboBox* combo = FilterCombo(dialog);
+    QComboBox* combo = filterCombo(dialog);
     ASSERT_NE(combo, nullptr);
     QTest::keyClick(combo, Qt::Key_Home);
     for (int i = 0; i < zeroBasedIndex; ++i)
@@ -108,9 +108,9 @@ void ChooseFilterEntry(QFileDialog* dialog, int zeroBasedIndex)
     ASSERT_EQ(combo->currentIndex(), zeroBasedIndex);
 }
 
-void TypeAnswerAndConfirm(QInputDialog* box, const QString& text)
+void typeAnswerAndConfirm(QInputDialog* box, const QString& text)
 {
-    QLineEdit* edit = InputEdit(box);
+    QLineEdit* edit = inputEdit(box);
     ASSERT_NE(edit, nullptr);
     // The box opens with its text selected, so typing replaces it; an empty
     // answer is a Backspace over the selection.
@@ -121,7 +121,7 @@ void TypeAnswerAndConfirm(QInputDialog* box, const QString& text)
     QTest::keyClick(edit, Qt::Key_Return);
 }
 
-bool WaitFor(const std::function<bool()>& condition, int timeoutMs)
+bool waitFor(const std::function<bool()>& condition, int timeoutMs)
 {
     QDeadlineTimer deadline(timeoutMs);
     while (!condition()) {

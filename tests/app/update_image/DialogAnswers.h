@@ -33,8 +33,8 @@ public:
     ModalAnswer(std::function<bool(QWidget*)> accept, std::function<void(QWidget*)> answer);
     ~ModalAnswer() override;
 
-    bool Answered() const noexcept { return answered_; }
-    void Cancel() { timer_.stop(); }
+    bool answered() const noexcept { return answered_; }
+    void cancel() { timer_.stop(); }
 
 private:
     void poll();
@@ -45,24 +45,24 @@ private:
     bool answered_ = false;
 };
 
-std::unique_ptr<ModalAnswer> WhenFileDialogOpens(std::function<void(QFileDialog*)> answer);
-std::unique_ptr<ModalAnswer> WhenInputBoxOpens(std::function<void(QInputDialog*)> answer);
+std::unique_ptr<ModalAnswer> whenFileDialogOpens(std::function<void(QFileDialog*)> answer);
+std::unique_ptr<ModalAnswer> whenInputBoxOpens(std::function<void(QInputDialog*)> answer);
 // The preview window of the open-picture dialog.
-std::unique_ptr<ModalAnswer> WhenPreviewWindowOpens(std::function<void(QDialog*)> answer);
+std::unique_ptr<ModalAnswer> whenPreviewWindowOpens(std::function<void(QDialog*)> answer);
 
 // Parts of Qt's own file dialog that a user works with.
-QLineEdit* FileNameEdit(QFileDialog* dialog);
-QComboBox* FilterCombo(QFileDialog* dialog);
-QLineEdit* InputEdit(QInputDialog* box);
+QLineEdit* fileNameEdit(QFileDialog* dialog);
+QComboBox* filterCombo(QFileDialog* dialog);
+QLineEdit* inputEdit(QInputDialog* box);
 
 // Types text into the file name field (replacing what it holds) and presses Enter.
-void TypeFileNameAndOpen(QFileDialog* dialog, const QString& text);
+void typeFileNameAndOpen(QFileDialog* dialog, const QString& text);
 // Selects a filter entry with the keyboard, as a user does.
-void ChooseFilterEntry(QFileDialog* dialog, int zeroBasedIndex);
+void chooseFilterEntry(QFileDialog* dialog, int zeroBasedIndex);
 // Types text into the input box (replacing the selected "0") and presses Enter.
-void TypeAnswerAndConfirm(QInputDialog* box, const QString& text);
+void typeAnswerAndConfirm(QInputDialog* box, const QString& text);
 
 // Processes events until condition holds or timeoutMs pass; returns condition().
-bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 5000);
+bool waitFor(const std::function<bool()>& condition, int timeoutMs = 5000);
 
 } // namespace dwindle::test

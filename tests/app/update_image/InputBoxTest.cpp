@@ -25,9 +25,9 @@ namespace {
 
 QString ask(const std::function<void(QInputDialog*)>& answer)
 {
-    auto watch = WhenInputBoxOpens(answer);
+    auto watch = whenInputBoxOpens(answer);
     const QString result = InputBox("ImageID to Update", "ImageId", "0", nullptr);
-    EXPECT_TRUE(watch->Answered());
+    EXPECT_TRUE(watch->answered());
     return result;
 }
 
@@ -42,7 +42,7 @@ TEST(InputBox, OpensWithCaptionPromptAndTheDefaultSelected)
     ask([](QInputDialog* box) {
         EXPECT_EQ(box->windowTitle(), "ImageID to Update");
         EXPECT_EQ(box->labelText(), "ImageId");
-        QLineEdit* edit = InputEdit(box);
+        QLineEdit* edit = inputEdit(box);
         ASSERT_NE(edit, nullptr);
         EXPECT_EQ(edit->text(), "0");
         EXPECT_EQ(edit->selectedText(), "0");
@@ -77,36 +77,36 @@ TEST_P(InputBoxAnswers, GivesTheTextAfterOkAndTheDefaultOtherwise)
 INSTANTIATE_TEST_SUITE_P(
     Ways, InputBoxAnswers,
     ::testing::Values(
-        Answer{"TypedAndEnter", [](QInputDialog* b) { TypeAnswerAndConfirm(b, "17"); }, "17"},
-        Answer{"EnterKeepsTheDefault", [](QInputDialog* b) { QTest::keyClick(InputEdit(b), Qt::Key_Return); }, "0"},
-        Answer{"EmptiedAndEnter", [](QInputDialog* b) { TypeAnswerAndConfirm(b, ""); }, ""},
-        Answer{"TrailingBlankKept", [](QInputDialog* b) { TypeAnswerAndConfirm(b, "7 "); }, "7 "},
+        Answer{"TypedAndEnter", [](QInputDialog* b) { typeAnswerAndConfirm(b, "17"); }, "17"},
+        Answer{"EnterKeepsTheDefault", [](QInputDialog* b) { QTest::keyClick(inputEdit(b), Qt::Key_Return); }, "0"},
+        Answer{"EmptiedAndEnter", [](QInputDialog* b) { typeAnswerAndConfirm(b, ""); }, ""},
+        Answer{"TrailingBlankKept", [](QInputDialog* b) { typeAnswerAndConfirm(b, "7 "); }, "7 "},
         Answer{"OkClicked",
                [](QInputDialog* b) {
-                   QTest::keyClicks(InputEdit(b), "42");
+                   QTest::keyClicks(inputEdit(b), "42");
                    QTest::mouseClick(button(b, QDialogButtonBox::Ok), Qt::LeftButton);
                },
                "42"},
         Answer{"CancelClicked",
                [](QInputDialog* b) {
-                   QTest::keyClicks(InputEdit(b), "42");
+                   QTest::keyClicks(inputEdit(b), "42");
                    QTest::mouseClick(button(b, QDialogButtonBox::Cancel), Qt::LeftButton);
                },
                "0"},
         Answer{"Escape",
                [](QInputDialog* b) {
-                   QTest::keyClicks(InputEdit(b), "42");
-                   QTest::keyClick(InputEdit(b), Qt::Key_Escape);
+                   QTest::keyClicks(inputEdit(b), "42");
+                   QTest::keyClick(inputEdit(b), Qt::Key_Escape);
                },
                "0"},
         Answer{"CloseBox",
                [](QInputDialog* b) {
-                   QTest::keyClicks(InputEdit(b), "42");
+                   QTest::keyClicks(inputEdit(b), "42");
                    b->close();
                },
                "0"},
         Answer{"At most 255 characters",
-               [](QInputDialog* b) { TypeAnswerAndConfirm(b, QString(300, '9')); }, QString(255, '9')}),
+               [](QInputDialog* b) { typeAnswerAndConfirm(b, QString(300, '9')); }, QString(255, '9')}),
     [](const auto& p) {
         QString name = p.param.name;
         return name.remove(' ').toStdString();

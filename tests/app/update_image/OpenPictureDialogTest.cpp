@@ -50,14 +50,14 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir_.isValid());
-        WriteJpegFile(path("a.jpg"), 40, 30);
-        WriteJpegFile(path("b.jpeg"), 16, 64);
-        WriteImageFile(path("c.bmp"), 20, 10, "BMP");
-        WriteImageFile(path("d.ico"), 32, 32, "ICO");
-        WriteBytes(path("e.emf"), QByteArray(64, '\1'));
-        WriteBytes(path("f.wmf"), QByteArray(64, '\2'));
-        WriteBytes(path("g.txt"), "text");
-        WriteBytes(path("bad.jpg"), "not a picture at all");
+        writeJpegFile(path("a.jpg"), 40, 30);
+        writeJpegFile(path("b.jpeg"), 16, 64);
+        writeImageFile(path("c.bmp"), 20, 10, "BMP");
+        writeImageFile(path("d.ico"), 32, 32, "ICO");
+        writeBytes(path("e.emf"), QByteArray(64, '\1'));
+        writeBytes(path("f.wmf"), QByteArray(64, '\2'));
+        writeBytes(path("g.txt"), "text");
+        writeBytes(path("bad.jpg"), "not a picture at all");
     }
 
     QString path(const QString& name) const { return QDir(dir_.path()).absoluteFilePath(name); }
@@ -107,8 +107,8 @@ TEST_F(OpenPictureDialogTest, EveryEntryShowsItsTextAndFiltersByItsPatterns)
     };
     TOpenPictureDialog dialog(nullptr);
     dialog.SetFileName(path("a.jpg")); // opens in the fixture's folder
-    auto answer = WhenFileDialogOpens([&](QFileDialog* fd) {
-        QComboBox* combo = FilterCombo(fd);
+    auto answer = whenFileDialogOpens([&](QFileDialog* fd) {
+        QComboBox* combo = filterCombo(fd);
         ASSERT_NE(combo, nullptr);
         QStringList shown;
         for (int i = 0; i < combo->count(); ++i)
@@ -116,14 +116,14 @@ TEST_F(OpenPictureDialogTest, EveryEntryShowsItsTextAndFiltersByItsPatterns)
         EXPECT_EQ(shown, kShownFilters);
         EXPECT_EQ(combo->currentIndex(), 0);
         for (int i = 0; i < expected.size(); ++i) {
-            ChooseFilterEntry(fd, i);
-            EXPECT_TRUE(WaitFor([&] { return listedFiles(fd) == expected[i]; }))
+            chooseFilterEntry(fd, i);
+            EXPECT_TRUE(waitFor([&] { return listedFiles(fd) == expected[i]; }))
                 << "entry " << i + 1 << " lists " << QStringList(listedFiles(fd).values()).join(' ').toStdString();
         }
         fd->reject();
     });
     EXPECT_FALSE(dialog.Execute());
-    EXPECT_TRUE(answer->Answered());
+    EXPECT_TRUE(answer->answered());
 }
 
 // Two confirmed uses and a cancelled one between others: each use starts with
@@ -132,38 +132,38 @@ TEST_F(OpenPictureDialogTest, RemembersFileAndEntryOfTheLastConfirmedUse)
 {
     TOpenPictureDialog dialog(nullptr);
 
-    auto first = WhenFileDialogOpens([&](QFileDialog* fd) {
-        EXPECT_EQ(FilterCombo(fd)->currentIndex(), 0);
-        EXPECT_TRUE(FileNameEdit(fd)->text().isEmpty());
-        ChooseFilterEntry(fd, 3); // Bitmaps
-        TypeFileNameAndOpen(fd, path("c.bmp"));
+    auto first = whenFileDialogOpens([&](QFileDialog* fd) {
+        EXPECT_EQ(filterCombo(fd)->currentIndex(), 0);
+        EXPECT_TRUE(fileNameEdit(fd)->text().isEmpty());
+        chooseFilterEntry(fd, 3); // Bitmaps
+        typeFileNameAndOpen(fd, path("c.bmp"));
     });
     ASSERT_TRUE(dialog.Execute());
-    EXPECT_TRUE(first->Answered());
+    EXPECT_TRUE(first->answered());
     EXPECT_EQ(dialog.FileName(), path("c.bmp"));
     EXPECT_EQ(dialog.FilterIndex(), 4);
 
     auto opensAsConfirmed = [&](QFileDialog* fd) {
-        EXPECT_EQ(FilterCombo(fd)->currentText(), "Bitmaps (*.bmp)");
-        EXPECT_EQ(FileNameEdit(fd)->text(), "c.bmp");
+        EXPECT_EQ(filterCombo(fd)->currentText(), "Bitmaps (*.bmp)");
+        EXPECT_EQ(fileNameEdit(fd)->text(), "c.bmp");
         EXPECT_EQ(QDir(fd->directory()).absolutePath(), QDir(dir_.path()).absolutePath());
     };
-    auto cancelled = WhenFileDialogOpens([&](QFileDialog* fd) {
+    auto cancelled = whenFileDialogOpens([&](QFileDialog* fd) {
         opensAsConfirmed(fd);
-        ChooseFilterEntry(fd, 1);
-        FileNameEdit(fd)->setText("a.jpg");
+        chooseFilterEntry(fd, 1);
+        fileNameEdit(fd)->setText("a.jpg");
         QTest::keyClick(fd, Qt::Key_Escape);
     });
     EXPECT_FALSE(dialog.Execute());
-    EXPECT_TRUE(cancelled->Answered());
+    EXPECT_TRUE(cancelled->answered());
     EXPECT_EQ(dialog.FileName(), path("c.bmp"));
     EXPECT_EQ(dialog.FilterIndex(), 4);
 
     // A typed name of a file that does not exist is returned as it is.
-    auto third = WhenFileDialogOpens([&](QFileDialog* fd) {
+    auto third = whenFileDialogOpens([&](QFileDialog* fd) {
         opensAsConfirmed(fd);
-        ChooseFilterEntry(fd, 2);
-        TypeFileNameAndOpen(fd, "missing.jpeg");
+        chooseFilterEntry(fd, 2);
+        typeFileNameAndOpen(fd, "missing.jpeg");
     });
     ASSERT_TRUE(dialog.Execute());
     EXPECT_EQ(dialog.FileName(), path("missing.jpeg"));
@@ -186,7 +186,7 @@ TEST_P(PreviewPaneTest, ShowsThePictureOfTheSelectedFile)
     const PreviewCase& c = GetParam();
     TOpenPictureDialog dialog(nullptr);
     dialog.SetFileName(path("g.txt"));
-    auto answer = WhenFileDialogOpens([&](QFileDialog* fd) {
+    auto answer = whenFileDialogOpens([&](QFileDialog* fd) {
         auto* caption = fd->findChild<QLabel*>("picturePreviewLabel");
         auto* button = fd->findChild<QPushButton*>("picturePreviewButton");
         auto* pane = fd->findChild<TPicturePane*>("picturePreviewImage");
@@ -195,7 +195,7 @@ TEST_P(PreviewPaneTest, ShowsThePictureOfTheSelectedFile)
         EXPECT_FALSE(button->isEnabled());
         EXPECT_EQ(button->toolTip(), "Preview");
 
-        FileNameEdit(fd)->setText(QString::fromLatin1(c.file));
+        fileNameEdit(fd)->setText(QString::fromLatin1(c.file));
         EXPECT_EQ(caption->text(), QString::fromLatin1(c.caption));
         EXPECT_EQ(pane->Picture().isNull(), c.picture.isEmpty());
         EXPECT_EQ(pane->Picture().size(), c.picture.isEmpty() ? QSize(0, 0) : c.picture);
@@ -212,7 +212,7 @@ TEST_P(PreviewPaneTest, ShowsThePictureOfTheSelectedFile)
         fd->reject();
     });
     dialog.Execute();
-    EXPECT_TRUE(answer->Answered());
+    EXPECT_TRUE(answer->answered());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -243,34 +243,34 @@ TEST_F(OpenPictureDialogTest, PreviewWindowOpensFromButtonAndDoubleClick)
         EXPECT_EQ(pane->Picture().size(), QSize(40, 30));
         QTest::keyClick(window, Qt::Key_Escape);
     };
-    auto answer = WhenFileDialogOpens([&](QFileDialog* fd) {
+    auto answer = whenFileDialogOpens([&](QFileDialog* fd) {
         auto* button = fd->findChild<QPushButton*>("picturePreviewButton");
         auto* pane = fd->findChild<TPicturePane*>("picturePreviewImage");
         ASSERT_TRUE(button && pane);
         ASSERT_TRUE(button->isEnabled());
         {
-            auto preview = WhenPreviewWindowOpens(checkAndEscape);
+            auto preview = whenPreviewWindowOpens(checkAndEscape);
             QTest::mouseClick(button, Qt::LeftButton);
-            EXPECT_TRUE(preview->Answered());
+            EXPECT_TRUE(preview->answered());
         }
         {
-            auto preview = WhenPreviewWindowOpens(checkAndEscape);
+            auto preview = whenPreviewWindowOpens(checkAndEscape);
             QTest::mouseDClick(pane, Qt::LeftButton, {}, pane->rect().center());
-            EXPECT_TRUE(preview->Answered());
+            EXPECT_TRUE(preview->answered());
         }
         fd->reject();
     });
     dialog.Execute();
-    EXPECT_TRUE(answer->Answered());
+    EXPECT_TRUE(answer->answered());
     EXPECT_EQ(opened, 2);
 }
 
 TEST(PreviewWindowSize, PictureWithTenPixelsToSpareAtMostThreeQuartersOfTheMonitor)
 {
-    EXPECT_EQ(PreviewWindowSize({40, 30}, {1024, 768}), QSize(50, 40));
-    EXPECT_EQ(PreviewWindowSize({2000, 100}, {1024, 768}), QSize(768, 110));
-    EXPECT_EQ(PreviewWindowSize({100, 3000}, {1024, 768}), QSize(110, 576));
-    EXPECT_EQ(PreviewWindowSize({5000, 5000}, {1920, 1080}), QSize(1440, 810));
+    EXPECT_EQ(previewWindowSize({40, 30}, {1024, 768}), QSize(50, 40));
+    EXPECT_EQ(previewWindowSize({2000, 100}, {1024, 768}), QSize(768, 110));
+    EXPECT_EQ(previewWindowSize({100, 3000}, {1024, 768}), QSize(110, 576));
+    EXPECT_EQ(previewWindowSize({5000, 5000}, {1920, 1080}), QSize(1440, 810));
 }
 
 // Selecting something that is not a regular file, under a picture's
@@ -286,26 +286,26 @@ TEST(PreviewOfSpecialFiles, ShowsNone)
     ASSERT_TRUE(QFile::link("/dev/zero", folder.absoluteFilePath("zero.jpg")));
     ASSERT_TRUE(QFile::link("/dev/urandom", folder.absoluteFilePath("random.bmp")));
     ASSERT_TRUE(folder.mkdir("folder.jpeg"));
-    WriteJpegFile(folder.absoluteFilePath("real.jpg"), 40, 30);
+    writeJpegFile(folder.absoluteFilePath("real.jpg"), 40, 30);
     const QStringList names = {"pipe.jpg", "zero.jpg", "random.bmp", "folder.jpeg"};
 
     for (const QString& name : names) {
         test::Watchdog guard("preview of " + name.toStdString(), std::chrono::seconds(20));
-        EXPECT_TRUE(LoadPreviewPicture(folder.absoluteFilePath(name)).isNull()) << name.toStdString();
+        EXPECT_TRUE(loadPreviewPicture(folder.absoluteFilePath(name)).isNull()) << name.toStdString();
     }
 
     TOpenPictureDialog dialog(nullptr);
     dialog.SetFileName(folder.absoluteFilePath("real.jpg"));
-    auto answer = WhenFileDialogOpens([&](QFileDialog* fd) {
+    auto answer = whenFileDialogOpens([&](QFileDialog* fd) {
         auto* caption = fd->findChild<QLabel*>("picturePreviewLabel");
         auto* button = fd->findChild<QPushButton*>("picturePreviewButton");
         auto* pane = fd->findChild<TPicturePane*>("picturePreviewImage");
         ASSERT_TRUE(caption && button && pane);
         for (const QString& name : names) {
-            FileNameEdit(fd)->setText("real.jpg");
+            fileNameEdit(fd)->setText("real.jpg");
             ASSERT_EQ(caption->text(), " (40x30)");
             test::Watchdog guard("the dialog's preview of " + name.toStdString(), std::chrono::seconds(20));
-            FileNameEdit(fd)->setText(name);
+            fileNameEdit(fd)->setText(name);
             EXPECT_EQ(caption->text(), "Picture:") << name.toStdString();
             EXPECT_TRUE(pane->Picture().isNull()) << name.toStdString();
             EXPECT_FALSE(button->isEnabled()) << name.toStdString();
@@ -313,7 +313,7 @@ TEST(PreviewOfSpecialFiles, ShowsNone)
         fd->reject();
     });
     dialog.Execute();
-    EXPECT_TRUE(answer->Answered());
+    EXPECT_TRUE(answer->answered());
 }
 
 } // namespace

@@ -23,7 +23,7 @@ QImage noise(int width, int height, int seed)
 
 } // namespace
 
-QByteArray MakeJpegBytes(int width, int height, int seed)
+QByteArray makeJpegBytes(int width, int height, int seed)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -32,26 +32,26 @@ QByteArray MakeJpegBytes(int width, int height, int seed)
     return bytes;
 }
 
-QByteArray WriteJpegFile(const QString& path, int width, int height, int seed)
+QByteArray writeJpegFile(const QString& path, int width, int height, int seed)
 {
-    const QByteArray bytes = MakeJpegBytes(width, height, seed);
-    WriteBytes(path, bytes);
+    const QByteArray bytes = makeJpegBytes(width, height, seed);
+    writeBytes(path, bytes);
     return bytes;
 }
 
-void WriteImageFile(const QString& path, int width, int height, const char* format)
+void writeImageFile(const QString& path, int width, int height, const char* format)
 {
     EXPECT_TRUE(noise(width, height, 7).save(path, format)) << path.toStdString();
 }
 
-void WriteBytes(const QString& path, const QByteArray& bytes)
+void writeBytes(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
     ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
-QByteArray ReadBytes(const QString& path)
+QByteArray readBytes(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))

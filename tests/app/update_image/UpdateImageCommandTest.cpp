@@ -55,7 +55,7 @@ std::string storedType(const TestDatabase& db, std::int32_t imageId)
 {
     TIBDatabase connection("dbCheck");
     connection.SetDatabaseName(db.connectionString());
-    connection.SetParams(CredentialParams());
+    connection.SetParams(credentialParams());
     connection.SetConnected(true);
     TIBTransaction transaction(&connection, "trCheck");
     TIBQuery query("qryType", &connection, &transaction,
@@ -134,12 +134,12 @@ protected:
         db_.addPortrait(4, "Di", "Dunn", -7, originalMinus7_);
         db_.writeSettings(settings_.path());
         watcher_.setDialogHandler([this](QWidget* w) { answerDialog(w); });
-        form_ = ShowWindow(TestConfig(settings_.path()));
+        form_ = showWindow(testConfig(settings_.path()));
     }
 
     void connect()
     {
-        Click(form_->btnConnect);
+        click(form_->btnConnect);
         ASSERT_TRUE(watcher_.boxes().empty()) << watcher_.boxes().front().text.toStdString();
         ASSERT_FALSE(form_->btnConnect->isEnabled());
     }
@@ -151,12 +151,12 @@ protected:
     // the input box (nullopt: Escape).
     void answerWith(const QString& file, std::optional<QString> id)
     {
-        onFileDialog = [file](QFileDialog* d) { TypeFileNameAndOpen(d, file); };
+        onFileDialog = [file](QFileDialog* d) { typeFileNameAndOpen(d, file); };
         onInputBox = [id](QInputDialog* b) {
             if (id)
-                TypeAnswerAndConfirm(b, *id);
+                typeAnswerAndConfirm(b, *id);
             else
-                QTest::keyClick(InputEdit(b), Qt::Key_Escape);
+                QTest::keyClick(inputEdit(b), Qt::Key_Escape);
         };
     }
 
@@ -203,7 +203,7 @@ private:
                 onFileDialog(fd);
         } else if (auto* box = qobject_cast<QInputDialog*>(w)) {
             ++inputBoxes;
-            inputBoxSelection = InputEdit(box) ? InputEdit(box)->selectedText() : QString();
+            inputBoxSelection = inputEdit(box) ? inputEdit(box)->selectedText() : QString();
             EXPECT_EQ(box->windowTitle(), "ImageID to Update");
             EXPECT_EQ(box->labelText(), "ImageId");
             if (onInputBox)
@@ -221,7 +221,7 @@ private:
 // bytes cannot be what the program would have encoded.
 TEST_F(UpdateImageCommand, StoresTheFileByteForByteUnderTheTypedId)
 {
-    const QByteArray bytes = WriteJpegFile(file("portrait.jpg"), 640, 480);
+    const QByteArray bytes = writeJpegFile(file("portrait.jpg"), 640, 480);
     connect();
     const WindowState before = stateOf(*form_);
     answerWith(file("portrait.jpg"), "7");
@@ -262,7 +262,7 @@ class UpdateImageAnswers : public UpdateImageCommand, public ::testing::WithPara
 // others writes or shows anything. The file is shown either way.
 TEST_P(UpdateImageAnswers, WritesOnlyForAPositiveId)
 {
-    const QByteArray bytes = WriteJpegFile(file("portrait.jpg"), 33, 21);
+    const QByteArray bytes = writeJpegFile(file("portrait.jpg"), 33, 21);
     connect();
     answerWith(file("portrait.jpg"), GetParam().typed);
     runCommand();
@@ -289,7 +289,7 @@ INSTANTIATE_TEST_SUITE_P(
 // with the same file; cancelling it changes nothing on the window.
 TEST_F(UpdateImageCommand, IdOfNoPictureChangesNothingAndNextUseStartsWithTheSameFile)
 {
-    WriteJpegFile(file("portrait.jpg"), 20, 20);
+    writeJpegFile(file("portrait.jpg"), 20, 20);
     connect();
     answerWith(file("portrait.jpg"), "99");
     runCommand();
@@ -297,8 +297,8 @@ TEST_F(UpdateImageCommand, IdOfNoPictureChangesNothingAndNextUseStartsWithTheSam
 
     const WindowState before = stateOf(*form_);
     onFileDialog = [](QFileDialog* d) {
-        EXPECT_EQ(FileNameEdit(d)->text(), "portrait.jpg");
-        EXPECT_EQ(FilterCombo(d)->currentIndex(), 0);
+        EXPECT_EQ(fileNameEdit(d)->text(), "portrait.jpg");
+        EXPECT_EQ(filterCombo(d)->currentIndex(), 0);
         QTest::keyClick(d, Qt::Key_Escape);
     };
     runCommand();
@@ -315,12 +315,12 @@ TEST_F(UpdateImageCommand, IdOfNoPictureChangesNothingAndNextUseStartsWithTheSam
 // error, no input box, the window as it was, the file closed again.
 TEST_F(UpdateImageCommand, BitmapIsRefusedBeforeTheInputBox)
 {
-    WriteImageFile(file("picture.bmp"), 20, 10, "BMP");
+    writeImageFile(file("picture.bmp"), 20, 10, "BMP");
     connect();
     const WindowState before = stateOf(*form_);
     onFileDialog = [this](QFileDialog* d) {
-        ChooseFilterEntry(d, 3);
-        TypeFileNameAndOpen(d, file("picture.bmp"));
+        chooseFilterEntry(d, 3);
+        typeFileNameAndOpen(d, file("picture.bmp"));
     };
     runCommand();
 
@@ -337,7 +337,7 @@ TEST_F(UpdateImageCommand, MissingFileGivesTheOpenError)
 {
     connect();
     const WindowState before = stateOf(*form_);
-    onFileDialog = [this](QFileDialog* d) { TypeFileNameAndOpen(d, file("missing.jpg")); };
+    onFileDialog = [this](QFileDialog* d) { typeFileNameAndOpen(d, file("missing.jpg")); };
     runCommand();
 
     EXPECT_EQ(shownTexts(),
@@ -352,7 +352,7 @@ TEST_F(UpdateImageCommand, MissingFileGivesTheOpenError)
 // with the codec's error for no data.
 TEST_F(UpdateImageCommand, EmptyFileStoresAnEmptyPicture)
 {
-    WriteBytes(file("empty"), {});
+    writeBytes(file("empty"), {});
     connect();
     answerWith(file("empty"), "7");
     runCommand();
@@ -370,7 +370,7 @@ TEST_F(UpdateImageCommand, EmptyFileStoresAnEmptyPicture)
 // the file stays shown, and the file is closed.
 TEST_F(UpdateImageCommand, RefusedWriteIsShownAndTheFileClosed)
 {
-    const QByteArray bytes = WriteJpegFile(file("portrait.jpg"), 24, 12);
+    const QByteArray bytes = writeJpegFile(file("portrait.jpg"), 24, 12);
     connect();
     answerWith(file("portrait.jpg"), "7");
     db_.killOtherAttachments();
@@ -454,7 +454,7 @@ TEST_F(UpdateImageCommand, PictureOfThousandsOfScansStopsAtTheScanLimit)
 {
     const Bytes bomb =
         tools::repeatLastScan(tools::makeJpeg({.width = 2048, .height = 2048, .progressive = true}), 5000);
-    WriteBytes(file("bomb.jpg"), QByteArray(reinterpret_cast<const char*>(bomb.data()), static_cast<qsizetype>(bomb.size())));
+    writeBytes(file("bomb.jpg"), QByteArray(reinterpret_cast<const char*>(bomb.data()), static_cast<qsizetype>(bomb.size())));
     connect();
     answerWith(file("bomb.jpg"), "0");
     {

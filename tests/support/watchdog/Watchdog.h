@@ -17,7 +17,7 @@ namespace dwindle::test {
 class Watchdog {
 public:
     Watchdog(std::string what, std::chrono::seconds limit)
-        : what_(std::move(what)), thread_([this, limit] { Watch(limit); })
+        : what_(std::move(what)), thread_([this, limit] { watch(limit); })
     {
     }
     ~Watchdog()
@@ -33,7 +33,7 @@ public:
     Watchdog& operator=(const Watchdog&) = delete;
 
 private:
-    void Watch(std::chrono::seconds limit)
+    void watch(std::chrono::seconds limit)
     {
         std::unique_lock lock(mutex_);
         if (woken_.wait_for(lock, limit, [this] { return done_; }))

@@ -4,7 +4,7 @@
 
 namespace dwindle::test {
 
-std::unique_ptr<TfrmDwindle> ShowWindow(const DwindleConfig& config)
+std::unique_ptr<TfrmDwindle> showWindow(const DwindleConfig& config)
 {
     auto form = std::make_unique<TfrmDwindle>(config);
     form->show();
@@ -15,7 +15,7 @@ std::unique_ptr<TfrmDwindle> ShowWindow(const DwindleConfig& config)
     return form;
 }
 
-void Click(QAbstractButton* button)
+void click(QAbstractButton* button)
 {
     QTest::mouseClick(button, Qt::LeftButton);
 }

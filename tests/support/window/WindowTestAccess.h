@@ -27,7 +27,7 @@ namespace test {
 
 // A config for the window under test: the given settings folder and the
 // client library the program was built with.
-inline DwindleConfig TestConfig(const std::string& settingsDir)
+inline DwindleConfig testConfig(const std::string& settingsDir)
 {
     DwindleConfig config;
     config.settingsDir = settingsDir;
@@ -36,12 +36,12 @@ inline DwindleConfig TestConfig(const std::string& settingsDir)
 
 // Creates the window as the program does, shows it and waits until it is
 // exposed and active (so that the keyboard focus has settled).
-std::unique_ptr<TfrmDwindle> ShowWindow(const DwindleConfig& config);
+std::unique_ptr<TfrmDwindle> showWindow(const DwindleConfig& config);
 
 // A left click delivered as mouse press and release events: a disabled or
 // hidden button ignores it, as it would a user's click. Returns after the
 // click's handler (and any box it opened) has finished.
-void Click(QAbstractButton* button);
+void click(QAbstractButton* button);
 
 } // namespace test
 } // namespace dwindle

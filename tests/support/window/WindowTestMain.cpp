@@ -14,7 +14,7 @@ int main(int argc, char** argv)
     dwindle::TApplication app(argc, argv);
     // Tests close windows one after another; none of that ends the program.
     app.setQuitOnLastWindowClosed(false);
-    dwindle::InitLibraries();
+    dwindle::initLibraries();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
