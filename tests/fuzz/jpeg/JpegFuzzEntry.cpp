@@ -1,0 +1,162 @@
+#include "JpegFuzzEntry.h"
+
+#include "Exceptions.h"
+#include "Finding.h"
+#include "JPEGImage.h"
+#include "Stream.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QRect>
+
+namespace dwindle::test {
+namespace {
+
+// Pictures above this many pixels are only loaded: decoding a header that asks
+// for hundreds of megapixels tells nothing new and stalls the fuzzer.
+constexpr std::int64_t kMaxFuzzPixels = 1'000'000;
+
+// The part of the picture that a small picture box shows.
+const QSize kBox(13, 11);
+
+// The size an image object reports is its held bitmap's when it holds one,
+// otherwise the header's; a bitmap that holds pixels, a partly filled one
+// after a failed decode too, has the header's size. So after a decode that
+// failed before its first row, the empty bitmap's 0 x 0 is the right answer.
+void CheckSize(const TJPEGImage& image, const QSize& header, const char* what)
+{
+    const QImage* bitmap = image.Bitmap();
+    const QSize expected = bitmap ? bitmap->size() : header;
+    if (QSize(image.Width(), image.Height()) != expected)
+        Finding(what);
+    if (bitmap && !bitmap->isNull() && bitmap->size() != header)
+        Finding("a bitmap with pixels has another size than the header");
+}
+
+// What a box of kBox shows of the picture, on black where the picture does
+// not reach; failed tells whether VisiblePart raised.
+QImage Shown(TJPEGImage& image, bool& failed)
+{
+    QImage shown(kBox, QImage::Format_RGB32);
+    shown.fill(0);
+    try {
+        const QImage part = image.VisiblePart(kBox);
+        QPainter painter(&shown);
+        painter.drawImage(QPoint(0, 0), part);
+    } catch (const Exception&) {
+        failed = true;
+    }
+    return shown;
+}
+
+} // namespace
+
+void RunJpegOnce(const std::uint8_t* data, std::size_t size)
+{
+    TMemoryStream in;
+    in.WriteBuffer(data, size);
+    in.SetPosition(0);
+
+    TJPEGImage image;
+    image.SetQuality(40);
+    try {
+        image.LoadJpeg(in);
+    } catch (const Exception&) {
+        return;
+    }
+    if (image.Width() < 0 || image.Height() < 0 || image.Width() > 65500 || image.Height() > 65500)
+        Finding("header size out of range");
+    if (static_cast<std::int64_t>(image.Width()) * image.Height() > kMaxFuzzPixels)
+        return;
+    const QSize header(image.Width(), image.Height());
+    // The run's box of the stored picture takes it before it is decoded.
+    TJPEGImage runBox;
+    runBox.ShareFrom(image);
+
+    bool failed = false;
+    try {
+        image.EnsureJpeg();
+        image.EnsureBitmap();
+    } catch (const Exception&) {
+        // The attached empty or partial bitmap is re-encoded below, as a
+        // second drawing would show it.
+        failed = true;
+    }
+    if (image.Bitmap() == nullptr)
+        Finding("no bitmap attached after a decode");
+    try {
+        image.EnsureBitmap();
+    } catch (const Exception&) {
+        Finding("a failed decode raised a second time");
+    }
+    CheckSize(image, header, "the size is neither the bitmap's nor the header's after a decode");
+    const bool decoded = !image.Bitmap()->isNull();
+
+    // A picture box that loaded the same bytes itself decodes only the
+    // corner it shows, or the whole picture as EnsureBitmap does when it
+    // shows all of it. Where the full decode succeeds the corner shows the
+    // same pixels; it may succeed where the full decode fails further down.
+    QImage whole(kBox, QImage::Format_RGB32);
+    whole.fill(0);
+    if (!failed) {
+        QPainter painter(&whole);
+        image.DrawTo(painter, QRect(0, 0, image.Width(), image.Height()));
+    }
+    {
+        TJPEGImage box;
+        in.SetPosition(0);
+        box.LoadJpeg(in);
+        bool boxFailed = false;
+        const QImage shown = Shown(box, boxFailed);
+        if (boxFailed && !failed)
+            Finding("a corner decode failed where the full decode succeeded");
+        const bool showsWhole = header.boundedTo(kBox) == header;
+        if ((box.Bitmap() != nullptr) != showsWhole)
+            Finding("a corner decode took the held bitmap, or a whole decode did not");
+        CheckSize(box, header, "the size is neither the bitmap's nor the header's after a corner decode");
+        try {
+            box.VisiblePart(kBox);
+        } catch (const Exception&) {
+            Finding("a failed corner decode raised a second time");
+        }
+        if (!failed && !boxFailed && shown != whole)
+            Finding("a corner decode shows other pixels than a full decode");
+    }
+
+    TMemoryStream out;
+    try {
+        image.Encode();
+        image.SaveJpeg(out);
+    } catch (const EOutOfMemory&) {
+        return;
+    } catch (const Exception&) {
+        Finding("encoding a held bitmap failed");
+    }
+    // The run's box is painted after the re-encoding: it shows the working
+    // image's decode of the stored bytes, or meets their failure itself.
+    {
+        bool boxFailed = false;
+        const QImage shown = Shown(runBox, boxFailed);
+        if (!failed && (boxFailed || shown != whole))
+            Finding("the run's box does not show the working image's decode");
+        CheckSize(runBox, header, "the size is neither the bitmap's nor the header's in the run's box");
+    }
+
+    if (!decoded) {
+        if (out.Size() != 0)
+            Finding("bytes encoded from an empty bitmap");
+        return;
+    }
+
+    out.SetPosition(0);
+    TJPEGImage result;
+    try {
+        result.LoadJpeg(out);
+    } catch (const Exception&) {
+        Finding("the re-encoding does not load");
+    }
+    if (QSize(result.Width(), result.Height()) != header)
+        Finding("the re-encoding has another size");
+}
+
+} // namespace dwindle::test
