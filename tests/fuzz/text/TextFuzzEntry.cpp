@@ -11,15 +11,20 @@
 namespace dwindle::test {
 namespace {
 
-// The number of characters (code points) of s when it is well-formed UTF-8
-// as RFC 3629 defines it: every sequence decoded, its value in the range its
-// length must carry (shortest form), no surrogate, nothing above U+10FFFF.
-// Nothing when s is not well-formed.
-std::optional<std::size_t> CodePoints(std::string_view s)
+// The characters (code points) of s, and the most bytes one of them takes,
+// when s is well-formed UTF-8 as RFC 3629 defines it: every sequence decoded,
+// its value in the range its length must carry (shortest form), no
+// surrogate, nothing above U+10FFFF. Nothing when s is not well-formed.
+struct Utf8Shape {
+    std::size_t characters = 0;
+    std::size_t longest = 0;
+};
+
+std::optional<Utf8Shape> ShapeOf(std::string_view s)
 {
     static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000}; // by sequence length
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < s.size(); ++count) {
+    Utf8Shape shape;
+    for (std::size_t i = 0; i < s.size(); ++shape.characters) {
         const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
         const unsigned lead = byte(i);
         std::size_t length = 0;
@@ -48,9 +53,10 @@ std::optional<std::size_t> CodePoints(std::string_view s)
         }
         if (value < kLeast[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
             return std::nullopt;
+        shape.longest = std::max(shape.longest, length);
         i += length;
     }
-    return count;
+    return shape;
 }
 
 // A decoder's answer, which must come without an exception and as valid
@@ -64,10 +70,10 @@ std::string Checked(const char* which, std::size_t& characters, Decode&& decode)
     } catch (...) {
         Finding(which);
     }
-    const std::optional<std::size_t> count = CodePoints(text);
-    if (!count)
+    const std::optional<Utf8Shape> shape = ShapeOf(text);
+    if (!shape)
         Finding("a decoder gave text that is not valid UTF-8");
-    characters = *count;
+    characters = shape->characters;
     return text;
 }
 
@@ -97,7 +103,7 @@ void RunTextOnce(const std::uint8_t* data, std::size_t size)
 
     // A variable-length column.
     const std::string text = Checked("decodeText raised", characters, [&] { return decodeText(id, bytes); });
-    if (KeepsValidUtf8(id) && CodePoints(bytes) && text != bytes)
+    if (KeepsValidUtf8(id) && ShapeOf(bytes) && text != bytes)
         Finding("valid UTF-8 in a set read as UTF-8 came back changed");
 
     // The bytes as they come, as a fixed-width column: whatever they are, it
@@ -126,16 +132,18 @@ void RunTextOnce(const std::uint8_t* data, std::size_t size)
 
     // The bytes as the value of a fixed-width column of n characters, padded
     // as the server pads it: blanks (zero bytes for OCTETS) up to n times the
-    // bytes per character. n is at least the value's characters: its code
-    // points where the set is UTF-8 and the value well-formed, otherwise its
-    // bytes (no character takes less than one), and the value must fit.
-    // Such a column reads as n characters at most; a UTF-8 one as exactly
-    // its value and blanks up to n characters.
+    // bytes per character. n is at least the value's characters: in a UTF-8
+    // set, for a well-formed value whose every character fits the set's bytes
+    // per character (as any value the server holds), its code points;
+    // otherwise its bytes (no character takes less than one). Either way the
+    // value fits the column's bytes. Such a column reads as n characters at
+    // most, and a UTF-8 one as exactly its value and blanks up to n.
     {
-        const bool utf8Set = id == kCharsetUtf8 || id == kCharsetUnicodeFss;
-        const std::optional<std::size_t> valueCharacters = utf8Set ? CodePoints(bytes) : std::nullopt;
-        const std::size_t n = std::max(valueCharacters.value_or(bytes.size()) + extraBlanks,
-                                       (bytes.size() + perCharacter - 1) / perCharacter);
+        std::optional<std::size_t> valueCharacters;
+        if (id == kCharsetUtf8 || id == kCharsetUnicodeFss)
+            if (const std::optional<Utf8Shape> shape = ShapeOf(bytes); shape && shape->longest <= perCharacter)
+                valueCharacters = shape->characters;
+        const std::size_t n = valueCharacters.value_or(bytes.size()) + extraBlanks;
         std::string padded(bytes);
         padded.resize(n * perCharacter, id == kCharsetOctets ? '\0' : ' ');
         const std::string fixed =
