@@ -17,7 +17,9 @@ packages=(
   fonts-dejavu-core xvfb xauth x11-utils xdotool imagemagick
 )
 if [ "${DWINDLE_WITH_FUZZ:-}" = 1 ]; then
-  packages+=(clang libclang-rt-14-dev)
+  # scripts/fuzz.sh: clang, its libFuzzer and sanitizer runtimes (a package
+  # that clang only recommends), xxd for the findings in the log
+  packages+=(clang libclang-rt-14-dev xxd)
 fi
 
 missing=()

@@ -1,15 +1,13 @@
 #include "JpegFuzzEntry.h"
 
 #include "Exceptions.h"
+#include "Finding.h"
 #include "JPEGImage.h"
 #include "Stream.h"
 
 #include <QImage>
 #include <QPainter>
 #include <QRect>
-
-#include <cstdio>
-#include <cstdlib>
 
 namespace dwindle::test {
 namespace {
@@ -18,15 +16,42 @@ namespace {
 // for hundreds of megapixels tells nothing new and stalls the fuzzer.
 constexpr std::int64_t kMaxFuzzPixels = 1'000'000;
 
-[[noreturn]] void Finding(const char* what)
+// The part of the picture that a small picture box shows.
+const QSize kBox(13, 11);
+
+// The size an image object reports is its held bitmap's when it holds one,
+// otherwise the header's; a bitmap that holds pixels, a partly filled one
+// after a failed decode too, has the header's size. So after a decode that
+// failed before its first row, the empty bitmap's 0 x 0 is the right answer.
+void checkSize(const TJPEGImage& image, const QSize& header, const char* what)
 {
-    std::fprintf(stderr, "finding: %s\n", what);
-    std::abort();
+    const QImage* bitmap = image.Bitmap();
+    const QSize expected = bitmap ? bitmap->size() : header;
+    if (QSize(image.Width(), image.Height()) != expected)
+        reportFinding(what);
+    if (bitmap && !bitmap->isNull() && bitmap->size() != header)
+        reportFinding("a bitmap with pixels has another size than the header");
+}
+
+// What a box of kBox shows of the picture, on black where the picture does
+// not reach; failed tells whether VisiblePart raised.
+QImage visiblePartOf(TJPEGImage& image, bool& failed)
+{
+    QImage shown(kBox, QImage::Format_RGB32);
+    shown.fill(0);
+    try {
+        const QImage part = image.VisiblePart(kBox);
+        QPainter painter(&shown);
+        painter.drawImage(QPoint(0, 0), part);
+    } catch (const Exception&) {
+        failed = true;
+    }
+    return shown;
 }
 
 } // namespace
 
-void RunJpegOnce(const std::uint8_t* data, std::size_t size)
+void runJpegOnce(const std::uint8_t* data, std::size_t size)
 {
     TMemoryStream in;
     in.WriteBuffer(data, size);
@@ -40,11 +65,14 @@ void RunJpegOnce(const std::uint8_t* data, std::size_t size)
         return;
     }
     if (image.Width() < 0 || image.Height() < 0 || image.Width() > 65500 || image.Height() > 65500)
-        Finding("header size out of range");
+        reportFinding("header size out of range");
     if (static_cast<std::int64_t>(image.Width()) * image.Height() > kMaxFuzzPixels)
         return;
+    const QSize header(image.Width(), image.Height());
+    // The run's box of the stored picture takes it before it is decoded.
+    TJPEGImage runBox;
+    runBox.ShareFrom(image);
 
-    const std::int32_t headerWidth = image.Width(), headerHeight = image.Height();
     bool failed = false;
     try {
         image.EnsureJpeg();
@@ -55,38 +83,44 @@ void RunJpegOnce(const std::uint8_t* data, std::size_t size)
         failed = true;
     }
     if (image.Bitmap() == nullptr)
-        Finding("no bitmap attached after a decode");
+        reportFinding("no bitmap attached after a decode");
+    try {
+        image.EnsureBitmap();
+    } catch (const Exception&) {
+        reportFinding("a failed decode raised a second time");
+    }
+    checkSize(image, header, "the size is neither the bitmap's nor the header's after a decode");
     const bool decoded = !image.Bitmap()->isNull();
-    if (decoded && (image.Width() != headerWidth || image.Height() != headerHeight))
-        Finding("bitmap size differs from the header");
 
-    // A picture box's copy of the same bytes, drawn into a small box, decodes
-    // only that corner; where both decodes succeed it shows the same pixels.
+    // A picture box that loaded the same bytes itself decodes only the
+    // corner it shows, or the whole picture as EnsureBitmap does when it
+    // shows all of it. Where the full decode succeeds the corner shows the
+    // same pixels; it may succeed where the full decode fails further down.
+    QImage whole(kBox, QImage::Format_RGB32);
+    whole.fill(0);
+    if (!failed) {
+        QPainter painter(&whole);
+        image.DrawTo(painter, QRect(0, 0, image.Width(), image.Height()));
+    }
     {
         TJPEGImage box;
         in.SetPosition(0);
         box.LoadJpeg(in);
-        const QSize visible(13, 11);
-        QImage shown(visible, QImage::Format_RGB32), whole(visible, QImage::Format_RGB32);
-        shown.fill(0);
-        whole.fill(0);
         bool boxFailed = false;
+        const QImage shown = visiblePartOf(box, boxFailed);
+        if (boxFailed && !failed)
+            reportFinding("a corner decode failed where the full decode succeeded");
+        const bool showsWhole = header.boundedTo(kBox) == header;
+        if ((box.Bitmap() != nullptr) != showsWhole)
+            reportFinding("a corner decode took the held bitmap, or a whole decode did not");
+        checkSize(box, header, "the size is neither the bitmap's nor the header's after a corner decode");
         try {
-            const QImage part = box.VisiblePart(visible);
-            QPainter painter(&shown);
-            painter.drawImage(QPoint(0, 0), part);
+            box.VisiblePart(kBox);
         } catch (const Exception&) {
-            boxFailed = true;
+            reportFinding("a failed corner decode raised a second time");
         }
-        if (box.Width() != headerWidth || box.Height() != headerHeight)
-            Finding("a corner decode changed the picture's size");
-        if (!failed && !boxFailed) {
-            QPainter painter(&whole);
-            image.DrawTo(painter, QRect(0, 0, image.Width(), image.Height()));
-            painter.end();
-            if (shown != whole)
-                Finding("a corner decode shows other pixels than a full decode");
-        }
+        if (!failed && !boxFailed && shown != whole)
+            reportFinding("a corner decode shows other pixels than a full decode");
     }
 
     TMemoryStream out;
@@ -96,11 +130,21 @@ void RunJpegOnce(const std::uint8_t* data, std::size_t size)
     } catch (const EOutOfMemory&) {
         return;
     } catch (const Exception&) {
-        Finding("encoding a held bitmap failed");
+        reportFinding("encoding a held bitmap failed");
     }
+    // The run's box is painted after the re-encoding: it shows the working
+    // image's decode of the stored bytes, or meets their failure itself.
+    {
+        bool boxFailed = false;
+        const QImage shown = visiblePartOf(runBox, boxFailed);
+        if (!failed && (boxFailed || shown != whole))
+            reportFinding("the run's box does not show the working image's decode");
+        checkSize(runBox, header, "the size is neither the bitmap's nor the header's in the run's box");
+    }
+
     if (!decoded) {
         if (out.Size() != 0)
-            Finding("bytes encoded from an empty bitmap");
+            reportFinding("bytes encoded from an empty bitmap");
         return;
     }
 
@@ -109,10 +153,10 @@ void RunJpegOnce(const std::uint8_t* data, std::size_t size)
     try {
         result.LoadJpeg(out);
     } catch (const Exception&) {
-        Finding("the re-encoding does not load");
+        reportFinding("the re-encoding does not load");
     }
-    if (result.Width() != headerWidth || result.Height() != headerHeight)
-        Finding("the re-encoding has another size");
+    if (QSize(result.Width(), result.Height()) != header)
+        reportFinding("the re-encoding has another size");
 }
 
 } // namespace dwindle::test

@@ -9,7 +9,7 @@
 
 namespace {
 
-void Write(const std::filesystem::path& folder, const std::string& name, const std::vector<std::uint8_t>& bytes)
+void writeSeed(const std::filesystem::path& folder, const std::string& name, const std::vector<std::uint8_t>& bytes)
 {
     std::ofstream file(folder / (name + ".jpg"), std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -30,16 +30,16 @@ int main(int argc, char** argv)
     for (const NamedRecipe& r : standardRecipes()) {
         JpegRecipe small = r.recipe;
         const auto bytes = makeJpeg(small);
-        Write(folder, r.name, bytes);
+        writeSeed(folder, r.name, bytes);
         auto cut = bytes;
         cut.resize(bytes.size() * 2 / 3);
-        Write(folder, r.name + "_cut", cut);
+        writeSeed(folder, r.name + "_cut", cut);
         count += 2;
     }
     auto huge = makeJpeg({.width = 16, .height = 16, .progressive = true});
     patchFrameSize(huge, 65500, 65500);
-    Write(folder, "huge_progressive_header", huge);
-    Write(folder, "portrait", makePortrait({.width = 120, .height = 160, .quality = 85}));
+    writeSeed(folder, "huge_progressive_header", huge);
+    writeSeed(folder, "portrait", makePortrait({.width = 120, .height = 160, .quality = 85}));
     count += 2;
     std::printf("%d seeds in %s\n", count, folder.c_str());
     return 0;

@@ -1,12 +1,16 @@
-// Replays every file of the corpus folders named on the command line through
-// the fuzz entry, without libFuzzer: the sanitizer build runs it as a test.
-#include "JpegFuzzEntry.h"
-
+// Replays every file of the folders named on the command line through a fuzz
+// target's entry, without libFuzzer: ctest runs it in every build, the
+// sanitizer build included. Linked with the target's FuzzTarget.cpp; a
+// finding aborts, as it does under the fuzzer.
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
 int main(int argc, char** argv)
 {
@@ -25,7 +29,7 @@ int main(int argc, char** argv)
             const std::vector<char> bytes {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
             std::printf("%s (%zu bytes)\n", entry.path().c_str(), bytes.size());
             std::fflush(stdout);
-            dwindle::test::RunJpegOnce(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+            LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
             ++count;
         }
     }
