@@ -27,15 +27,6 @@ using Clock = std::chrono::steady_clock;
     throw std::system_error(error, std::generic_category(), what);
 }
 
-sockaddr_in loopback(std::uint16_t port)
-{
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    return address;
-}
-
 // Non-blocking, and small writes leave at once: the delay is the proxy's
 // alone, Nagle's algorithm must not add its own.
 void prepare(int fd)
@@ -121,6 +112,15 @@ bool writeDue(Direction& d, Clock::time_point now)
 }
 
 } // namespace
+
+sockaddr_in loopback(std::uint16_t port)
+{
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    return address;
+}
 
 struct DelayProxy::Loop {
     int listenFd = -1;

@@ -16,6 +16,8 @@
 // limit has passed, or when it is stopped or destroyed; stopping closes every
 // connection it passes on.
 
+#include <netinet/in.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -23,6 +25,10 @@
 #include <thread>
 
 namespace dwindle::bench {
+
+// The address of port on 127.0.0.1 (0: any free port), the only host the proxy
+// listens on and connects to.
+sockaddr_in loopback(std::uint16_t port);
 
 class DelayProxy {
 public:

@@ -30,17 +30,9 @@ namespace dwindle::test {
 namespace {
 
 using bench::DelayProxy;
+using bench::loopback;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-sockaddr_in loopback(std::uint16_t port)
-{
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    return address;
-}
 
 class Socket {
 public:
