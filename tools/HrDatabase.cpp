@@ -52,27 +52,9 @@ HrWriter::~HrWriter() = default;
 void HrWriter::add(const PictureRow& row)
 {
     const std::int32_t id = ++count_;
-    impl_->addEmployee.ParamByName("EMPLOYEEID").SetAsInteger(id);
-    impl_->addEmployee.ExecSQL();
-    impl_->addPerson.ParamByName("EMPLOYEEID").SetAsInteger(id);
-    impl_->addPerson.ParamByName("FIRSTNAME").SetAsString(row.firstName);
-    impl_->addPerson.ParamByName("LASTNAME").SetAsString(row.lastName);
-    impl_->addPerson.ParamByName("IMAGEID").SetAsInteger(id);
-    impl_->addPerson.ExecSQL();
-    impl_->addImage.ParamByName("IMAGEID").SetAsInteger(id);
-    if (row.bytes) {
-        TMemoryStream stream;
-        if (!row.bytes->empty())
-            stream.WriteBuffer(row.bytes->data(), row.bytes->size());
-        impl_->addImage.ParamByName("IMAGE").LoadFromStream(stream);
-    } else {
-        impl_->addImage.ParamByName("IMAGE").Clear();
-    }
-    if (row.type)
-        impl_->addImage.ParamByName("IMAGETYPE").SetAsString(*row.type);
-    else
-        impl_->addImage.ParamByName("IMAGETYPE").Clear();
-    impl_->addImage.ExecSQL();
+    impl_->insertEmployee(id);
+    impl_->insertPerson(id, row.firstName, row.lastName, id);
+    impl_->insertImage(id, row.bytes, row.type);
 }
 
 void HrWriter::commit()

@@ -3,6 +3,7 @@
 // number of portraits for trying the program at scale. Created and written as
 // SYSDBA on the local server; photokeeper gets only what the program needs.
 
+#include "HrSchema.h"
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -10,8 +11,6 @@
 #include <vector>
 
 namespace dwindle::tools {
-
-using Bytes = std::vector<std::uint8_t>;
 
 // One person with a picture. A missing type or picture is stored as NULL.
 struct PictureRow {

@@ -2,6 +2,7 @@
 
 #include "DatabaseAdmin.h"
 #include "PictureStore.h"
+#include "Stream.h"
 
 namespace dwindle::tools {
 
@@ -29,6 +30,44 @@ HrInserts::HrInserts(const std::string& connectionString)
     db.SetDatabaseName(connectionString);
     db.SetParams({"user_name=SYSDBA", "password=" + readSysdbaPassword()});
     db.SetConnected(true);
+}
+
+void HrInserts::insertEmployee(std::int32_t employeeId)
+{
+    addEmployee.ParamByName("EMPLOYEEID").SetAsInteger(employeeId);
+    addEmployee.ExecSQL();
+}
+
+void HrInserts::insertPerson(std::int32_t employeeId, const std::string& firstName, const std::string& lastName,
+                             std::optional<std::int32_t> imageId)
+{
+    addPerson.ParamByName("EMPLOYEEID").SetAsInteger(employeeId);
+    addPerson.ParamByName("FIRSTNAME").SetAsString(firstName);
+    addPerson.ParamByName("LASTNAME").SetAsString(lastName);
+    if (imageId)
+        addPerson.ParamByName("IMAGEID").SetAsInteger(*imageId);
+    else
+        addPerson.ParamByName("IMAGEID").Clear();
+    addPerson.ExecSQL();
+}
+
+void HrInserts::insertImage(std::int32_t imageId, const std::optional<Bytes>& image,
+                            const std::optional<std::string>& imageType)
+{
+    addImage.ParamByName("IMAGEID").SetAsInteger(imageId);
+    if (image) {
+        TMemoryStream stream;
+        if (!image->empty())
+            stream.WriteBuffer(image->data(), image->size());
+        addImage.ParamByName("IMAGE").LoadFromStream(stream);
+    } else {
+        addImage.ParamByName("IMAGE").Clear();
+    }
+    if (imageType)
+        addImage.ParamByName("IMAGETYPE").SetAsString(*imageType);
+    else
+        addImage.ParamByName("IMAGETYPE").Clear();
+    addImage.ExecSQL();
 }
 
 } // namespace dwindle::tools

@@ -5,11 +5,17 @@
 
 #include "IBDatabase.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace dwindle::tools {
 
 class DatabaseAdmin;
+
+// A picture's bytes, as the images table stores them.
+using Bytes = std::vector<std::uint8_t>;
 
 // Creates employees, persons and images in the attached database and gives
 // photokeeper what the program needs: SELECT on employees and persons, SELECT
@@ -24,6 +30,14 @@ void createHrSchema(DatabaseAdmin& admin, const std::string& imageTypeColumn, bo
 // Members are released in reverse: statements, transaction, connection.
 struct HrInserts {
     explicit HrInserts(const std::string& connectionString);
+
+    // One row each, in the open transaction (started when needed). A missing
+    // (nullopt) value is stored as NULL; names as the bytes given.
+    void insertEmployee(std::int32_t employeeId);
+    void insertPerson(std::int32_t employeeId, const std::string& firstName, const std::string& lastName,
+                      std::optional<std::int32_t> imageId);
+    void insertImage(std::int32_t imageId, const std::optional<Bytes>& image,
+                     const std::optional<std::string>& imageType);
 
     TIBDatabase db{"dbHrWriter"};
     TIBTransaction tr{&db, "trHrWriter"};

@@ -53,12 +53,6 @@ std::string uniquePath()
     return name;
 }
 
-void fill(TMemoryStream& stream, const Bytes& bytes)
-{
-    if (!bytes.empty())
-        stream.WriteBuffer(bytes.data(), bytes.size());
-}
-
 // A separate SYSDBA connection that sees committed data only; released in
 // reverse: statement, transaction, connection.
 struct SysdbaReader {
@@ -126,9 +120,7 @@ void TestDatabase::commit()
 
 void TestDatabase::addEmployee(std::int32_t employeeId)
 {
-    Writer& w = writer();
-    w.addEmployee.ParamByName("EMPLOYEEID").SetAsInteger(employeeId);
-    w.addEmployee.ExecSQL();
+    writer().insertEmployee(employeeId);
     if (autoCommit_)
         commit();
 }
@@ -136,15 +128,7 @@ void TestDatabase::addEmployee(std::int32_t employeeId)
 void TestDatabase::addPerson(std::int32_t employeeId, const std::string& firstName, const std::string& lastName,
                              std::optional<std::int32_t> imageId)
 {
-    Writer& w = writer();
-    w.addPerson.ParamByName("EMPLOYEEID").SetAsInteger(employeeId);
-    w.addPerson.ParamByName("FIRSTNAME").SetAsString(firstName);
-    w.addPerson.ParamByName("LASTNAME").SetAsString(lastName);
-    if (imageId)
-        w.addPerson.ParamByName("IMAGEID").SetAsInteger(*imageId);
-    else
-        w.addPerson.ParamByName("IMAGEID").Clear();
-    w.addPerson.ExecSQL();
+    writer().insertPerson(employeeId, firstName, lastName, imageId);
     if (autoCommit_)
         commit();
 }
@@ -152,20 +136,7 @@ void TestDatabase::addPerson(std::int32_t employeeId, const std::string& firstNa
 void TestDatabase::addImage(std::int32_t imageId, const std::optional<Bytes>& image,
                             const std::optional<std::string>& imageType)
 {
-    Writer& w = writer();
-    w.addImage.ParamByName("IMAGEID").SetAsInteger(imageId);
-    if (image) {
-        TMemoryStream stream;
-        fill(stream, *image);
-        w.addImage.ParamByName("IMAGE").LoadFromStream(stream);
-    } else {
-        w.addImage.ParamByName("IMAGE").Clear();
-    }
-    if (imageType)
-        w.addImage.ParamByName("IMAGETYPE").SetAsString(*imageType);
-    else
-        w.addImage.ParamByName("IMAGETYPE").Clear();
-    w.addImage.ExecSQL();
+    writer().insertImage(imageId, image, imageType);
     if (autoCommit_)
         commit();
 }

@@ -6,6 +6,7 @@
 // setAutoCommit), so the program's own connection sees them when it starts
 // its transaction.
 
+#include "HrSchema.h"
 #include "PictureStore.h"
 #include "Stream.h"
 
@@ -16,8 +17,6 @@
 #include <vector>
 
 namespace dwindle::tools {
-
-using Bytes = std::vector<std::uint8_t>;
 
 // The column type of images.imagetype.
 enum class ImageTypeColumn {
