@@ -4,30 +4,13 @@
 // Everything that Qt calls into is wrapped by showingFailures (or reaches
 // TApplication::notify), so no exception ever unwinds through Qt's frames.
 
-#include <QMessageBox>
-#include <QString>
+#include "FailureText.h"
 
 #include <exception>
 #include <string>
 #include <utility>
 
 namespace dwindle {
-
-// What a caught exception says: its class name ("EIBClientError"), its message
-// and whether it is the silent EAbort. std::bad_alloc reads as the platform's
-// out-of-memory failure.
-struct FailureDescription {
-    QString className;
-    QString message;
-    bool silent = false;
-};
-FailureDescription describeException(std::exception_ptr failure) noexcept;
-
-// The text of the default handler's box: the message with "." appended when
-// the message is not empty and its last character's code is above that of "."
-// (after a letter, a digit, "?" or ":"; not after ".", "!", ")", a blank, a
-// quotation mark or a line break).
-QString failureText(const QString& message);
 
 // Shows the failure in a modal box (caption the application title, critical
 // icon, one OK) and returns when the user has closed it. EAbort shows nothing.

@@ -29,12 +29,12 @@ void initLibraries()
 
 QString startupFailureText(std::exception_ptr failure, const QString& module, std::uintptr_t address)
 {
-    const FailureDescription d = describeException(failure);
-    QString message = d.message;
+    const FailureDescription d = describeFailure(failure);
+    QString message = QString::fromStdString(d.message);
     if (!message.isEmpty() && !message.endsWith(u'.'))
         message += u'.';
     return QStringLiteral("Exception %1 in module %2 at %3.\n%4")
-        .arg(d.className, module,
+        .arg(QString::fromStdString(d.className), module,
              QStringLiteral("%1").arg(static_cast<qulonglong>(address & 0xFFFFFFFFu), 8, 16, QLatin1Char('0')).toUpper(),
              message);
 }

@@ -41,7 +41,7 @@ class FailureTextRule : public ::testing::TestWithParam<TextRow> {};
 
 TEST_P(FailureTextRule, AppendsAFullStopAfterCharactersAboveIt)
 {
-    EXPECT_EQ(failureText(QString::fromUtf8(GetParam().message)).toUtf8().toStdString(), GetParam().shown);
+    EXPECT_EQ(failureText(GetParam().message), GetParam().shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FailureTextRule,
