@@ -1,7 +1,8 @@
 // The Run command: the batch shrink run. Walks every row of the picture
 // listing; each row typed exactly "JPG" is shown, re-encoded at quality 40,
 // shown again beside the run's maxima and, when the stored picture is over
-// 50000 bytes, written back in the open transaction. Nothing is committed
+// 50000 bytes and the re-encoding smaller, written back in the open
+// transaction. Nothing is committed
 // here: the transaction ends when the program does.
 
 #include "Controls.h"
@@ -127,7 +128,7 @@ void TfrmDwindle::btnRunClick(QObject* /*Sender*/)
     while (!qryImages->Eof()) {
         // The type must be exactly these three bytes: "jpg", "JPEG", " JPG"
         // and a blank-padded "JPG " are all other types.
-        if (qryImages->FieldByName("IMAGETYPE").AsString() == "JPG") {
+        if (isShrunkType(qryImages->FieldByName("IMAGETYPE").AsString())) {
             pbCount->SetPosition(pbCount->Position() + 1);
             lblProgress->SetCaption(QString::asprintf("%d of %d", pbCount->Position(), pbCount->Max()));
             lblFirstName->SetCaption(QString::fromStdString(qryImages->FieldByName("FirstName").AsUtf8String()));
@@ -135,39 +136,41 @@ void TfrmDwindle::btnRunClick(QObject* /*Sender*/)
 
             stream.Clear();
             qryImages->FieldByName("Image").SaveToStream(stream);
-            // Only the stored size decides the write-back; a stream's size is
-            // 64-bit, the run keeps its low 32 bits.
+            // A stream's size is 64-bit; the run keeps its low 32 bits.
             const auto storedSize = static_cast<std::int32_t>(static_cast<std::uint32_t>(stream.Size()));
             const std::int32_t imageId = qryImages->FieldByName("ImageId").AsInteger();
 
-            stream.SetPosition(0);
-            working.LoadJpeg(stream);
-            lblStreamSize->SetCaption(decimal(stream.Size()));
-            lblWidth->SetCaption(decimal(working.Width()));
-            lblHeight->SetCaption(decimal(working.Height()));
-            lblQuality->SetCaption(decimal(result.Quality()));
-            imgOriginal->SetPicture(&working);
+            // Loads the stored picture, shows its side, re-encodes at 40 into
+            // the stream and loads the re-encoding into result.
+            shrinkStored(working, result, stream, [&] {
+                lblStreamSize->SetCaption(decimal(stream.Size()));
+                lblWidth->SetCaption(decimal(working.Width()));
+                lblHeight->SetCaption(decimal(working.Height()));
+                // The stored side's quality label shows the result image's
+                // Quality, which nothing sets: always the default 90. Users
+                // know the figure; it is not the stored picture's quality.
+                lblQuality->SetCaption(decimal(result.Quality()));
+                imgOriginal->SetPicture(&working);
 
-            maxSize = std::max(storedSize, maxSize);
-            maxWidth = std::max(working.Width(), maxWidth);
-            maxHeight = std::max(working.Height(), maxHeight);
+                maxSize = std::max(storedSize, maxSize);
+                maxWidth = std::max(working.Width(), maxWidth);
+                maxHeight = std::max(working.Height(), maxHeight);
+            });
 
-            // Empties the stream, decodes, encodes at 40 and saves into it.
-            reencode(working, stream);
-
-            stream.SetPosition(0);
-            result.LoadJpeg(stream);
             imgShrunk->SetPicture(&result);
             lblShrunkSize->SetCaption(decimal(stream.Size()));
             lblShrunkWidth->SetCaption(decimal(result.Width()));
             lblShrunkHeight->SetCaption(decimal(result.Height()));
+            // The shrunk side's quality label shows the working image's
+            // Quality: the 40 it was re-encoded at (the result image was only
+            // loaded and keeps its default).
             lblShrunkQuality->SetCaption(decimal(working.Quality()));
             lblMaxSize->SetCaption(decimal(maxSize));
             lblMaxWidth->SetCaption(decimal(maxWidth));
             lblMaxHeight->SetCaption(decimal(maxHeight));
             repaintChanged(*this);
 
-            if (storedSize > kWriteBackAbove) {
+            if (writesBack(storedSize, stream.Size())) {
                 stream.SetPosition(0);
                 UpdateImage(imageId, stream);
             }

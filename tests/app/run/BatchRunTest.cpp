@@ -15,17 +15,18 @@ namespace {
 // ---------------------------------------------------------------- write-back
 
 // A noisy picture stored at low quality: small on disk, while its re-encoding
-// at quality 40 is larger. Padded to an exact size around the limit.
+// at quality 40 is larger. Padded to an exact size around the limit: on
+// either side of it the stored picture stays, as a larger re-encoding is
+// never written; the window still shows the re-encoding.
 struct Boundary {
     std::size_t storedSize;
-    bool written;
 };
 
 void PrintTo(const Boundary& c, std::ostream* os) { *os << "stored " << c.storedSize << " bytes"; }
 
 class WriteBack : public RunFixture, public ::testing::WithParamInterface<Boundary> {};
 
-TEST_P(WriteBack, StoredSizeAloneDecidesEvenWhenTheReencodingIsLarger)
+TEST_P(WriteBack, ALargerReencodingIsShownButNeverWritten)
 {
     const Bytes base = portrait(11, 20, 3.0, 840, 1120);
     ASSERT_LT(base.size(), 50000u) << "fixture must fit under the limit before padding";
@@ -56,10 +57,10 @@ TEST_P(WriteBack, StoredSizeAloneDecidesEvenWhenTheReencodingIsLarger)
     EXPECT_FALSE(running());
 
     exitProgram();
-    EXPECT_EQ(db.committedImage(7), GetParam().written ? shrunk : stored);
+    EXPECT_EQ(db.committedImage(7), stored);
 }
 
-INSTANTIATE_TEST_SUITE_P(Limit, WriteBack, ::testing::Values(Boundary{50000, false}, Boundary{50001, true}),
+INSTANTIATE_TEST_SUITE_P(Limit, WriteBack, ::testing::Values(Boundary{50000}, Boundary{50001}),
                          [](const ::testing::TestParamInfo<Boundary>& p) { return "Stored" + std::to_string(p.param.storedSize); });
 
 // ---------------------------------------------------------------- types
@@ -217,8 +218,35 @@ TEST_F(TwoRuns, SecondReadsTheFirstsWritesAndItsMaximaStartAtZero)
 
     exitProgram();
     // Written again only when the first re-encoding was still over the limit.
-    EXPECT_EQ(db.committedImage(1), once.size() > 50000 ? reencode(once) : once);
+    EXPECT_EQ(db.committedImage(1), afterRun(once));
     EXPECT_EQ(db.committedImage(2), small);
+}
+
+// Over the limit, only a smaller re-encoding is written: a large picture
+// stored at quality 20 comes back larger at 40 and stays as it is, run after
+// run; a picture stored at 95 is written, and the second run writes its
+// re-encoding again only where that is smaller still.
+TEST_F(TwoRuns, OnlyASmallerReencodingIsWrittenAndASecondRunLeavesTheRest)
+{
+    const Bytes lowQuality = portrait(23, 20, 3.0, 1100, 1100);
+    const Bytes highQuality = portrait(24, 95, 1.5);
+    ASSERT_GT(lowQuality.size(), 50000u);
+    ASSERT_GT(reencode(lowQuality).size(), lowQuality.size()) << "fixture's re-encoding must be larger";
+    ASSERT_LT(reencode(highQuality).size(), highQuality.size()) << "fixture's re-encoding must be smaller";
+    db.addPortrait(1, "Al", "Adams", 1, lowQuality);
+    db.addPortrait(2, "Bo", "Brown", 2, highQuality);
+
+    connect();
+    run();
+    EXPECT_EQ(caption(form->lblShrunkSize), std::to_string(reencode(highQuality).size()));
+    run();
+    EXPECT_TRUE(watcher.boxes().empty());
+
+    exitProgram();
+    EXPECT_EQ(db.committedImage(1), lowQuality);
+    const Bytes once = reencode(highQuality);
+    const Bytes twice = reencode(once);
+    EXPECT_EQ(db.committedImage(2), once.size() > 50000 && twice.size() < once.size() ? twice : once);
 }
 
 // ---------------------------------------------------------------- failures
@@ -259,7 +287,7 @@ TEST_F(Failures, NonJpegBytesStopTheRunAndEarlierWritesStay)
     exitProgram();
     // Written by both runs: the second re-encodes the first's bytes and
     // writes them again while they are still over the limit.
-    EXPECT_EQ(db.committedImage(1), shrunkFirst.size() > 50000 ? reencode(shrunkFirst) : shrunkFirst);
+    EXPECT_EQ(db.committedImage(1), afterRun(shrunkFirst));
     EXPECT_EQ(db.committedImage(3), last);
 }
 
@@ -366,9 +394,9 @@ TEST_F(Reentry, ClickOnRunDuringARunNestsAndTheWindowEndsWithTheNestedFigures)
 
     exitProgram();
     const Bytes once = reencode(adams);
-    EXPECT_EQ(db.committedImage(1), once.size() > 50000 ? reencode(once) : once);
+    EXPECT_EQ(db.committedImage(1), afterRun(once));
     const Bytes brownOnce = reencode(brown);
-    EXPECT_EQ(db.committedImage(2), brownOnce.size() > 50000 ? reencode(brownOnce) : brownOnce);
+    EXPECT_EQ(db.committedImage(2), afterRun(brownOnce));
 }
 
 } // namespace

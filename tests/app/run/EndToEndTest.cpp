@@ -51,9 +51,9 @@ TEST_F(EndToEnd, JpgPicturesOverTheLimitAreReencodedAndNothingElseChanges)
     for (std::size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(rows[i].lastName);
         const auto committed = db.committedImage(static_cast<std::int32_t>(i + 1));
-        if (rows[i].type == "JPG" && rows[i].bytes->size() > 50000) {
+        if (rows[i].type == "JPG") {
             ASSERT_TRUE(committed.has_value());
-            const std::string bytes = firstDifference(*committed, reencode(*rows[i].bytes));
+            const std::string bytes = firstDifference(*committed, afterRun(*rows[i].bytes));
             EXPECT_TRUE(bytes.empty()) << "written picture against djpeg and cjpeg: " << bytes;
         } else
             EXPECT_EQ(committed, rows[i].bytes);

@@ -116,7 +116,7 @@ TEST_F(NestedFailure, TheOuterRunGoesOnAfterTheFailingRowWithoutTheCloseGuard)
 
     form.reset(); // the program's end: the window is already closed
     const Bytes adamsOnce = reencode(adams);
-    EXPECT_EQ(db.committedImage(1), adamsOnce.size() > 50000 ? reencode(adamsOnce) : adamsOnce);
+    EXPECT_EQ(db.committedImage(1), afterRun(adamsOnce));
     EXPECT_EQ(db.committedImage(2), tools::bitmapFile(60, 80, 3));
     EXPECT_EQ(db.committedImage(3), reencode(clark));
     EXPECT_EQ(db.committedImage(4), davis);

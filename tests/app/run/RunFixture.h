@@ -47,6 +47,17 @@ inline Bytes reencode(const Bytes& stored)
     return referenceShrink(stored, 40, false);
 }
 
+// What a run leaves in place of a stored "JPG" picture: the reference
+// re-encoding when the stored picture is over 50000 bytes and the re-encoding
+// is smaller, the stored bytes otherwise.
+inline Bytes afterRun(const Bytes& stored)
+{
+    if (stored.size() <= 50000)
+        return stored;
+    Bytes shrunk = reencode(stored);
+    return shrunk.size() < stored.size() ? shrunk : stored;
+}
+
 inline std::string caption(const TLabel* label) { return label->Caption().toStdString(); }
 
 class RunFixture : public ::testing::Test {
