@@ -4,7 +4,7 @@
 // leaves both buttons as they were; the next click reads the file again.
 
 #include "Controls.h"
-#include "IniFile.h"
+#include "DatabaseLocation.h"
 #include "PictureStore.h"
 #include "TfrmDwindle.h"
 
@@ -14,16 +14,12 @@ namespace dwindle {
 
 void TfrmDwindle::btnConnectClick(QObject* /*Sender*/)
 {
-    // The settings object lives for the whole command and is released however
-    // it ends; it only reads.
-    const TIniFile ini(FSettingsDir + "/paxtor.ini");
-    const std::string server = ini.ReadString("PAXTOR", "SERVER", "");
-    const std::string path = ini.ReadString("PAXTOR", "PATH", "");
+    const DatabaseLocation where = readDatabaseLocation(FSettingsDir + "/" + kSettingsFileName);
 
     // Closes a connection left open by an earlier Connect whose dialect
     // inquiry failed, names the database "server:path" as the file gives
     // them, sets the fixed credentials and attaches.
-    FStore->Connect(server, path);
+    FStore->Connect(where.server, where.path);
 
     btnConnect->setEnabled(false);
     btnRun->setEnabled(true);

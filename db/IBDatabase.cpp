@@ -142,6 +142,28 @@ int TIBDatabase::SQLDialect() const noexcept { return impl_->sqlDialect; }
 TIBTransaction* TIBDatabase::DefaultTransaction() const noexcept { return impl_->defaultTransaction; }
 void TIBDatabase::SetDefaultTransaction(TIBTransaction* transaction) noexcept { impl_->defaultTransaction = transaction; }
 
+std::string TIBDatabase::ServerVersion()
+{
+    impl_->requireOpen();
+    const FbClient& fb = *impl_->client;
+    const char items[] = {static_cast<char>(isc_info_firebird_version), static_cast<char>(isc_info_end)};
+    char answer[512] = {};
+    ISC_STATUS_ARRAY status{};
+    fb.isc_database_info(status, impl_->attachment.get(), sizeof items, items, sizeof answer, answer);
+    check(fb, status);
+    // The item, its length (2 bytes), a count of texts, then each text after
+    // its length byte; the first text names the server.
+    if (static_cast<unsigned char>(answer[0]) != isc_info_firebird_version)
+        return {};
+    const int length = static_cast<int>(infoInteger(answer + 1, 2));
+    if (length < 2 || length > static_cast<int>(sizeof answer) - 3)
+        return {};
+    const int textLength = static_cast<unsigned char>(answer[4]);
+    if (textLength > length - 2)
+        return {};
+    return std::string(answer + 5, static_cast<std::size_t>(textLength));
+}
+
 void TIBDatabase::SetDatabaseName(const std::string& name)
 {
     if (impl_->connected())

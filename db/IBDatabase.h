@@ -44,6 +44,9 @@ public:
     int SQLDialect() const noexcept; // 3 until a database of a lower dialect lowers it
     TIBTransaction* DefaultTransaction() const noexcept;
     void SetDefaultTransaction(TIBTransaction* transaction) noexcept;
+    // The server's name for its own version ("LI-V3.0.11.33703 Firebird 3.0"),
+    // asked in one round trip; requires an open connection.
+    std::string ServerVersion();
 
     struct Impl; // the database layer's own, in its private headers
 
@@ -88,6 +91,11 @@ public:
     // transactions started from now on.
     int LockTimeout() const noexcept;
     void SetLockTimeout(int seconds);
+    // A read-only transaction (for the transactions started from now on):
+    // the same one snapshot, but it writes nothing and locks nothing, so it
+    // never waits on another user's rows nor makes them wait.
+    bool ReadOnly() const noexcept;
+    void SetReadOnly(bool value) noexcept;
 
     struct Impl; // the database layer's own, in its private headers
 

@@ -8,7 +8,7 @@ namespace dwindle {
 
 namespace {
 
-// Read-write, one snapshot for the whole transaction, waiting on rows that
+// Read-write (or read-only when asked), one snapshot for the whole transaction, waiting on rows that
 // other transactions hold: the server's defaults, asked for explicitly. The
 // wait is bounded: a colleague's form that saves a portrait row commits
 // within seconds, but one left open on it would otherwise freeze the window
@@ -21,10 +21,10 @@ struct TransactionParameters {
     char bytes[7];
 };
 
-TransactionParameters transactionParameters(int lockTimeout) noexcept
+TransactionParameters transactionParameters(int lockTimeout, bool readOnly) noexcept
 {
-    return {{isc_tpb_version3, isc_tpb_write, isc_tpb_concurrency, isc_tpb_wait, isc_tpb_lock_timeout, 1,
-             static_cast<char>(static_cast<unsigned char>(lockTimeout))}};
+    return {{isc_tpb_version3, static_cast<char>(readOnly ? isc_tpb_read : isc_tpb_write), isc_tpb_concurrency,
+             isc_tpb_wait, isc_tpb_lock_timeout, 1, static_cast<char>(static_cast<unsigned char>(lockTimeout))}};
 }
 
 // isc_start_multiple's description of one attachment (the client's TEB).
@@ -55,7 +55,7 @@ void TIBTransaction::Impl::start()
     if (!database)
         throw EIBClientError("Database not assigned");
     database->requireOpen();
-    const TransactionParameters parameters = transactionParameters(lockTimeout);
+    const TransactionParameters parameters = transactionParameters(lockTimeout, readOnly);
     startTransaction(*client, database->attachment.get(), parameters.bytes, static_cast<int>(sizeof parameters.bytes),
                      handle);
 }
@@ -135,6 +135,10 @@ TIBDatabase* TIBTransaction::DefaultDatabase() const noexcept
 }
 
 int TIBTransaction::LockTimeout() const noexcept { return impl_->lockTimeout; }
+
+bool TIBTransaction::ReadOnly() const noexcept { return impl_->readOnly; }
+
+void TIBTransaction::SetReadOnly(bool value) noexcept { impl_->readOnly = value; }
 
 void TIBTransaction::SetLockTimeout(int seconds)
 {

@@ -68,6 +68,7 @@ struct TIBTransaction::Impl {
     TIBDatabase::Impl* database = nullptr;
     TransactionHandle handle;
     int lockTimeout = kLockTimeoutSeconds;
+    bool readOnly = false;
     std::vector<TIBQuery::Impl*> users;    // statements that name this transaction
     std::vector<TIBQuery::Impl*> prepared; // statements prepared in the running transaction
 

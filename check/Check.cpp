@@ -1,0 +1,151 @@
+#include "Check.h"
+
+#include "DatabaseLocation.h"
+#include "FailureText.h"
+#include "ListingPlan.h"
+#include "Options.h"
+#include "PictureStore.h"
+#include "Progress.h"
+#include "Report.h"
+#include "Rights.h"
+#include "Tsv.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+#include <thread>
+
+namespace dwindle::check {
+
+namespace {
+
+// Round trips timed for the distance to the server; the median is reported.
+constexpr int kRoundTripSamples = 9;
+
+std::string failureMessage(std::exception_ptr failure) { return failureText(describeFailure(failure).message); }
+
+std::string upper(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
+    return text;
+}
+
+// The server's version, and the median time of the one-round-trip question
+// that asks for it.
+std::string askVersion(TIBDatabase& database, double& roundTripSeconds)
+{
+    std::string version;
+    std::vector<double> times;
+    for (int i = 0; i < kRoundTripSamples; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        version = database.ServerVersion();
+        times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::nth_element(times.begin(), times.begin() + kRoundTripSamples / 2, times.end());
+    roundTripSeconds = times[kRoundTripSamples / 2];
+    return version;
+}
+
+int workers(const Options& options)
+{
+    if (options.jobs > 0)
+        return options.jobs;
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+} // namespace
+
+int runCheck(const std::vector<std::string>& args, const std::string& defaultSettings, std::ostream& out,
+             std::ostream& err, std::FILE* progressTerminal)
+{
+    Options options;
+    try {
+        options = parseOptions(args, defaultSettings);
+    } catch (const std::invalid_argument& e) {
+        err << "dwindle-check: " << e.what() << "\nTry 'dwindle-check --help'.\n";
+        return kExitCannotCheck;
+    }
+    if (options.help) {
+        out << usageText(defaultSettings);
+        return kExitClean;
+    }
+    if (options.version) {
+        out << "dwindle-check " << DWINDLE_VERSION << '\n';
+        return kExitClean;
+    }
+
+    if (!std::ifstream(options.settingsFile)) {
+        err << "dwindle-check: cannot read the settings file " << options.settingsFile << ": "
+            << std::strerror(errno) << '\n';
+        return kExitCannotCheck;
+    }
+    const DatabaseLocation where = readDatabaseLocation(options.settingsFile);
+    const std::string database = where.server + ":" + where.path;
+
+    // The TSV file is opened before the work, so that a wrong name costs nothing.
+    std::ofstream tsvFile;
+    if (options.tsvFile && *options.tsvFile != "-") {
+        tsvFile.open(*options.tsvFile, std::ios::binary | std::ios::trunc);
+        if (!tsvFile) {
+            err << "dwindle-check: cannot write " << *options.tsvFile << ": " << std::strerror(errno) << '\n';
+            return kExitCannotCheck;
+        }
+    }
+    std::ostream& report = options.tsvFile && *options.tsvFile == "-" ? err : out;
+
+    ReportHeader header;
+    header.database = database;
+    ListingPlan plan;
+    try {
+        PictureStore store(defaultClientLibrary());
+        // One snapshot, as the run's; read-only, so no row is locked and
+        // nothing can be written whatever the user's rights.
+        store.IBTransaction1()->SetReadOnly(true);
+        try {
+            store.Connect(where.server, where.path);
+        } catch (...) {
+            err << "dwindle-check: cannot connect to " << database << "\n"
+                << failureMessage(std::current_exception()) << '\n';
+            return kExitCannotCheck;
+        }
+        header.serverVersion = askVersion(*store.dbPaxtor(), header.roundTripSeconds);
+        header.rights = compareRights(readRights(store), upper(kUserName));
+
+        // Without SELECT on a table the run cannot even list the pictures, and
+        // neither can the check: the rights alone are reported.
+        if (std::any_of(header.rights.missingGrants.begin(), header.rights.missingGrants.end(),
+                        [](const std::string& grant) { return grant.rfind("GRANT SELECT", 0) == 0; })) {
+            writeRightsOnly(report, header);
+            return kExitWouldStop;
+        }
+        Progress progress(progressTerminal);
+        plan = planListing(store, workers(options), [&](int done, int count) { progress.update(done, count); });
+        progress.finish();
+        store.IBTransaction1()->Rollback();
+        if (std::exception_ptr failure = store.Release())
+            std::rethrow_exception(failure);
+    } catch (...) {
+        err << "dwindle-check: reading " << database << " failed\n" << failureMessage(std::current_exception()) << '\n';
+        return kExitCannotCheck;
+    }
+
+    writeReport(report, header, plan);
+    if (options.tsvFile) {
+        std::ostream& tsv = *options.tsvFile == "-" ? out : tsvFile;
+        writeTsv(tsv, plan);
+        tsv.flush();
+        if (!tsv) {
+            err << "dwindle-check: writing " << *options.tsvFile << " failed\n";
+            return kExitCannotCheck;
+        }
+    }
+    const bool stops = std::any_of(plan.rows.begin(), plan.rows.end(),
+                                   [](const PlannedRow& r) { return r.plan.action == RowAction::Stop; });
+    return stops || !header.rights.missingGrants.empty() ? kExitWouldStop : kExitClean;
+}
+
+} // namespace dwindle::check

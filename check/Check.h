@@ -1,0 +1,21 @@
+#pragma once
+// The check program as a whole: reads the settings, connects as the window
+// does, plans the run in one read-only transaction, and writes the report
+// (and the plan as tab-separated values when asked). Returns the exit status.
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace dwindle::check {
+
+inline constexpr int kExitClean = 0;       // every row passes and the rights are enough
+inline constexpr int kExitWouldStop = 1;   // a row would stop the run, or a right is missing
+inline constexpr int kExitCannotCheck = 2; // settings, connection or arguments
+
+// args: the arguments after the program's name. out: standard output, err:
+// standard error (a terminal there shows progress).
+int runCheck(const std::vector<std::string>& args, const std::string& defaultSettings, std::ostream& out,
+             std::ostream& err, std::FILE* progressTerminal);
+
+} // namespace dwindle::check

@@ -1,0 +1,112 @@
+#include "ListingPlan.h"
+
+#include "BoundedQueue.h"
+#include "PictureStore.h"
+#include "Shrink.h"
+#include "Stream.h"
+
+#include <atomic>
+#include <chrono>
+#include <exception>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace dwindle::check {
+
+namespace {
+
+struct Job {
+    PlannedRow* row;
+    std::unique_ptr<TMemoryStream> stored;
+};
+
+// Rows' bytes queued per worker beyond the one it works on.
+constexpr std::size_t kQueuedPerWorker = 2;
+
+} // namespace
+
+ListingPlan planListing(PictureStore& store, int workers, const std::function<void(int, int)>& progress)
+{
+    if (workers < 1)
+        workers = 1;
+    ListingPlan plan;
+    TIBQuery& count = *store.qryCount();
+    TIBQuery& images = *store.qryImages();
+    count.Close();
+    count.Open();
+    plan.count = count.FieldByName("EmpCount").AsInteger();
+    count.Close();
+    images.Close();
+    images.Open();
+
+    BoundedQueue<Job> queue(kQueuedPerWorker * static_cast<std::size_t>(workers));
+    std::atomic<int> planned{0};
+    std::vector<std::thread> threads;
+    std::exception_ptr workerFailure;
+    std::mutex failureMutex;
+    auto work = [&] {
+        while (std::optional<Job> job = queue.pop()) {
+            try {
+                const auto start = std::chrono::steady_clock::now();
+                job->row->plan = planRow(job->row->type, *job->stored);
+                job->row->workSeconds =
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            } catch (...) {
+                // planRow turns the picture's failures into a plan; what is
+                // left is the machine's (no memory for the plan itself).
+                const std::lock_guard lock(failureMutex);
+                if (!workerFailure)
+                    workerFailure = std::current_exception();
+            }
+            job->stored.reset();
+            ++planned;
+        }
+    };
+
+    auto report = [&] {
+        if (progress)
+            progress(planned.load(), plan.count);
+    };
+    try {
+        for (int i = 0; i < workers; ++i)
+            threads.emplace_back(work);
+        while (!images.Eof()) {
+            PlannedRow& row = plan.rows.emplace_back();
+            row.row = static_cast<int>(plan.rows.size());
+            row.imageId = images.FieldByName("ImageId").AsInteger();
+            row.firstName = images.FieldByName("FirstName").AsUtf8String();
+            row.lastName = images.FieldByName("LastName").AsUtf8String();
+            TField& type = images.FieldByName("IMAGETYPE");
+            row.typeNull = type.IsNull();
+            row.type = type.AsString();
+            if (isShrunkType(row.type)) {
+                // Only a row that Run handles has its picture read, as in the run.
+                auto stored = std::make_unique<TMemoryStream>();
+                images.FieldByName("Image").SaveToStream(*stored);
+                row.bytesRead = true;
+                queue.push(Job{&row, std::move(stored)});
+            } else {
+                row.plan = RowPlan{};
+                ++planned;
+            }
+            report();
+            images.Next();
+        }
+    } catch (...) {
+        queue.close();
+        for (std::thread& t : threads)
+            t.join();
+        throw;
+    }
+    queue.close();
+    for (std::thread& t : threads)
+        t.join();
+    images.Close();
+    report();
+    if (workerFailure)
+        std::rethrow_exception(workerFailure);
+    return plan;
+}
+
+} // namespace dwindle::check

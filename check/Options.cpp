@@ -1,0 +1,73 @@
+#include "Options.h"
+
+#include <stdexcept>
+
+namespace dwindle::check {
+
+Options parseOptions(const std::vector<std::string>& args, const std::string& defaultSettings)
+{
+    Options options;
+    options.settingsFile = defaultSettings;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        auto value = [&](const std::string& option) -> std::string {
+            const std::string prefix = option + "=";
+            if (arg.rfind(prefix, 0) == 0)
+                return arg.substr(prefix.size());
+            if (i + 1 >= args.size())
+                throw std::invalid_argument("option " + option + " needs a value");
+            return args[++i];
+        };
+        auto is = [&](const std::string& option) { return arg == option || arg.rfind(option + "=", 0) == 0; };
+        if (arg == "-h" || arg == "--help") {
+            options.help = true;
+        } else if (arg == "--version") {
+            options.version = true;
+        } else if (is("--settings")) {
+            options.settingsFile = value("--settings");
+            if (options.settingsFile.empty())
+                throw std::invalid_argument("option --settings needs a file name");
+        } else if (is("--tsv")) {
+            options.tsvFile = value("--tsv");
+            if (options.tsvFile->empty())
+                throw std::invalid_argument("option --tsv needs a file name, or - for standard output");
+        } else if (is("--jobs")) {
+            const std::string text = value("--jobs");
+            std::size_t used = 0;
+            int jobs = 0;
+            try {
+                jobs = std::stoi(text, &used);
+            } catch (const std::exception&) {
+                used = 0;
+            }
+            if (used != text.size() || jobs < 1 || jobs > 256)
+                throw std::invalid_argument("option --jobs needs a number from 1 to 256, not \"" + text + "\"");
+            options.jobs = jobs;
+        } else {
+            throw std::invalid_argument("unknown argument \"" + arg + "\"");
+        }
+    }
+    return options;
+}
+
+std::string usageText(const std::string& defaultSettings)
+{
+    return "Usage: dwindle-check [--settings FILE] [--tsv FILE|-] [--jobs N]\n"
+           "Tells what Dwindle's Run would do to the database that the settings name,\n"
+           "without changing anything: one read-only transaction that locks nothing.\n"
+           "\n"
+           "  --settings FILE  the settings file to read (default " +
+           defaultSettings +
+           ")\n"
+           "  --tsv FILE       also write every row's plan as tab-separated values;\n"
+           "                   - for standard output (the report then goes to standard error)\n"
+           "  --jobs N         decode on N threads (default: one per core)\n"
+           "  --help           show this text\n"
+           "  --version        show the program's version\n"
+           "\n"
+           "Exit status: 0 the run would pass every row and the rights are enough;\n"
+           "1 a row would stop the run or a right is missing; 2 the settings could not\n"
+           "be read, the database could not be reached, or the arguments are wrong.\n";
+}
+
+} // namespace dwindle::check

@@ -1,0 +1,26 @@
+#pragma once
+// The check program's command line.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dwindle::check {
+
+struct Options {
+    std::string settingsFile;           // the settings file to read
+    std::optional<std::string> tsvFile; // "-" for standard output
+    int jobs = 0;                       // worker threads; 0: one per core
+    bool help = false;
+    bool version = false;
+};
+
+// Parses the arguments after the program's name; settingsFile starts as
+// defaultSettings. A wrong argument raises std::invalid_argument with the
+// text to show.
+Options parseOptions(const std::vector<std::string>& args, const std::string& defaultSettings);
+
+// The usage text for --help.
+std::string usageText(const std::string& defaultSettings);
+
+} // namespace dwindle::check

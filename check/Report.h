@@ -1,0 +1,63 @@
+#pragma once
+// The check's report: what Run would do to the database as it is now and once
+// the rows that stop it are dealt with, the rights against what Run needs, the
+// pictures' bytes before and after, the run's expected time at the measured
+// distance, and the stopping rows as a table. Short, plain text.
+
+#include "ListingPlan.h"
+#include "Rights.h"
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace dwindle::check {
+
+// Round trips between the window and the server that the project measured
+// through a counting proxy: a picture that is only read, one that is written
+// back (9 to 13, by its size), and the run's own (the two statements, the
+// commit and the detach at the program's end).
+inline constexpr double kRoundTripsPerReadRow = 4;
+inline constexpr double kRoundTripsPerWrittenRow = 11;
+inline constexpr double kRoundTripsPerRun = 10;
+// The window's work on a handled row beside the decode and re-encode that the
+// check times: reading and writing the picture, showing both sides. Measured
+// with scripts/bench.sh (the window's run at 0 ms against the check's work).
+inline constexpr double kWindowWorkFactor = 1.3;
+
+struct PlanSummary {
+    int listed = 0;
+    std::vector<std::pair<std::string, int>> types; // displayed type, rows; most rows first
+    std::vector<const PlannedRow*> stops;           // in the run's order
+    int writtenBeforeStop = 0;                       // rows the run writes before its first stop
+    int handledBeforeStop = 0;                       // "JPG" rows it handles before it
+    int write = 0, keep = 0, pass = 0;               // over all rows
+    std::int64_t storedBytes = 0;                    // every picture Run reads
+    std::int64_t afterNow = 0;                       // the same pictures after the run as things are
+    std::int64_t afterDealtWith = 0;                 // after a run with the stopping rows dealt with
+    double workSeconds = 0;                          // the decode and re-encode of every handled row
+};
+
+PlanSummary summarize(const ListingPlan& plan);
+
+// The run's expected time in seconds: the window's work on every handled row
+// and the round trips at roundTripSeconds, for the rows up to limitRow (0: all,
+// as if no row stopped the run).
+double expectedSeconds(const ListingPlan& plan, double roundTripSeconds, int limitRow = 0);
+
+struct ReportHeader {
+    std::string database;   // "server:path" as the settings compose it
+    std::string serverVersion;
+    double roundTripSeconds = 0;
+    RightsCheck rights;
+};
+
+void writeReport(std::ostream& out, const ReportHeader& header, const ListingPlan& plan);
+// The report's head alone, for a user who may not read the listing.
+void writeRightsOnly(std::ostream& out, const ReportHeader& header);
+
+// How a stored type reads in the report: quoted, blanks shown, "NULL" for none.
+std::string displayType(const PlannedRow& row);
+
+} // namespace dwindle::check

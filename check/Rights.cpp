@@ -1,0 +1,114 @@
+#include "Rights.h"
+
+#include "PictureStore.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace dwindle::check {
+
+namespace {
+
+// The rights of the current user and of PUBLIC on tables (0) and views (1);
+// the tables of the server's own catalogue are everybody's and left out.
+const std::vector<std::string> kRightsSql = {
+    "select trim(p.rdb$privilege) as PRIV, trim(p.rdb$relation_name) as TABLENAME,",
+    "       trim(p.rdb$field_name) as COLUMNNAME, trim(p.rdb$user) as GRANTEE",
+    "from rdb$user_privileges p",
+    "where p.rdb$user in (current_user, 'PUBLIC') and p.rdb$user_type = 8",
+    "  and p.rdb$object_type in (0, 1)",
+    "  and p.rdb$relation_name not starting with 'RDB$'",
+    "  and p.rdb$relation_name not starting with 'MON$'",
+    "  and p.rdb$relation_name not starting with 'SEC$'",
+    "order by 2, 1, 3",
+};
+
+std::string privilegeName(const std::string& code)
+{
+    if (code == "S")
+        return "SELECT";
+    if (code == "U")
+        return "UPDATE";
+    if (code == "I")
+        return "INSERT";
+    if (code == "D")
+        return "DELETE";
+    if (code == "R")
+        return "REFERENCES";
+    return code;
+}
+
+struct Need {
+    const char* privilege;
+    const char* table;
+    const char* column; // "" for the whole table
+};
+
+// What Run does: reads the count and the listing, updates IMAGES.IMAGE.
+constexpr Need kNeeds[] = {
+    {"SELECT", "EMPLOYEES", ""},
+    {"SELECT", "PERSONS", ""},
+    {"SELECT", "IMAGES", ""},
+    {"UPDATE", "IMAGES", "IMAGE"},
+};
+
+// Whether a held right gives the needed one: a right on the whole table
+// covers each of its columns.
+bool covers(const TableRight& held, const Need& need)
+{
+    return held.privilege == need.privilege && held.table == need.table &&
+           (held.column.empty() || held.column == need.column);
+}
+
+// Whether a held right is exactly what Run needs (a whole-table UPDATE is
+// more than the one column).
+bool needed(const TableRight& held)
+{
+    return std::any_of(std::begin(kNeeds), std::end(kNeeds), [&](const Need& need) {
+        return held.privilege == need.privilege && held.table == need.table && held.column == need.column;
+    });
+}
+
+} // namespace
+
+std::string describeRight(const TableRight& right)
+{
+    std::string text = right.privilege;
+    if (!right.column.empty())
+        text += " (" + right.column + ")";
+    return text + " ON " + right.table;
+}
+
+RightsCheck compareRights(const std::vector<TableRight>& held, const std::string& user)
+{
+    RightsCheck result;
+    for (const Need& need : kNeeds) {
+        const bool has = std::any_of(held.begin(), held.end(), [&](const TableRight& r) { return covers(r, need); });
+        if (!has)
+            result.missingGrants.push_back("GRANT " +
+                                           describeRight(TableRight{need.privilege, need.table, need.column, user}) +
+                                           " TO USER " + user + ";");
+    }
+    for (const TableRight& right : held)
+        if (!needed(right))
+            result.beyondNeed.push_back(right);
+    return result;
+}
+
+std::vector<TableRight> readRights(PictureStore& store)
+{
+    TIBQuery query("qryRights", store.dbPaxtor(), store.IBTransaction1(), kRightsSql);
+    query.Open();
+    std::vector<TableRight> rights;
+    while (!query.Eof()) {
+        rights.push_back(TableRight{privilegeName(query.FieldByName("PRIV").AsString()),
+                                    query.FieldByName("TABLENAME").AsString(),
+                                    query.FieldByName("COLUMNNAME").AsString(),
+                                    query.FieldByName("GRANTEE").AsString()});
+        query.Next();
+    }
+    query.Close();
+    return rights;
+}
+
+} // namespace dwindle::check

@@ -1,0 +1,36 @@
+#include "Tsv.h"
+
+namespace dwindle::check {
+
+std::string tsvEscape(std::string_view value)
+{
+    std::string out;
+    out.reserve(value.size());
+    for (const char c : value) {
+        switch (c) {
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\\': out += "\\\\"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+void writeTsv(std::ostream& out, const ListingPlan& plan)
+{
+    out << kTsvHeader << '\n';
+    for (const PlannedRow& r : plan.rows) {
+        out << r.row << '\t' << r.imageId << '\t' << tsvEscape(r.lastName) << '\t' << tsvEscape(r.firstName) << '\t'
+            << tsvEscape(r.type) << '\t' << rowActionName(r.plan.action) << '\t';
+        if (r.bytesRead)
+            out << r.plan.storedBytes;
+        out << '\t';
+        if (r.plan.shrunkBytes)
+            out << *r.plan.shrunkBytes;
+        out << '\t' << tsvEscape(r.plan.message) << '\n';
+    }
+}
+
+} // namespace dwindle::check

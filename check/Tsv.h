@@ -1,0 +1,24 @@
+#pragma once
+// The plan as tab-separated values: a header line, then one line per listing
+// row in the run's order. A tab, a line break, a carriage return or a
+// backslash inside a value is written as \t, \n, \r or \\, so that every row
+// stays one line of nine fields.
+
+#include "ListingPlan.h"
+
+#include <ostream>
+#include <string>
+#include <string_view>
+
+namespace dwindle::check {
+
+inline constexpr const char* kTsvHeader =
+    "row\timageid\tlastname\tfirstname\ttype\taction\tstored_bytes\tshrunk_bytes\tmessage";
+
+std::string tsvEscape(std::string_view value);
+
+// The header and every row. stored_bytes is empty where Run does not read the
+// picture (a row passed over), shrunk_bytes where nothing was re-encoded.
+void writeTsv(std::ostream& out, const ListingPlan& plan);
+
+} // namespace dwindle::check

@@ -1,0 +1,21 @@
+#pragma once
+// Where the settings file tells the program to find the database: the
+// "SERVER" and "PATH" values of its "[PAXTOR]" section, read afresh on every
+// call. The window's Connect and the check program read them this way.
+
+#include <string>
+
+namespace dwindle {
+
+// The settings file's name, in the settings folder.
+inline constexpr const char* kSettingsFileName = "paxtor.ini";
+
+struct DatabaseLocation {
+    std::string server; // "127.0.0.1", "host/3050", "[::1]"; empty when missing
+    std::string path;   // a file path or an alias; empty when missing
+};
+
+// Reads both values; a missing file, section or key gives an empty value.
+DatabaseLocation readDatabaseLocation(const std::string& settingsFile);
+
+} // namespace dwindle

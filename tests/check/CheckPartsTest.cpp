@@ -1,0 +1,124 @@
+// The check program's pieces that need no server: its arguments, the rights
+// comparison and the escaping of the plan's values.
+
+#include "Options.h"
+#include "Rights.h"
+#include "Tsv.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace dwindle::check {
+namespace {
+
+// ---------------------------------------------------------------- arguments
+
+struct ArgsCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::string settings;
+    std::optional<std::string> tsv;
+    int jobs;
+};
+
+void PrintTo(const ArgsCase& c, std::ostream* os) { *os << c.name; }
+
+class Arguments : public ::testing::TestWithParam<ArgsCase> {};
+
+TEST_P(Arguments, AreRead)
+{
+    const Options o = parseOptions(GetParam().args, "/etc/paxtor.ini");
+    EXPECT_EQ(o.settingsFile, GetParam().settings);
+    EXPECT_EQ(o.tsvFile, GetParam().tsv);
+    EXPECT_EQ(o.jobs, GetParam().jobs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Arguments,
+    ::testing::Values(ArgsCase{"None", {}, "/etc/paxtor.ini", std::nullopt, 0},
+                      ArgsCase{"Settings", {"--settings", "/tmp/a.ini"}, "/tmp/a.ini", std::nullopt, 0},
+                      ArgsCase{"SettingsJoined", {"--settings=/tmp/b.ini"}, "/tmp/b.ini", std::nullopt, 0},
+                      ArgsCase{"TsvToOutput", {"--tsv", "-"}, "/etc/paxtor.ini", "-", 0},
+                      ArgsCase{"TsvFileAndJobs", {"--tsv=plan.tsv", "--jobs", "3"}, "/etc/paxtor.ini", "plan.tsv", 3}),
+    [](const ::testing::TestParamInfo<ArgsCase>& p) { return std::string(p.param.name); });
+
+class WrongArguments : public ::testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(WrongArguments, AreRefused)
+{
+    EXPECT_THROW(parseOptions(GetParam(), "/etc/paxtor.ini"), std::invalid_argument);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WrongArguments,
+                         ::testing::Values(std::vector<std::string>{"--settings"}, std::vector<std::string>{"--tsv="},
+                                           std::vector<std::string>{"--jobs", "0"},
+                                           std::vector<std::string>{"--jobs", "2x"},
+                                           std::vector<std::string>{"--dry"},
+                                           std::vector<std::string>{"/etc/paxtor.ini"}));
+
+// ---------------------------------------------------------------- rights
+
+struct RightsCase {
+    const char* name;
+    std::vector<TableRight> held;
+    std::vector<std::string> missing;
+    std::vector<std::string> beyond;
+};
+
+void PrintTo(const RightsCase& c, std::ostream* os) { *os << c.name; }
+
+class RightsComparison : public ::testing::TestWithParam<RightsCase> {};
+
+TEST_P(RightsComparison, NamesWhatIsMissingAndWhatIsMore)
+{
+    const RightsCheck r = compareRights(GetParam().held, "PHOTOKEEPER");
+    EXPECT_EQ(r.missingGrants, GetParam().missing);
+    std::vector<std::string> beyond;
+    for (const TableRight& right : r.beyondNeed)
+        beyond.push_back(describeRight(right));
+    EXPECT_EQ(beyond, GetParam().beyond);
+}
+
+const TableRight kSelectEmployees{"SELECT", "EMPLOYEES", "", "PHOTOKEEPER"};
+const TableRight kSelectPersons{"SELECT", "PERSONS", "", "PHOTOKEEPER"};
+const TableRight kSelectImages{"SELECT", "IMAGES", "", "PHOTOKEEPER"};
+const TableRight kUpdateImage{"UPDATE", "IMAGES", "IMAGE", "PHOTOKEEPER"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RightsComparison,
+    ::testing::Values(
+        RightsCase{"Exact", {kSelectEmployees, kSelectPersons, kSelectImages, kUpdateImage}, {}, {}},
+        RightsCase{"None",
+                   {},
+                   {"GRANT SELECT ON EMPLOYEES TO USER PHOTOKEEPER;", "GRANT SELECT ON PERSONS TO USER PHOTOKEEPER;",
+                    "GRANT SELECT ON IMAGES TO USER PHOTOKEEPER;",
+                    "GRANT UPDATE (IMAGE) ON IMAGES TO USER PHOTOKEEPER;"},
+                   {}},
+        RightsCase{"WholeTableUpdateCoversButIsMore",
+                   {kSelectEmployees, kSelectPersons, kSelectImages, {"UPDATE", "IMAGES", "", "PHOTOKEEPER"}},
+                   {},
+                   {"UPDATE ON IMAGES"}},
+        RightsCase{"OtherColumnDoesNotCover",
+                   {kSelectEmployees, kSelectPersons, kSelectImages, {"UPDATE", "IMAGES", "IMAGETYPE", "PHOTOKEEPER"}},
+                   {"GRANT UPDATE (IMAGE) ON IMAGES TO USER PHOTOKEEPER;"},
+                   {"UPDATE (IMAGETYPE) ON IMAGES"}},
+        RightsCase{"PublicCountsAndOtherTablesAreMore",
+                   {{"SELECT", "EMPLOYEES", "", "PUBLIC"}, kSelectPersons, kSelectImages, kUpdateImage,
+                    {"SELECT", "SALARIES", "", "PHOTOKEEPER"}, {"DELETE", "IMAGES", "", "PHOTOKEEPER"}},
+                   {},
+                   {"SELECT ON SALARIES", "DELETE ON IMAGES"}}),
+    [](const ::testing::TestParamInfo<RightsCase>& p) { return std::string(p.param.name); });
+
+// ---------------------------------------------------------------- plan values
+
+TEST(TsvValues, KeepEveryRowOnOneLineOfNineFields)
+{
+    EXPECT_EQ(tsvEscape("Zoë"), "Zoë");
+    EXPECT_EQ(tsvEscape("a\tb"), "a\\tb");
+    EXPECT_EQ(tsvEscape("line\nnext\r"), "line\\nnext\\r");
+    EXPECT_EQ(tsvEscape("back\\slash"), "back\\\\slash");
+}
+
+} // namespace
+} // namespace dwindle::check

@@ -1,0 +1,206 @@
+// dwindle-check as a site runs it, against the real server: its plan row by
+// row, its exit status, what it leaves in the database, and the server's view
+// of its one transaction.
+
+#include "CheckProgram.h"
+#include "JpegFixtures.h"
+#include "ReferenceCodec.h"
+#include "TestDatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QThread>
+
+#include <algorithm>
+
+namespace dwindle::test {
+namespace {
+
+std::vector<std::string> settingsArgs(const tools::TempDir& dir) { return {"--settings", dir.file("paxtor.ini")}; }
+
+class Plan : public ::testing::Test {
+protected:
+    Plan() : db(tools::ImageTypeColumn::Varchar10, "UTF8") {}
+    tools::TestDatabase db;
+    tools::TempDir settings;
+};
+
+// Each row's action and sizes as the run decides them, worked out here from
+// the reference codec (djpeg and cjpeg) and the rule: over 50000 bytes and a
+// smaller re-encoding is written.
+TEST_F(Plan, EveryListingRowIsPlannedAsTheRunDecidesIt)
+{
+    const std::vector<MixedRow> rows = addMixedRows(db);
+    db.writeSettings(settings.path());
+    std::vector<std::string> args = settingsArgs(settings);
+    args.insert(args.end(), {"--tsv", "-"});
+    const CheckResult result = runCheckProgram(args);
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+
+    const std::vector<TsvRow> plan = parseTsv(result.out);
+    ASSERT_EQ(plan.size(), rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const MixedRow& row = rows[i];
+        const TsvRow& line = plan[i];
+        SCOPED_TRACE(row.lastName);
+        EXPECT_EQ(line.at("row"), std::to_string(i + 1));
+        EXPECT_EQ(line.at("imageid"), std::to_string(i + 1));
+        EXPECT_EQ(line.at("lastname"), row.lastName);
+        EXPECT_EQ(line.at("firstname"), row.firstName);
+        EXPECT_EQ(line.at("type"), row.type);
+        if (row.type != "JPG") {
+            EXPECT_EQ(line.at("action"), "pass");
+            EXPECT_EQ(line.at("stored_bytes"), "");
+            EXPECT_EQ(line.at("shrunk_bytes"), "");
+            continue;
+        }
+        EXPECT_EQ(line.at("stored_bytes"), std::to_string(row.bytes.size()));
+        if (row.lastName == "Evans" || row.lastName == "Fox") {
+            EXPECT_EQ(line.at("action"), "stop");
+            EXPECT_EQ(line.at("message"), "JPEG error #53.");
+            EXPECT_EQ(line.at("shrunk_bytes"), "");
+            continue;
+        }
+        const Bytes shrunk = referenceShrink(row.bytes, 40, false);
+        EXPECT_EQ(line.at("shrunk_bytes"), std::to_string(shrunk.size()));
+        const bool written = row.bytes.size() > 50000 && shrunk.size() < row.bytes.size();
+        EXPECT_EQ(line.at("action"), written ? "write" : "keep");
+        EXPECT_EQ(line.at("message"), "");
+    }
+    // The fixture holds each case: a write, a keep under the limit, a keep
+    // over it, two stops.
+    auto count = [&](const char* action) {
+        return std::count_if(plan.begin(), plan.end(), [&](const TsvRow& r) { return r.at("action") == action; });
+    };
+    EXPECT_GE(count("write"), 2);
+    EXPECT_GE(count("keep"), 2);
+    EXPECT_EQ(count("stop"), 2);
+
+    // The report, on standard error beside the plan: the first stop, and the
+    // stopping rows told by what their bytes are.
+    EXPECT_NE(result.err.find("stops at row 5 of 9 (Evans, Eve): JPEG error #53."), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("PNG ("), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("unknown ("), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("\"JPG \" is not exactly \"JPG\""), std::string::npos) << result.err;
+}
+
+// The database before and after the check, and its transaction as the server
+// lists it while the check reads: read-only.
+TEST_F(Plan, ChangesNothingAndReadsInAReadOnlyTransaction)
+{
+    std::vector<MixedRow> rows = addMixedRows(db);
+    // Enough rows that the check is still reading while the server is asked.
+    const int extra = 80;
+    db.setAutoCommit(false);
+    for (int i = 0; i < extra; ++i) {
+        const auto id = static_cast<std::int32_t>(rows.size() + 1 + i);
+        db.addPortrait(id, "Pat", "Zed" + std::to_string(1000 + i), id, rows[0].bytes);
+    }
+    db.commit();
+    const auto total = static_cast<std::int32_t>(rows.size()) + extra;
+    std::vector<std::optional<Bytes>> before;
+    for (std::int32_t id = 1; id <= total; ++id)
+        before.push_back(db.committedImage(id));
+    db.writeSettings(settings.path());
+
+    QProcess check;
+    check.start(QStringLiteral(DWINDLE_CHECK_PROGRAM),
+                {QStringLiteral("--settings"), QString::fromStdString(settings.file("paxtor.ini")),
+                 QStringLiteral("--jobs"), QStringLiteral("1")});
+    ASSERT_TRUE(check.waitForStarted());
+    std::vector<std::string> readOnlyFlags;
+    while (check.state() != QProcess::NotRunning) {
+        for (const auto& r : db.select("select t.mon$read_only as C0 from mon$transactions t"
+                                       " join mon$attachments a on a.mon$attachment_id = t.mon$attachment_id"
+                                       " where a.mon$remote_pid = " + std::to_string(check.processId())))
+            readOnlyFlags.push_back(r.at(0));
+        check.waitForFinished(5);
+    }
+    check.waitForFinished();
+    EXPECT_EQ(check.exitCode(), 1) << check.readAllStandardError().toStdString();
+    ASSERT_FALSE(readOnlyFlags.empty()) << "the server never listed the check's transaction";
+    EXPECT_TRUE(std::all_of(readOnlyFlags.begin(), readOnlyFlags.end(), [](const std::string& f) { return f == "1"; }));
+
+    for (std::int32_t id = 1; id <= total; ++id)
+        EXPECT_EQ(db.committedImage(id), before[static_cast<std::size_t>(id - 1)]) << "picture " << id;
+}
+
+// ---------------------------------------------------------------- rights
+
+struct RightsCase {
+    const char* name;
+    std::vector<std::string> statements; // run as SYSDBA after the grants the test databases get
+    int exitCode;
+    std::vector<std::string> reportLines; // each must appear in the report
+};
+
+void PrintTo(const RightsCase& c, std::ostream* os) { *os << c.name; }
+
+class Rights : public ::testing::TestWithParam<RightsCase> {};
+
+TEST_P(Rights, AreComparedWithWhatRunNeeds)
+{
+    tools::TestDatabase db;
+    tools::TempDir settings;
+    db.addPortrait(1, "Al", "Adams", 1, tools::makeJpeg(tools::JpegRecipe{}));
+    for (const std::string& sql : GetParam().statements)
+        db.execute(sql);
+    db.writeSettings(settings.path());
+    const CheckResult result = runCheckProgram(settingsArgs(settings));
+    EXPECT_EQ(result.exitCode, GetParam().exitCode) << result.out << result.err;
+    for (const std::string& line : GetParam().reportLines)
+        EXPECT_NE(result.out.find(line), std::string::npos) << "missing \"" << line << "\" in\n" << result.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Rights,
+    ::testing::Values(
+        RightsCase{"Enough", {}, 0, {"rights    enough for Run\n"}},
+        RightsCase{"NoUpdate",
+                   {"revoke update on images from user photokeeper",
+                    "revoke update (image) on images from user photokeeper"},
+                   1,
+                   {"GRANT UPDATE (IMAGE) ON IMAGES TO USER PHOTOKEEPER;"}},
+        RightsCase{"NoSelectOnPersons",
+                   {"revoke select on persons from user photokeeper"},
+                   1,
+                   {"GRANT SELECT ON PERSONS TO USER PHOTOKEEPER;"}},
+        RightsCase{"DeleteBeyondNeed",
+                   {"grant delete on images to user photokeeper"},
+                   0,
+                   {"warning   more than Run needs: DELETE ON IMAGES\n"}},
+        RightsCase{"PublicCounts",
+                   {"revoke select on employees from user photokeeper", "grant select on employees to public"},
+                   0,
+                   {"rights    enough for Run\n"}}),
+    [](const ::testing::TestParamInfo<RightsCase>& p) { return std::string(p.param.name); });
+
+// ---------------------------------------------------------------- failures
+
+TEST(CheckFailures, ExitTwoWithTheMessageWhenItCannotCheck)
+{
+    tools::TempDir settings;
+    const std::string missingDb = settings.file("no-such.fdb");
+    tools::writeSettings(settings.path(), tools::server, missingDb);
+
+    const CheckResult wrongPath = runCheckProgram(settingsArgs(settings));
+    EXPECT_EQ(wrongPath.exitCode, 2);
+    EXPECT_EQ(wrongPath.out, "");
+    // The server's own words, as the window's failure box shows them.
+    EXPECT_NE(wrongPath.err.find("I/O error during \"open\" operation for file \"" + missingDb + "\""),
+              std::string::npos)
+        << wrongPath.err;
+
+    const CheckResult noSettings = runCheckProgram({"--settings", settings.file("none.ini")});
+    EXPECT_EQ(noSettings.exitCode, 2);
+    EXPECT_NE(noSettings.err.find("cannot read the settings file " + settings.file("none.ini")), std::string::npos)
+        << noSettings.err;
+
+    const CheckResult badArgument = runCheckProgram({"--tsv"});
+    EXPECT_EQ(badArgument.exitCode, 2);
+    EXPECT_NE(badArgument.err.find("option --tsv needs a value"), std::string::npos) << badArgument.err;
+}
+
+} // namespace
+} // namespace dwindle::test

@@ -1,0 +1,188 @@
+// The decision for one listing row, on real pictures against the reference
+// codec, and the naming of stored bytes by their first bytes.
+
+#include "ByteKind.h"
+#include "HrDatabase.h"
+#include "JpegFixtures.h"
+#include "Portrait.h"
+#include "ReferenceCodec.h"
+#include "RowPlan.h"
+#include "Shrink.h"
+#include "Stream.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace dwindle::test {
+namespace {
+
+// The stream holding exactly these bytes.
+void fill(TMemoryStream& stream, const Bytes& bytes)
+{
+    stream.Clear();
+    if (!bytes.empty())
+        stream.Write(bytes.data(), bytes.size());
+}
+
+Bytes portrait(std::uint64_t seed, int quality, double texture, int width, int height)
+{
+    tools::PortraitRecipe recipe;
+    recipe.seed = seed;
+    recipe.quality = quality;
+    recipe.texture = texture;
+    recipe.width = width;
+    recipe.height = height;
+    return tools::makePortrait(recipe);
+}
+
+// ---------------------------------------------------------------- write rule
+
+struct SizeCase {
+    std::int32_t stored;
+    std::int64_t shrunk;
+    bool written;
+};
+
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.stored << " to " << c.shrunk; }
+
+class WriteRule : public ::testing::TestWithParam<SizeCase> {};
+
+TEST_P(WriteRule, OverTheLimitAndSmaller)
+{
+    EXPECT_EQ(writesBack(GetParam().stored, GetParam().shrunk), GetParam().written);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WriteRule,
+                         ::testing::Values(SizeCase{50000, 100, false}, SizeCase{50001, 100, true},
+                                           SizeCase{50001, 50000, true}, SizeCase{50001, 50001, false},
+                                           SizeCase{92802, 128366, false}, SizeCase{0, 0, false},
+                                           SizeCase{-5, 0, false}));
+
+// ---------------------------------------------------------------- plans
+
+TEST(RowPlanOnPictures, WriteAndKeepFollowTheReferenceSizes)
+{
+    struct Picture {
+        const char* name;
+        Bytes bytes;
+    };
+    const Picture pictures[] = {
+        {"large at 95", portrait(1, 95, 1.5, 480, 640)},
+        {"small", portrait(2, 88, 0.2, 400, 300)},
+        {"large at 20", portrait(3, 20, 3.0, 1100, 1100)},
+    };
+    for (const Picture& p : pictures) {
+        SCOPED_TRACE(p.name);
+        const Bytes shrunk = referenceShrink(p.bytes, 40, false);
+        TMemoryStream stream;
+        fill(stream, p.bytes);
+        const RowPlan plan = planRow("JPG", stream);
+        EXPECT_EQ(plan.storedBytes, static_cast<std::int64_t>(p.bytes.size()));
+        ASSERT_TRUE(plan.shrunkBytes.has_value());
+        EXPECT_EQ(*plan.shrunkBytes, static_cast<std::int64_t>(shrunk.size()));
+        const bool written = p.bytes.size() > 50000 && shrunk.size() < p.bytes.size();
+        EXPECT_EQ(plan.action, written ? RowAction::Write : RowAction::Keep);
+        EXPECT_EQ(plan.message, "");
+    }
+}
+
+struct StopCase {
+    const char* name;
+    Bytes bytes;
+    const char* message;
+    const char* kind;
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+
+class Stops : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(Stops, CarryTheBoxTextAndTheBytesKind)
+{
+    TMemoryStream stream;
+    fill(stream, GetParam().bytes);
+    const RowPlan plan = planRow("JPG", stream);
+    EXPECT_EQ(plan.action, RowAction::Stop);
+    EXPECT_EQ(plan.message, GetParam().message);
+    EXPECT_STREQ(plan.bytesKind, GetParam().kind);
+    EXPECT_FALSE(plan.shrunkBytes.has_value());
+}
+
+Bytes withoutStart(Bytes bytes, std::size_t lost)
+{
+    bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(lost));
+    return bytes;
+}
+
+// Messages as the window's failure box shows them; libjpeg's codes: 53 not a
+// JPEG file, 42 empty input.
+INSTANTIATE_TEST_SUITE_P(
+    Table, Stops,
+    ::testing::Values(StopCase{"Bitmap", tools::bitmapFile(60, 80, 3), "JPEG error #53.", "BMP"},
+                      StopCase{"LostFirstBytes", withoutStart(tools::makeJpeg({}), 100), "JPEG error #53.", "unknown"},
+                      StopCase{"Empty", {}, "JPEG error #42.", "empty"}),
+    [](const ::testing::TestParamInfo<StopCase>& p) { return std::string(p.param.name); });
+
+struct TypeCase {
+    const char* type;
+    RowAction action;
+};
+
+void PrintTo(const TypeCase& c, std::ostream* os) { *os << '"' << c.type << '"'; }
+
+class Types : public ::testing::TestWithParam<TypeCase> {};
+
+// Only exactly "JPG" is handled: the others pass whatever their bytes.
+TEST_P(Types, OnlyExactlyJpgIsHandled)
+{
+    TMemoryStream stream;
+    fill(stream, tools::makeJpeg({}));
+    EXPECT_EQ(planRow(GetParam().type, stream).action, GetParam().action);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Types,
+                         ::testing::Values(TypeCase{"JPG", RowAction::Keep}, TypeCase{"JPG ", RowAction::Pass},
+                                           TypeCase{" JPG", RowAction::Pass}, TypeCase{"jpg", RowAction::Pass},
+                                           TypeCase{"JPEG", RowAction::Pass}, TypeCase{"", RowAction::Pass}));
+
+// ---------------------------------------------------------------- byte kinds
+
+struct KindCase {
+    const char* name;
+    std::string bytes;
+    const char* kind;
+};
+
+void PrintTo(const KindCase& c, std::ostream* os) { *os << c.name; }
+
+class Kinds : public ::testing::TestWithParam<KindCase> {};
+
+TEST_P(Kinds, AreToldByTheirFirstBytes)
+{
+    const std::string& b = GetParam().bytes;
+    EXPECT_STREQ(byteKind(reinterpret_cast<const std::uint8_t*>(b.data()), b.size()), GetParam().kind);
+}
+
+using namespace std::string_literals;
+
+// The signatures as each format's documentation gives them.
+INSTANTIATE_TEST_SUITE_P(
+    Table, Kinds,
+    ::testing::Values(KindCase{"Jpeg", "\xFF\xD8\xFF\xE0\0\x10JFIF"s, "JPEG"},
+                      KindCase{"Png", "\x89PNG\r\n\x1A\n\0\0\0\rIHDR"s, "PNG"},
+                      KindCase{"Gif", "GIF89a\x10\0"s, "GIF"},
+                      KindCase{"Bmp", "BM\x36\0\0\0\0\0\0\0\x36\0\0\0"s, "BMP"},
+                      KindCase{"TiffIntel", "II*\0\x08\0\0\0"s, "TIFF"},
+                      KindCase{"TiffMotorola", "MM\0*\0\0\0\x08"s, "TIFF"},
+                      KindCase{"WebP", "RIFF\x24\0\0\0WEBPVP8 "s, "WebP"},
+                      KindCase{"Heic", "\0\0\0\x18" "ftypheic\0\0\0\0"s, "HEIC/HEIF"},
+                      KindCase{"Mif1", "\0\0\0\x1C" "ftypmif1\0\0\0\0"s, "HEIC/HEIF"},
+                      KindCase{"Mp4IsNotHeif", "\0\0\0\x18" "ftypisom\0\0\0\0"s, "unknown"},
+                      KindCase{"RiffWave", "RIFF\x24\0\0\0WAVEfmt "s, "unknown"},
+                      KindCase{"JpegMissingThirdByte", "\xFF\xD8"s, "unknown"},
+                      KindCase{"Empty", ""s, "empty"}),
+    [](const ::testing::TestParamInfo<KindCase>& p) { return std::string(p.param.name); });
+
+} // namespace
+} // namespace dwindle::test

@@ -1,0 +1,127 @@
+#include "CheckProgram.h"
+
+#include "Portrait.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QProcess>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace dwindle::test {
+
+namespace {
+
+tools::Bytes portraitBytes(std::uint64_t seed, int quality, double texture, int width, int height)
+{
+    tools::PortraitRecipe recipe;
+    recipe.seed = seed;
+    recipe.quality = quality;
+    recipe.texture = texture;
+    recipe.width = width;
+    recipe.height = height;
+    return tools::makePortrait(recipe);
+}
+
+tools::Bytes pngBytes()
+{
+    QImage image(120, 90, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return tools::Bytes(data.begin(), data.end());
+}
+
+std::vector<std::string> split(const std::string& line, char separator)
+{
+    std::vector<std::string> fields;
+    std::string field;
+    std::istringstream in(line);
+    while (std::getline(in, field, separator))
+        fields.push_back(field);
+    if (!line.empty() && line.back() == separator)
+        fields.emplace_back();
+    return fields;
+}
+
+} // namespace
+
+CheckResult runCheckProgram(const std::vector<std::string>& args)
+{
+    QStringList arguments;
+    for (const std::string& a : args)
+        arguments << QString::fromStdString(a);
+    QProcess process;
+    process.start(QStringLiteral(DWINDLE_CHECK_PROGRAM), arguments);
+    CheckResult result;
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished();
+        ADD_FAILURE() << "dwindle-check did not end: " << process.errorString().toStdString();
+        return result;
+    }
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = process.readAllStandardOutput().toStdString();
+    result.err = process.readAllStandardError().toStdString();
+    return result;
+}
+
+std::vector<TsvRow> parseTsv(const std::string& text)
+{
+    std::vector<TsvRow> rows;
+    std::istringstream in(text);
+    std::string line;
+    if (!std::getline(in, line)) {
+        ADD_FAILURE() << "no header line";
+        return rows;
+    }
+    const std::vector<std::string> header = split(line, '\t');
+    const std::vector<std::string> expected = {"row",    "imageid",      "lastname",     "firstname", "type",
+                                               "action", "stored_bytes", "shrunk_bytes", "message"};
+    if (header != expected) {
+        ADD_FAILURE() << "header line: " << line;
+        return rows;
+    }
+    while (std::getline(in, line)) {
+        const std::vector<std::string> fields = split(line, '\t');
+        if (fields.size() != header.size()) {
+            ADD_FAILURE() << "line of " << fields.size() << " fields: " << line;
+            return rows;
+        }
+        TsvRow row;
+        for (std::size_t i = 0; i < header.size(); ++i)
+            row[header[i]] = fields[i];
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+std::vector<MixedRow> addMixedRows(tools::TestDatabase& db)
+{
+    const tools::Bytes large = portraitBytes(41, 95, 1.5, 480, 640);
+    tools::Bytes lostStart = portraitBytes(45, 93, 1.3, 480, 640);
+    lostStart.erase(lostStart.begin(), lostStart.begin() + 100);
+    std::vector<MixedRow> rows = {
+        {"Adams", "Al", "JPG", large},
+        {"Brown", "Bo", "JPG", portraitBytes(42, 88, 0.2, 400, 300)},
+        {"Clark", "Cy", "JPG", portraitBytes(43, 20, 3.0, 1100, 1100)},
+        {"Dörfler", "Zoë", "JPG", portraitBytes(44, 92, 1.3, 480, 640)},
+        {"Evans", "Eve", "JPG", pngBytes()},
+        {"Fox", "Fay", "JPG", lostStart},
+        {"Gray", "Gus", "JPG ", large},
+        {"Hill", "Hal", "BMP", large},
+        {"Irwin", "Ida", "JPG", portraitBytes(46, 95, 1.5, 480, 640)},
+    };
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto id = static_cast<std::int32_t>(i + 1);
+        db.addPortrait(id, rows[i].firstName, rows[i].lastName, id, rows[i].bytes, rows[i].type);
+    }
+    return rows;
+}
+
+} // namespace dwindle::test

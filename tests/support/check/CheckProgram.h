@@ -1,0 +1,48 @@
+#pragma once
+// The check program as its users run it: a child process of the built
+// dwindle-check, its standard output, standard error and exit status, and its
+// tab-separated plan read back. And the mixed database that its suites plan:
+// every kind of row that Run treats differently.
+
+#include "TestDatabase.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace dwindle::test {
+
+struct CheckResult {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs dwindle-check with these arguments and waits for its end (2 minutes at
+// most); standard error is not a terminal, so no progress is drawn.
+CheckResult runCheckProgram(const std::vector<std::string>& args);
+
+// One line of the plan, by column name (row, imageid, lastname, ...).
+using TsvRow = std::map<std::string, std::string>;
+
+// Parses the plan: the header must be the documented one and every line must
+// have as many fields; a fault fails the calling test (ADD_FAILURE) and ends
+// the parse.
+std::vector<TsvRow> parseTsv(const std::string& text);
+
+// A row of the mixed database, in the run's (name) order.
+struct MixedRow {
+    std::string lastName;
+    std::string firstName;
+    std::string type;
+    tools::Bytes bytes;
+};
+
+// Writes the rows into db with IMAGEID and EMPLOYEEID 1, 2, ... in this order;
+// names in UTF-8 (the database's names are UTF8). Every kind of row: written
+// back, kept under the limit, kept over it for a larger re-encoding, a
+// non-ASCII name, a PNG and an upload that lost its first bytes typed "JPG",
+// a blank-padded "JPG " and another type, and a picture after the stop.
+std::vector<MixedRow> addMixedRows(tools::TestDatabase& db);
+
+} // namespace dwindle::test
