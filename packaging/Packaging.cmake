@@ -58,6 +58,7 @@ set(DWINDLE_RELEASE_ISO_DATE "${CMAKE_MATCH_3}-${_month}-${_day}")
 set(DWINDLE_DOCDIR ${CMAKE_INSTALL_FULL_DOCDIR})
 
 configure_file(${_pkg}/dwindle.1.in ${_out}/dwindle.1 @ONLY)
+configure_file(${_pkg}/dwindle-check.1.in ${_out}/dwindle-check.1 @ONLY)
 configure_file(${_pkg}/changelog.in ${_out}/changelog @ONLY)
 configure_file(${_pkg}/paxtor.ini.in ${_out}/paxtor.ini @ONLY)
 # AppStream wants the file named after the component id it holds.
@@ -66,7 +67,7 @@ configure_file(${_pkg}/${_metainfo}.in ${_out}/${_metainfo} @ONLY)
 
 # Debian wants the manual page and the changelog compressed to the maximum,
 # without a time stamp in the gzip header.
-foreach(_doc dwindle.1 changelog)
+foreach(_doc dwindle.1 dwindle-check.1 changelog)
   add_custom_command(OUTPUT ${_out}/${_doc}.gz
     COMMAND gzip -9 -n -c ${_out}/${_doc} > ${_out}/${_doc}.gz
     DEPENDS ${_out}/${_doc}
@@ -95,7 +96,7 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 install(FILES ${_pkg}/dwindle.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${_out}/${_metainfo} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-install(FILES ${_out}/dwindle.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${_out}/dwindle.1.gz ${_out}/dwindle-check.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${_pkg}/copyright ${_out}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The README's pictures, where its links look for them.

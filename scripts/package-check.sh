@@ -5,9 +5,9 @@
 #      the package's copyright file must name the Expat licence, and its
 #      AppStream metainfo file must validate together with the desktop entry
 #      it launches;
-#   2. installs it with apt-get; its desktop entry must validate, its program,
-#      icon and metainfo file must be in place, and nothing of it may lie
-#      under /etc;
+#   2. installs it with apt-get; its desktop entry must validate, its two
+#      programs (dwindle-check answering --version), their manual pages, icon
+#      and metainfo file must be in place, and nothing of it may lie under /etc;
 #   3. starts the installed /usr/bin/dwindle under Xvfb against the local
 #      Firebird server through /etc/paxtor.ini, clicks Connect, finds the
 #      program's attachment in the server's MON$ATTACHMENTS, and ends the
@@ -112,6 +112,11 @@ log "installing with apt-get"
 installed=1
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$package" >/dev/null
 [ -x /usr/bin/dwindle ] || fail "/usr/bin/dwindle is missing"
+[ -x /usr/bin/dwindle-check ] || fail "/usr/bin/dwindle-check is missing"
+for page in dwindle dwindle-check; do
+  [ -f "/usr/share/man/man1/$page.1.gz" ] || fail "the manual page $page(1) is missing"
+done
+/usr/bin/dwindle-check --version | grep -q '^dwindle-check [0-9]' || fail "dwindle-check --version names no version"
 desktop-file-validate /usr/share/applications/dwindle.desktop || fail "the desktop entry does not validate"
 [ -f /usr/share/icons/hicolor/32x32/apps/dwindle.png ] || fail "the 32 x 32 icon is missing"
 [ -f "$METAINFO" ] || fail "$METAINFO is missing"
