@@ -3,6 +3,7 @@
 #include "Exceptions.h"
 #include "Finding.h"
 #include "JPEGImage.h"
+#include "RowPlan.h"
 #include "Stream.h"
 
 #include <QImage>
@@ -140,6 +141,21 @@ void runJpegOnce(const std::uint8_t* data, std::size_t size)
         if (!failed && (boxFailed || shown != whole))
             reportFinding("the run's box does not show the working image's decode");
         checkSize(runBox, header, "the size is neither the bitmap's nor the header's in the run's box");
+    }
+
+    // The run's plan for a row of these bytes takes the same steps: it stops
+    // exactly where the decode failed, and otherwise knows the re-encoding's
+    // size.
+    {
+        TMemoryStream row;
+        row.WriteBuffer(data, size);
+        const RowPlan plan = planRow("JPG", row);
+        if ((plan.action == RowAction::Stop) != failed)
+            reportFinding("the plan stops where the decode did not fail, or the other way round");
+        if (plan.action == RowAction::Stop && plan.message.empty())
+            reportFinding("a stopping plan without a message");
+        if (plan.action != RowAction::Stop && plan.shrunkBytes != out.Size())
+            reportFinding("the plan's re-encoding has another size than the run's steps give");
     }
 
     if (!decoded) {
