@@ -6,8 +6,8 @@
 #      AppStream metainfo file must validate together with the desktop entry
 #      it launches;
 #   2. installs it with apt-get; its desktop entry must validate, its program,
-#      icon and metainfo file must be in place, and nothing of it may lie
-#      under /etc;
+#      icon, metainfo file and the site's SQL files must be in place, and
+#      nothing of it may lie under /etc;
 #   3. starts the installed /usr/bin/dwindle under Xvfb against the local
 #      Firebird server through /etc/paxtor.ini, clicks Connect, finds the
 #      program's attachment in the server's MON$ATTACHMENTS, and ends the
@@ -24,6 +24,7 @@ PASSWORD_FILE=/etc/firebird/3.0/SYSDBA.password
 COPYRIGHT=/usr/share/doc/dwindle/copyright
 METAINFO=/usr/share/metainfo/org.example.dwindle.metainfo.xml
 CAPTION='Korvane Resize Employee Pictures'
+SITE_SQL=(/usr/share/dwindle/photokeeper-create.sql /usr/share/dwindle/photokeeper-drop.sql)
 
 log() { printf 'package-check: %s\n' "$*" >&2; }
 fail() {
@@ -115,6 +116,9 @@ DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$package" >/dev/null
 desktop-file-validate /usr/share/applications/dwindle.desktop || fail "the desktop entry does not validate"
 [ -f /usr/share/icons/hicolor/32x32/apps/dwindle.png ] || fail "the 32 x 32 icon is missing"
 [ -f "$METAINFO" ] || fail "$METAINFO is missing"
+for f in "${SITE_SQL[@]}"; do
+  cmp -s "$f" "packaging/sql/$(basename "$f")" || fail "$f is missing or differs from packaging/sql/"
+done
 if dpkg -L dwindle | grep -q '^/etc'; then
   fail "the package installs into /etc: $(dpkg -L dwindle | grep '^/etc' | tr '\n' ' ')"
 fi
