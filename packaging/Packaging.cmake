@@ -99,8 +99,9 @@ install(FILES ${_out}/${_metainfo} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo
 install(FILES ${_out}/dwindle.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${_pkg}/copyright ${_out}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
-# The README's pictures, where its links look for them.
+# The README's pictures and the site guide, where its links look for them.
 install(FILES ${PROJECT_SOURCE_DIR}/docs/window.png ${PROJECT_SOURCE_DIR}/docs/running.png
+              ${PROJECT_SOURCE_DIR}/docs/site-guide.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 install(FILES ${_out}/paxtor.ini DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 # The site's SQL files: the program's user with its rights, and their removal.
