@@ -8,8 +8,10 @@
 #   2. installs it with apt-get; its desktop entry must validate, its program,
 #      icon, metainfo file and the site's SQL files must be in place, and
 #      nothing of it may lie under /etc;
-#   3. starts the installed /usr/bin/dwindle under Xvfb against the local
-#      Firebird server through /etc/paxtor.ini, clicks Connect, finds the
+#   3. runs the installed photokeeper-create.sql on the check's database with
+#      the HR tables, as the site guide tells, and finds the user's four
+#      rights; starts the installed /usr/bin/dwindle under Xvfb against the
+#      local Firebird server through /etc/paxtor.ini, clicks Connect, finds the
 #      program's attachment in the server's MON$ATTACHMENTS, and ends the
 #      program with a termination request: it must exit with code 0 and detach;
 #   4. removes the package and the check's database, and puts /etc/paxtor.ini
@@ -132,6 +134,14 @@ if [ -e "$DB" ]; then
 fi
 database=1
 printf "CREATE DATABASE '127.0.0.1:%s';\n" "$DB" | sql >/dev/null
+# The HR tables, and the program's user set up from the installed file with the
+# site guide's own command; the server must then hold exactly its four rights.
+printf '%s\n' 'CREATE TABLE EMPLOYEES (EMPLOYEEID INTEGER);' \
+  'CREATE TABLE PERSONS (EMPLOYEEID INTEGER, FIRSTNAME VARCHAR(40), LASTNAME VARCHAR(40), IMAGEID INTEGER);' \
+  'CREATE TABLE IMAGES (IMAGEID INTEGER, IMAGE BLOB, IMAGETYPE VARCHAR(10));' | sql "127.0.0.1:$DB"
+sql -i "${SITE_SQL[0]}" "127.0.0.1:$DB" || fail "${SITE_SQL[0]} does not run"
+rights=$(printf "SET HEADING OFF;\nSELECT COUNT(*) FROM RDB\$USER_PRIVILEGES WHERE RDB\$USER = 'PHOTOKEEPER';\n" | sql "127.0.0.1:$DB" | tr -d '[:space:]')
+[ "$rights" = 4 ] || fail "photokeeper-create.sql gave PHOTOKEEPER $rights rights, not 4"
 # Attachments of the dwindle process $1 as the program's user, seen by the server.
 attachments() {
   printf "SET HEADING OFF;\nSELECT COUNT(*) FROM MON\$ATTACHMENTS WHERE MON\$REMOTE_PID = %d AND MON\$USER = 'PHOTOKEEPER';\n" "$1" |
