@@ -1,8 +1,9 @@
 # Installing Dwindle as a desktop program, and its Debian package.
 #
 #   cmake --install <build>      the program, its menu entry, icon, software
-#                                centres' description, manual page and
-#                                documentation under the GNU install folders
+#                                centres' description, manual page,
+#                                documentation and the site's SQL files under
+#                                the GNU install folders
 #   cpack -G DEB (in <build>)    dwindle_<version>_amd64.deb
 #
 # scripts/package.sh configures a release build with the prefix /usr and makes
@@ -99,10 +100,14 @@ install(FILES ${_out}/${_metainfo} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo
 install(FILES ${_out}/dwindle.1.gz ${_out}/dwindle-check.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${_pkg}/copyright ${_out}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
-# The README's pictures, where its links look for them.
+# The README's pictures and the site guide, where its links look for them.
 install(FILES ${PROJECT_SOURCE_DIR}/docs/window.png ${PROJECT_SOURCE_DIR}/docs/running.png
+              ${PROJECT_SOURCE_DIR}/docs/site-guide.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 install(FILES ${_out}/paxtor.ini DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+# The site's SQL files: the program's user with its rights, and their removal.
+install(FILES ${_pkg}/sql/photokeeper-create.sql ${_pkg}/sql/photokeeper-drop.sql
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/dwindle)
 
 # The Debian package.
 set(CPACK_GENERATOR DEB)

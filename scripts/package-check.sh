@@ -6,10 +6,13 @@
 #      AppStream metainfo file must validate together with the desktop entry
 #      it launches;
 #   2. installs it with apt-get; its desktop entry must validate, its two
-#      programs (dwindle-check answering --version), their manual pages, icon
-#      and metainfo file must be in place, and nothing of it may lie under /etc;
-#   3. starts the installed /usr/bin/dwindle under Xvfb against the local
-#      Firebird server through /etc/paxtor.ini, clicks Connect, finds the
+#      programs (dwindle-check answering --version), their manual pages, icon,
+#      metainfo file and the site's SQL files must be in place, and nothing of
+#      it may lie under /etc;
+#   3. runs the installed photokeeper-create.sql on the check's database with
+#      the HR tables, as the site guide tells, and finds the user's four
+#      rights; starts the installed /usr/bin/dwindle under Xvfb against the
+#      local Firebird server through /etc/paxtor.ini, clicks Connect, finds the
 #      program's attachment in the server's MON$ATTACHMENTS, and ends the
 #      program with a termination request: it must exit with code 0 and detach;
 #   4. removes the package and the check's database, and puts /etc/paxtor.ini
@@ -24,6 +27,7 @@ PASSWORD_FILE=/etc/firebird/3.0/SYSDBA.password
 COPYRIGHT=/usr/share/doc/dwindle/copyright
 METAINFO=/usr/share/metainfo/org.example.dwindle.metainfo.xml
 CAPTION='Korvane Resize Employee Pictures'
+SITE_SQL=(/usr/share/dwindle/photokeeper-create.sql /usr/share/dwindle/photokeeper-drop.sql)
 
 log() { printf 'package-check: %s\n' "$*" >&2; }
 fail() {
@@ -120,6 +124,9 @@ done
 desktop-file-validate /usr/share/applications/dwindle.desktop || fail "the desktop entry does not validate"
 [ -f /usr/share/icons/hicolor/32x32/apps/dwindle.png ] || fail "the 32 x 32 icon is missing"
 [ -f "$METAINFO" ] || fail "$METAINFO is missing"
+for f in "${SITE_SQL[@]}"; do
+  cmp -s "$f" "packaging/sql/$(basename "$f")" || fail "$f is missing or differs from packaging/sql/"
+done
 if dpkg -L dwindle | grep -q '^/etc'; then
   fail "the package installs into /etc: $(dpkg -L dwindle | grep '^/etc' | tr '\n' ' ')"
 fi
@@ -133,6 +140,19 @@ if [ -e "$DB" ]; then
 fi
 database=1
 printf "CREATE DATABASE '127.0.0.1:%s';\n" "$DB" | sql >/dev/null
+# The HR tables, and the program's user set up from the installed file with the
+# site guide's own command; the server must then hold exactly its four rights.
+printf '%s\n' 'CREATE TABLE EMPLOYEES (EMPLOYEEID INTEGER);' \
+  'CREATE TABLE PERSONS (EMPLOYEEID INTEGER, FIRSTNAME VARCHAR(40), LASTNAME VARCHAR(40), IMAGEID INTEGER);' \
+  'CREATE TABLE IMAGES (IMAGEID INTEGER, IMAGE BLOB, IMAGETYPE VARCHAR(10));' | sql "127.0.0.1:$DB"
+sql -i "${SITE_SQL[0]}" "127.0.0.1:$DB" || fail "${SITE_SQL[0]} does not run"
+rights=$(printf "SET HEADING OFF;\nSELECT COUNT(*) FROM RDB\$USER_PRIVILEGES WHERE RDB\$USER = 'PHOTOKEEPER';\n" | sql "127.0.0.1:$DB" | tr -d '[:space:]')
+[ "$rights" = 4 ] || fail "photokeeper-create.sql gave PHOTOKEEPER $rights rights, not 4"
+# The installed check on that database: no rows, and rights enough for Run.
+printf '[PAXTOR]\nSERVER=127.0.0.1\nPATH=%s\n' "$DB" >"$work/check.ini"
+/usr/bin/dwindle-check --settings "$work/check.ini" >"$work/check.txt" ||
+  fail "dwindle-check ended with $? on the check's database: $(cat "$work/check.txt")"
+grep -qx 'rights    enough for Run' "$work/check.txt" || fail "dwindle-check finds the rights short: $(cat "$work/check.txt")"
 # Attachments of the dwindle process $1 as the program's user, seen by the server.
 attachments() {
   printf "SET HEADING OFF;\nSELECT COUNT(*) FROM MON\$ATTACHMENTS WHERE MON\$REMOTE_PID = %d AND MON\$USER = 'PHOTOKEEPER';\n" "$1" |

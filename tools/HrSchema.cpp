@@ -1,7 +1,7 @@
 #include "HrSchema.h"
 
 #include "DatabaseAdmin.h"
-#include "PictureStore.h"
+#include "SiteSql.h"
 #include "Stream.h"
 
 namespace dwindle::tools {
@@ -19,10 +19,9 @@ void createHrSchema(DatabaseAdmin& admin, const std::string& imageTypeColumn, bo
     if (!uniqueImageIds)
         admin.execute("create index images_imageid on images (imageid)");
     admin.execute("create index persons_name on persons (lastname, firstname)");
-    const std::string user = kUserName;
-    admin.execute("grant select on employees to " + user);
-    admin.execute("grant select on persons to " + user);
-    admin.execute("grant select, update on images to " + user);
+    // The rights a site gives, from the site's own file.
+    for (const std::string& grant : grantStatements(siteCreateSqlFile()))
+        admin.execute(grant);
 }
 
 HrInserts::HrInserts(const std::string& connectionString)

@@ -18,8 +18,8 @@ class DatabaseAdmin;
 using Bytes = std::vector<std::uint8_t>;
 
 // Creates employees, persons and images in the attached database and gives
-// photokeeper what the program needs: SELECT on employees and persons, SELECT
-// and UPDATE on images. imageTypeColumn is the SQL type of images.imagetype;
+// photokeeper the rights that the site's SQL file grants (SiteSql.h): SELECT
+// on the three tables and UPDATE of images.image. imageTypeColumn is the SQL type of images.imagetype;
 // with uniqueImageIds false, several pictures may share one id. nameCharset is
 // the character set of persons.firstname and persons.lastname as SQL names it
 // ("UTF8", "WIN1252", "NONE", ...); empty: the database's default (NONE).

@@ -90,9 +90,11 @@ protected:
     const Bytes first = portrait(21);
     const Bytes locked = portrait(22);
     const Bytes last = portrait(23);
+    // Another desk with the program's own rights: it may change the picture
+    // column alone.
     tools::ConnectedStore colleague{db};
     TIBQuery edit{"qryEdit", colleague.dbPaxtor(), colleague.IBTransaction1(),
-                  {"update images set imagetype = imagetype where imageid = 2"}};
+                  {"update images set image = image where imageid = 2"}};
     Clock::time_point colleagueEnded{}, runEnded{};
     Clock::duration waited{};
 };
