@@ -129,7 +129,9 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "\
 Dwindle is a small desktop program for HR and IT staff. It connects to the HR
 database on a Firebird server, decodes every stored JPEG portrait and encodes
 it again at quality 40, showing each one before and after. A portrait whose
-stored form is over 50000 bytes is written back in its smaller form.
+stored form is over 50000 bytes is written back when the new form is smaller.
+dwindle-check tells beforehand, without changing anything, what a run would
+do to the database.
 
 All writes belong to one database transaction, which becomes permanent when
 the program ends normally. The server and the database come from the site's
