@@ -123,8 +123,16 @@ xdotool mousemove --window "$wid" 141 20 click 1 mousemove 1270 590
 wait_while_alive 60 writing_or_box || broken "the run wrote no row within 60 s, or the program ended"
 shot "$wid" 3-running
 
-# The run's end: the failure box at the damaged row.
-wait_while_alive 600 has_box || broken "no failure box within 600 s, or the program ended"
+# The run's end: the failure box at the damaged row. A window that holds
+# still for three seconds without a box is a run that ended without reaching
+# that row (not the demo database, or its damaged row is gone).
+still() { grab "$wid" "$work/c.png" && sleep 3 && grab "$wid" "$work/d.png" && cmp -s "$work/c.png" "$work/d.png"; }
+box_or_still() { has_box || still; }
+wait_while_alive 600 box_or_still || broken "neither a failure box nor the run's end within 600 s, or the program ended"
+if ! has_box; then
+  shot root 4-end
+  broken "the run ended without the failure box at the demo's damaged row"
+fi
 id=$(box)
 wait_for 10 settled "$id" || broken "the box was not drawn"
 wait_for 10 settled root || broken "the screen did not settle with the box"
