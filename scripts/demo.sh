@@ -139,4 +139,4 @@ wait_for 10 settled root || broken "the screen did not settle with the box"
 [ "$(box)" = "$id" ] || broken "the box went away"
 shot root 4-end
 grab "$id" "$work/box.png"
-log "the run ended with the box: $(text_in_picture "$work/box.png" | grep -v '^[[:space:]]*$' | tr '\n' ' ')"
+log "the run ended with the failure box; tesseract reads on it: $(text_in_picture "$work/box.png" | grep -v '^[[:space:]]*$' | tr '\n' ' ')"
