@@ -1,3 +1,5 @@
+# shellcheck shell=bash
+# shellcheck disable=SC2034 # its settings are read by the scripts that source it
 # What the scripts in scripts/ share; each of them sources it first:
 #   source "$(dirname "$0")/lib.sh"
 # Messages go to stderr as "NAME: ...", NAME being the script's file name
@@ -69,7 +71,8 @@ start_xvfb() {
     rm -f "$file"
     return 1
   fi
-  export DISPLAY=":$(head -n 1 "$file")"
+  DISPLAY=":$(head -n 1 "$file")"
+  export DISPLAY
   rm -f "$file"
 }
 stop_xvfb() {
