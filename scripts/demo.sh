@@ -12,10 +12,11 @@
 # for each state it shows: the window, the connection (the server lists the
 # program's attachment), the run under way (the server counts its first
 # written-back row), and the run's end: the demo data ends with a row whose
-# bytes are not JPEG data, so the run stops there with the failure box. The
-# screenshots go to FOLDER (default demo/): 1-start, 2-connected, 3-running,
-# 4-end (the whole screen, with the box). The program is then ended without committing, so
-# the demo database stays as it was.
+# bytes are not JPEG data, so the run stops there with the failure box (a run
+# that ends without it fails the demo). The screenshots go to FOLDER (default
+# demo/): 1-start, 2-connected, 3-running, 4-end (the whole screen, with the
+# box). The program is then ended without committing, so the demo database
+# stays as it was.
 #
 #   scripts/demo.sh [FOLDER]
 set -euo pipefail
