@@ -13,9 +13,10 @@
 # the time per picture and the round trips per JPG row.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib.sh
 
 bash scripts/install-deps.sh
-command -v mogrify >/dev/null || { echo "bench: mogrify (ImageMagick) is missing" >&2; exit 1; }
+command -v mogrify >/dev/null || fail "mogrify (ImageMagick) is missing"
 bash scripts/firebird-start.sh
 cmake -S . -B build -G Ninja >/dev/null
 cmake --build build -j2 --target dwindle_bench_run

@@ -16,23 +16,19 @@
 #   scripts/db-growth.sh [N]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib.sh
 
 N=${1:-1000}
 [[ "$N" =~ ^[0-9]+$ ]] && [ "$N" -gt 0 ] || { echo "usage: $0 [N]" >&2; exit 2; }
-
-log() { printf 'db-growth: %s\n' "$*" >&2; }
-as_root() {
-  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
-}
 
 bash scripts/install-deps.sh >&2
 bash scripts/firebird-start.sh
 cmake -S . -B build -G Ninja >/dev/null
 cmake --build build -j2 --target dwindle-seed dwindle_bench_run >&2
 
-PW=$(as_root sed -n 's/^ISC_PASSWORD="\{0,1\}\([^"]*\)"\{0,1\}$/\1/p' /etc/firebird/3.0/SYSDBA.password)
-DATA=/var/lib/firebird/3.0/data
-DB=$DATA/dwindle-growth-$$-$(date +%s).fdb
+SYSDBA_PASSWORD=$(sysdba_password)
+PW=$SYSDBA_PASSWORD
+DB=$FIREBIRD_DATA/dwindle-growth-$$-$(date +%s).fdb
 NEW=${DB%.fdb}-new.fdb
 OLD=${DB%.fdb}-old.fdb
 work=$(mktemp -d)
@@ -41,7 +37,7 @@ BACKUP=$work/hr.fbk
 drop() { # the database at $1, whatever its state
   as_root test -e "$1" || return 0
   gfix -online normal -user SYSDBA -password "$PW" "127.0.0.1:$1" 2>/dev/null || true
-  echo 'drop database;' | isql-fb -q -user SYSDBA -password "$PW" "127.0.0.1:$1" >/dev/null 2>&1 || as_root rm -f "$1"
+  echo 'drop database;' | sysdba_isql "127.0.0.1:$1" >/dev/null 2>&1 || as_root rm -f "$1"
 }
 cleanup() {
   local status=$?
@@ -68,10 +64,7 @@ before_pictures=$(pictures "$DB")
 
 log "the run: the whole program through its window, Connect, Run, closed"
 run=$(build/bench/dwindle_bench_run --window "127.0.0.1:$DB")
-if [ "$(printf '%s\n' "$run" | wc -l)" -ne 1 ]; then
-  log "the run failed: $run"
-  exit 1
-fi
+[ "$(printf '%s\n' "$run" | wc -l)" -eq 1 ] || fail "the run: $run"
 after_size=$(size "$DB")
 after_pictures=$(pictures "$DB")
 
@@ -85,10 +78,8 @@ restored_size=$(size "$DB")
 restored_pictures=$(pictures "$DB")
 backup_size=$(stat -c %s "$BACKUP")
 
-if [ "$restored_pictures" != "$after_pictures" ]; then
-  log "FAILED: the restored database holds '$restored_pictures' (pictures, bytes), the run left '$after_pictures'"
-  exit 1
-fi
+[ "$restored_pictures" = "$after_pictures" ] ||
+  fail "the restored database holds '$restored_pictures' (pictures, bytes), the run left '$after_pictures'"
 
 mb() { awk -v b="$1" 'BEGIN {printf "%.1f", b / 1000000}'; }
 pct() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%+.0f %%", 100 * (a - b) / b}'; }

@@ -5,16 +5,10 @@
 # (password kd370) when the server does not know it yet. Safe to run any number
 # of times, also on a machine where the server already runs.
 set -euo pipefail
+source "$(dirname "$0")/lib.sh"
 
 FB_VER=3.0
-PASSWORD_FILE=/etc/firebird/$FB_VER/SYSDBA.password
 PORT=3050
-
-log() { printf 'firebird-start: %s\n' "$*" >&2; }
-
-as_root() {
-    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
-}
 
 listening() {
     # bash's /dev/tcp: a connect that succeeds means the server accepts.
@@ -36,21 +30,9 @@ if ! listening; then
     as_root setsid "/etc/init.d/firebird$FB_VER" start >/dev/null
 fi
 
-for _ in $(seq 1 100); do
-    listening && break
-    sleep 0.2
-done
-if ! listening; then
-    log "the server does not answer on 127.0.0.1:$PORT"
-    exit 1
-fi
+wait_for 20 listening || fail "the server does not answer on 127.0.0.1:$PORT"
 
-# The package writes the SYSDBA password as ISC_PASSWORD="..." into this file.
-SYSDBA_PASSWORD=$(as_root sed -n 's/^ISC_PASSWORD="\{0,1\}\([^"]*\)"\{0,1\}$/\1/p' "$PASSWORD_FILE")
-if [ -z "$SYSDBA_PASSWORD" ]; then
-    log "no SYSDBA password in $PASSWORD_FILE"
-    exit 1
-fi
+SYSDBA_PASSWORD=$(sysdba_password)
 
 svc() { fbsvcmgr 127.0.0.1:service_mgr -user SYSDBA -password "$SYSDBA_PASSWORD" "$@"; }
 

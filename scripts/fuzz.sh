@@ -8,6 +8,7 @@
 #   scripts/fuzz.sh [SECONDS_PER_TARGET]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib.sh
 root=$PWD
 
 seconds="${1:-60}"
@@ -63,8 +64,5 @@ for t in "${targets[@]}"; do
   fi
 done
 
-if [ ${#failed[@]} -ne 0 ]; then
-  echo "fuzz: FINDINGS in ${failed[*]}" >&2
-  exit 1
-fi
+[ ${#failed[@]} -eq 0 ] || fail "findings in ${failed[*]}"
 echo "fuzz: no findings"

@@ -2,6 +2,7 @@
 # Installs the Debian packages that building, testing and the demo need, and
 # only those that are missing. Safe to run again.
 set -euo pipefail
+source "$(dirname "$0")/lib.sh"
 
 packages=(
   # build
@@ -13,8 +14,9 @@ packages=(
   libfbclient2 firebird3.0-server firebird3.0-utils
   # the Debian package (scripts/package.sh): dependencies from the shared libraries
   dpkg-dev file
-  # the window's fonts, and a display for the demo and screenshots
-  fonts-dejavu-core xvfb xauth x11-utils xdotool imagemagick
+  # the window's fonts, and a display for the demo and screenshots; tesseract
+  # reads the text of the demo's failure box off the screen
+  fonts-dejavu-core xvfb xauth x11-utils xdotool imagemagick tesseract-ocr
 )
 if [ "${DWINDLE_WITH_FUZZ:-}" = 1 ]; then
   # scripts/fuzz.sh: clang, its libFuzzer and sanitizer runtimes (a package
@@ -34,8 +36,5 @@ if [ ${#missing[@]} -eq 0 ]; then
 fi
 
 echo "install-deps: installing ${missing[*]}"
-as_root() {
-  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
-}
 as_root apt-get update -qq
 as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

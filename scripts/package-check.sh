@@ -20,30 +20,13 @@
 #      step fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib.sh
 
 INI=/etc/paxtor.ini
-DB=/var/lib/firebird/3.0/data/dwindle-package-check.fdb
-PASSWORD_FILE=/etc/firebird/3.0/SYSDBA.password
+DB=$FIREBIRD_DATA/dwindle-package-check.fdb
 COPYRIGHT=/usr/share/doc/dwindle/copyright
 METAINFO=/usr/share/metainfo/org.example.dwindle.metainfo.xml
-CAPTION='Korvane Resize Employee Pictures'
 SITE_SQL=(/usr/share/dwindle/photokeeper-create.sql /usr/share/dwindle/photokeeper-drop.sql)
-
-log() { printf 'package-check: %s\n' "$*" >&2; }
-fail() {
-  log "FAILED: $*"
-  exit 1
-}
-# Waits up to $1 seconds for the command after it to succeed.
-wait_for() {
-  local tries=$(($1 * 5))
-  shift
-  for _ in $(seq 1 "$tries"); do
-    "$@" && return 0
-    sleep 0.2
-  done
-  return 1
-}
 
 [ "$(id -u)" -eq 0 ] || fail "run as root: the check installs a package and writes $INI"
 if dpkg-query -W -f='${Status}' dwindle 2>/dev/null | grep -q 'install ok installed'; then
@@ -56,7 +39,6 @@ had_ini=0
 installed=0
 database=0
 app=
-xvfb=
 cleanup() {
   local status=$?
   set +e
@@ -64,7 +46,7 @@ cleanup() {
     kill -KILL "$app"
     wait "$app" 2>/dev/null
   fi
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
+  stop_xvfb
   # The site's settings file, exactly as it was: content, mode, owner, times.
   if [ "$saved_ini" = 1 ]; then
     rm -f "$INI"
@@ -72,7 +54,7 @@ cleanup() {
       cp -a "$work/paxtor.ini" "$INI" || log "could not restore $INI: the original is in $work/paxtor.ini"
     fi
   fi
-  [ "$database" = 1 ] && printf 'DROP DATABASE;\n' | sql "127.0.0.1:$DB" >/dev/null
+  [ "$database" = 1 ] && printf 'DROP DATABASE;\n' | sysdba_isql "127.0.0.1:$DB" >/dev/null
   if [ "$installed" = 1 ]; then
     log "removing the package"
     DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq dwindle >/dev/null
@@ -133,20 +115,19 @@ fi
 
 # The local server, the check's own database, and /etc/paxtor.ini naming it.
 bash scripts/firebird-start.sh
-password=$(sed -n 's/^ISC_PASSWORD="\{0,1\}\([^"]*\)"\{0,1\}$/\1/p' "$PASSWORD_FILE")
-sql() { isql-fb -q -user SYSDBA -password "$password" "$@"; }
+SYSDBA_PASSWORD=$(sysdba_password)
 if [ -e "$DB" ]; then
-  printf 'DROP DATABASE;\n' | sql "127.0.0.1:$DB" >/dev/null || fail "cannot drop the leftover $DB"
+  printf 'DROP DATABASE;\n' | sysdba_isql "127.0.0.1:$DB" >/dev/null || fail "cannot drop the leftover $DB"
 fi
 database=1
-printf "CREATE DATABASE '127.0.0.1:%s';\n" "$DB" | sql >/dev/null
+printf "CREATE DATABASE '127.0.0.1:%s';\n" "$DB" | sysdba_isql >/dev/null
 # The HR tables, and the program's user set up from the installed file with the
 # site guide's own command; the server must then hold exactly its four rights.
 printf '%s\n' 'CREATE TABLE EMPLOYEES (EMPLOYEEID INTEGER);' \
   'CREATE TABLE PERSONS (EMPLOYEEID INTEGER, FIRSTNAME VARCHAR(40), LASTNAME VARCHAR(40), IMAGEID INTEGER);' \
-  'CREATE TABLE IMAGES (IMAGEID INTEGER, IMAGE BLOB, IMAGETYPE VARCHAR(10));' | sql "127.0.0.1:$DB"
-sql -i "${SITE_SQL[0]}" "127.0.0.1:$DB" || fail "${SITE_SQL[0]} does not run"
-rights=$(printf "SET HEADING OFF;\nSELECT COUNT(*) FROM RDB\$USER_PRIVILEGES WHERE RDB\$USER = 'PHOTOKEEPER';\n" | sql "127.0.0.1:$DB" | tr -d '[:space:]')
+  'CREATE TABLE IMAGES (IMAGEID INTEGER, IMAGE BLOB, IMAGETYPE VARCHAR(10));' | sysdba_isql "127.0.0.1:$DB"
+sysdba_isql -i "${SITE_SQL[0]}" "127.0.0.1:$DB" || fail "${SITE_SQL[0]} does not run"
+rights=$(printf "SET HEADING OFF;\nSELECT COUNT(*) FROM RDB\$USER_PRIVILEGES WHERE RDB\$USER = 'PHOTOKEEPER';\n" | sysdba_isql "127.0.0.1:$DB" | tr -d '[:space:]')
 [ "$rights" = 4 ] || fail "photokeeper-create.sql gave PHOTOKEEPER $rights rights, not 4"
 # The installed check on that database: no rows, and rights enough for Run.
 printf '[PAXTOR]\nSERVER=127.0.0.1\nPATH=%s\n' "$DB" >"$work/check.ini"
@@ -154,12 +135,8 @@ printf '[PAXTOR]\nSERVER=127.0.0.1\nPATH=%s\n' "$DB" >"$work/check.ini"
   fail "dwindle-check ended with $? on the check's database: $(cat "$work/check.txt")"
 grep -qx 'rights    enough for Run' "$work/check.txt" || fail "dwindle-check finds the rights short: $(cat "$work/check.txt")"
 # Attachments of the dwindle process $1 as the program's user, seen by the server.
-attachments() {
-  printf "SET HEADING OFF;\nSELECT COUNT(*) FROM MON\$ATTACHMENTS WHERE MON\$REMOTE_PID = %d AND MON\$USER = 'PHOTOKEEPER';\n" "$1" |
-    sql "127.0.0.1:$DB" | tr -d '[:space:]'
-}
-attached() { [ "$(attachments "$1")" = 1 ]; }
-detached() { [ "$(attachments "$1")" = 0 ]; }
+attached() { [ "$(program_attachments "$DB" "$1")" = 1 ]; }
+detached() { [ "$(program_attachments "$DB" "$1")" = 0 ]; }
 
 if [ -e "$INI" ] || [ -L "$INI" ]; then
   cp -a "$INI" "$work/paxtor.ini"
@@ -169,19 +146,11 @@ saved_ini=1
 rm -f "$INI"
 printf '[PAXTOR]\nSERVER=127.0.0.1\nPATH=%s\n' "$DB" >"$INI"
 
-# A display of its own: Xvfb picks a free number and writes it to fd 3.
-Xvfb -displayfd 3 -screen 0 1280x600x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb=$!
-wait_for 10 test -s "$work/display" || fail "Xvfb did not start"
-export DISPLAY=":$(head -n 1 "$work/display")"
-
+start_xvfb || fail "Xvfb did not start"
 log "starting /usr/bin/dwindle on $DISPLAY"
 /usr/bin/dwindle >"$work/dwindle.log" 2>&1 &
 app=$!
-window() { xdotool search --name "^$CAPTION\$" 2>/dev/null | head -n 1; }
-has_window() { [ -n "$(window)" ]; }
-wait_for 20 has_window || { cat "$work/dwindle.log" >&2; fail "no window"; }
-wid=$(window)
+wid=$(wait_for_window 20 "$DWINDLE_CAPTION") || { cat "$work/dwindle.log" >&2; fail "no window"; }
 xprop -id "$wid" _NET_WM_ICON | grep -q 'Icon (32 x 32)' || fail "the window carries no 32 x 32 icon"
 
 # Connect is at (16, 8) in the window, 75 x 25: click its middle.

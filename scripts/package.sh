@@ -5,6 +5,7 @@
 #   sudo apt install "$(scripts/package.sh | tail -n 1)"
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib.sh
 
 build=build-release
 # Everything but the package's path goes to stderr.
@@ -25,8 +26,5 @@ status=0
 cat "$build/cpack.log" >&2
 [ "$status" = 0 ] || exit "$status"
 package=$(sed -n 's/^CPack: - package: \(.*\.deb\) generated\.$/\1/p' "$build/cpack.log" | tail -n 1)
-if [ -z "$package" ] || [ ! -f "$package" ]; then
-  echo "package: cpack made no .deb" >&2
-  exit 1
-fi
+[ -n "$package" ] && [ -f "$package" ] || fail "cpack made no .deb"
 echo "$package"

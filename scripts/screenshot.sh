@@ -16,54 +16,34 @@
 # removed at the end; the shot fails when a picture box shows one plain colour.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib.sh
 
 OUT=${1:-docs/running.png}
 N=${2:-5}
 [[ "$N" =~ ^[0-9]+$ ]] && [ "$N" -ge 2 ] || { echo "usage: $0 [OUT] [N >= 2]" >&2; exit 2; }
-CAPTION='Korvane Resize Employee Pictures'
-
-log() { printf 'screenshot: %s\n' "$*" >&2; }
-fail() {
-  log "FAILED: $*"
-  exit 1
-}
-as_root() {
-  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
-}
-# Waits up to $1 seconds for the command after it to succeed.
-wait_for() {
-  local tries=$(($1 * 10))
-  shift
-  for _ in $(seq 1 "$tries"); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
 
 bash scripts/install-deps.sh >&2
 bash scripts/firebird-start.sh
 cmake -S . -B build -G Ninja >/dev/null
 cmake --build build -j2 --target dwindle_at dwindle-seed >&2
 
-PW=$(as_root sed -n 's/^ISC_PASSWORD="\{0,1\}\([^"]*\)"\{0,1\}$/\1/p' /etc/firebird/3.0/SYSDBA.password)
-DB=/var/lib/firebird/3.0/data/dwindle-screenshot-$$-$(date +%s).fdb
+SYSDBA_PASSWORD=$(sysdba_password)
+DB=$FIREBIRD_DATA/dwindle-screenshot-$$-$(date +%s).fdb
 work=$(mktemp -d)
 app=
-xvfb=
 COLLEAGUE_PID=
 cleanup() {
   local status=$?
   set +e
   [ -n "$app" ] && kill -KILL "$app" 2>/dev/null && wait "$app" 2>/dev/null
   [ -n "$COLLEAGUE_PID" ] && kill "$COLLEAGUE_PID" 2>/dev/null && wait "$COLLEAGUE_PID" 2>/dev/null
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
-  echo 'drop database;' | isql-fb -q -user SYSDBA -password "$PW" "127.0.0.1:$DB" >/dev/null 2>&1
+  stop_xvfb
+  echo 'drop database;' | sysdba_isql "127.0.0.1:$DB" >/dev/null 2>&1
   rm -rf "$work"
   exit "$status"
 }
 trap cleanup EXIT
-sql() { isql-fb -q -user SYSDBA -password "$PW" "127.0.0.1:$DB"; }
+sql() { sysdba_isql "127.0.0.1:$DB"; }
 
 as_root build/dwindle-seed --database "$DB" --count "$N" --seed 2024 >&2
 printf '[PAXTOR]\nSERVER=127.0.0.1\nPATH=%s\n' "$DB" >"$work/paxtor.ini"
@@ -79,23 +59,15 @@ EOF
 [ -n "$held" ] || fail "fewer than two of the $N portraits are over 50000 bytes"
 
 # The colleague: changes that row and keeps the change open until told.
-coproc COLLEAGUE { isql-fb -q -user SYSDBA -password "$PW" "127.0.0.1:$DB" 2>&1; }
+coproc COLLEAGUE { sysdba_isql "127.0.0.1:$DB" 2>&1; }
 echo "update images set imagetype = imagetype where imageid = $held; select 'held' as state from rdb\$database;" \
   >&"${COLLEAGUE[1]}"
 timeout 10 grep -q -m 1 held <&"${COLLEAGUE[0]}" || fail "the colleague's connection did not take the row"
 
-# A display of its own: Xvfb picks a free number and writes it to fd 3.
-Xvfb -displayfd 3 -screen 0 1280x600x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb=$!
-wait_for 10 test -s "$work/display" || fail "Xvfb did not start"
-export DISPLAY=":$(head -n 1 "$work/display")"
-
+start_xvfb || fail "Xvfb did not start"
 build/tools/dwindle "$work" >"$work/dwindle.log" 2>&1 &
 app=$!
-window() { xdotool search --name "^$CAPTION\$" 2>/dev/null | head -n 1; }
-has_window() { [ -n "$(window)" ]; }
-wait_for 20 has_window || { cat "$work/dwindle.log" >&2; fail "no window"; }
-wid=$(window)
+wid=$(wait_for_window 20 "$DWINDLE_CAPTION") || { cat "$work/dwindle.log" >&2; fail "no window"; }
 
 # The run waits at the held row when the server lists its update as active.
 waiting() {
@@ -106,7 +78,8 @@ EOF
 }
 # Connect at (16, 8) and Run at (104, 8) in the window, 75 x 25 each: their middles.
 xdotool mousemove --window "$wid" 53 20 click 1
-sleep 1
+attached() { [ "$(program_attachments "$DB" "$app")" = 1 ]; }
+wait_for 15 attached || { cat "$work/dwindle.log" >&2; fail "the server lists no attachment of the program"; }
 xdotool mousemove --window "$wid" 141 20 click 1
 # The pointer leaves the window, so that no button is drawn hovered.
 xdotool mousemove 1270 590
@@ -124,7 +97,7 @@ ended() {
   sleep 0.4
   ! kill -0 "$app" 2>/dev/null
 }
-wait_for 60 ended || fail "the program did not end after the run"
+wait_for 120 ended || fail "the program did not end after the run"
 code=0
 wait "$app" || code=$?
 app=

@@ -5,9 +5,14 @@
 #   scripts/test.sh --sanitize  AddressSanitizer + UndefinedBehaviorSanitizer in build-asan/
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib.sh
 
 build=build
 options=()
+case "${1:-}" in
+  "" | --sanitize) ;;
+  *) fail "unknown option $1 (usage: $0 [--sanitize])" ;;
+esac
 if [ "${1:-}" = "--sanitize" ]; then
   build=build-asan
   options=(-DDWINDLE_SANITIZE=ON -DDWINDLE_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug)

@@ -1,0 +1,100 @@
+# shellcheck shell=bash
+# shellcheck disable=SC2034 # its settings are read by the scripts that source it
+# What the scripts in scripts/ share; each of them sources it first:
+#   source "$(dirname "$0")/lib.sh"
+# Messages go to stderr as "NAME: ...", NAME being the script's file name
+# without .sh (or $LOG_NAME when set before sourcing).
+
+LOG_NAME=${LOG_NAME:-$(basename "$0" .sh)}
+# The title of the program's main window.
+DWINDLE_CAPTION='Korvane Resize Employee Pictures'
+# Where Debian's Firebird 3 server package keeps the SYSDBA password.
+FIREBIRD_PASSWORD_FILE=/etc/firebird/3.0/SYSDBA.password
+# The folder of the server's databases.
+FIREBIRD_DATA=/var/lib/firebird/3.0/data
+
+log() { printf '%s: %s\n' "$LOG_NAME" "$*" >&2; }
+fail() {
+  log "FAILED: $*"
+  exit 1
+}
+
+# Runs a command as root: directly when the script already is, else by sudo.
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+# Waits up to $1 seconds for the command after it to succeed, trying it every
+# tenth of a second; returns 1 when the time is up.
+wait_for() {
+  local deadline=$((SECONDS + $1))
+  shift
+  while true; do
+    "$@" && return 0
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.1
+  done
+}
+
+# Prints the SYSDBA password of the local server. The package writes it as
+# ISC_PASSWORD="..." into its password file, readable by root only.
+sysdba_password() {
+  local password
+  password=$(as_root sed -n 's/^ISC_PASSWORD="\{0,1\}\([^"]*\)"\{0,1\}$/\1/p' "$FIREBIRD_PASSWORD_FILE") || return 1
+  if [ -z "$password" ]; then
+    log "no SYSDBA password in $FIREBIRD_PASSWORD_FILE"
+    return 1
+  fi
+  printf '%s\n' "$password"
+}
+
+# isql-fb as SYSDBA, the password taken from $SYSDBA_PASSWORD (set it once with
+# SYSDBA_PASSWORD=$(sysdba_password)); arguments go to isql-fb.
+sysdba_isql() { isql-fb -q -user SYSDBA -password "$SYSDBA_PASSWORD" "$@"; }
+
+# The number of attachments of process $2 as the program's user to the
+# database $1 on the local server, as the server lists them.
+program_attachments() {
+  printf "SET HEADING OFF;\nSELECT COUNT(*) FROM MON\$ATTACHMENTS WHERE MON\$REMOTE_PID = %d AND MON\$USER = 'PHOTOKEEPER';\n" "$2" |
+    sysdba_isql "127.0.0.1:$1" | tr -d '[:space:]'
+}
+
+# An X server of the script's own on a free display: Xvfb picks the number
+# and writes it to fd 3. Exports DISPLAY and sets XVFB_PID; stop_xvfb ends it.
+XVFB_PID=
+start_xvfb() {
+  local screen=${1:-1280x600x24} file
+  file=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$file" 2>/dev/null &
+  XVFB_PID=$!
+  if ! wait_for 10 test -s "$file"; then
+    rm -f "$file"
+    return 1
+  fi
+  DISPLAY=":$(head -n 1 "$file")"
+  export DISPLAY
+  rm -f "$file"
+}
+stop_xvfb() {
+  if [ -n "$XVFB_PID" ]; then
+    kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null
+    XVFB_PID=
+  fi
+  return 0
+}
+
+# The id of a shown window titled exactly $1 on $DISPLAY, or nothing.
+window_named() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1; }
+has_window_named() { [ -n "$(window_named "$1")" ]; }
+# Waits up to $1 seconds for a window titled $2 to be shown and prints its id.
+wait_for_window() {
+  wait_for "$1" has_window_named "$2" || return 1
+  window_named "$2"
+}
+
+# The text that the PNG picture $1 shows, as tesseract reads it, the picture
+# scaled up three times first (at the screen's size it misses small marks
+# such as a final full stop).
+text_in_picture() {
+  convert "$1" -resize 300% -colorspace Gray png:- | tesseract stdin stdout 2>/dev/null
+}
