@@ -1,7 +1,8 @@
 // The program as build/dwindle runs it, except that it reads paxtor.ini from
 // the folder named by its one argument instead of the folder fixed when the
 // program was built: for scripts that run the real window on a database of
-// their own without touching the site's settings (scripts/screenshot.sh).
+// their own without touching the site's settings (scripts/screenshot.sh,
+// scripts/demo.sh).
 //
 //   build/tools/dwindle SETTINGS_DIR
 //
