@@ -14,8 +14,8 @@
 namespace dwindle {
 
 // What a caught exception says: its class name ("EIBClientError"), its message
-// and whether it is the silent EAbort. std::bad_alloc reads as the platform's
-// out-of-memory failure.
+// and whether it is the silent EAbort. std::bad_alloc reads as the old Windows
+// desktop platform's out-of-memory failure (EOutOfMemory), not as Qt's.
 struct FailureDescription {
     QString className;
     QString message;

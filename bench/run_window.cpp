@@ -4,7 +4,10 @@
 #include "PeakMemory.h"
 #include "RunBench.h"
 
-#include "Controls.h"
+#include "TButton.h"
+#include "TImage.h"
+#include "TLabel.h"
+#include "TProgressBar.h"
 #include "Startup.h"
 #include "TfrmDwindle.h"
 
@@ -60,9 +63,9 @@ RunFigures runWindow(const std::string& connection, int argc, char** argv)
                 QApplication::quit();
                 return;
             }
-            window->btnConnect->click();
+            window->findChild<TButton*>(QStringLiteral("btnConnect"))->click();
             start = std::chrono::steady_clock::now();
-            window->btnRun->click();
+            window->findChild<TButton*>(QStringLiteral("btnRun"))->click();
             window->close();
         });
     };

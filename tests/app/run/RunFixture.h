@@ -4,13 +4,15 @@
 // shows, and the reference re-encoding (libjpeg-turbo's djpeg and cjpeg with
 // the program's settings) to compare with.
 
-#include "Controls.h"
-#include "IBDatabase.h"
 #include "MessageBoxWatcher.h"
 #include "Portrait.h"
 #include "ReferenceCodec.h"
+#include "TButton.h"
 #include "TestDatabase.h"
 #include "TfrmDwindle.h"
+#include "TImage.h"
+#include "TLabel.h"
+#include "TProgressBar.h"
 #include "WaitUntil.h"
 #include "WindowTestAccess.h"
 
@@ -65,11 +67,11 @@ protected:
         DwindleConfig config = test::testConfig(settings.path());
         config.lockTimeoutSeconds = lockTimeoutSeconds;
         form = test::showWindow(config);
-        test::click(form->btnConnect);
+        test::click(buttonNamed(*form, "btnConnect"));
         ASSERT_TRUE(watcher.boxes().empty()) << watcher.boxes().front().text.toStdString();
-        ASSERT_TRUE(form->btnRun->isEnabled());
+        ASSERT_TRUE(buttonNamed(*form, "btnRun")->isEnabled());
     }
-    void run() { test::click(form->btnRun); }
+    void run() { test::click(buttonNamed(*form, "btnRun")); }
     bool running() const { return TfrmDwindleTestAccess::Running(*form); }
     // The program's normal end: the window goes, and with it the transaction
     // (committed) and then the connection.

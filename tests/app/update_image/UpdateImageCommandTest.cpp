@@ -8,8 +8,13 @@
 #include "PictureFiles.h"
 #include "Watchdog.h"
 
-#include "Controls.h"
+#include "TButton.h"
+#include "TImage.h"
+#include "TLabel.h"
+#include "TProgressBar.h"
 #include "IBDatabase.h"
+#include "IBQuery.h"
+#include "IBTransaction.h"
 #include "JPEGImage.h"
 #include "MessageBoxWatcher.h"
 #include "Stream.h"
@@ -38,7 +43,6 @@
 
 using namespace dwindle;
 using namespace dwindle::test;
-using dwindle::tools::Bytes;
 using dwindle::tools::TempDir;
 using dwindle::tools::TestDatabase;
 
@@ -105,19 +109,19 @@ struct WindowState {
 WindowState stateOf(const TfrmDwindle& f)
 {
     WindowState s;
-    for (TLabel* l : {f.lblStreamSize, f.lblWidth, f.lblHeight, f.lblQuality, f.lblMaxSize, f.lblMaxWidth,
-                      f.lblMaxHeight, f.lblFirstName, f.lblLastName, f.lblProgress})
-        s.otherCaptions << l->Caption();
-    s.original = f.imgOriginal->Picture();
-    s.pbMax = f.pbCount->Max();
-    s.pbPosition = f.pbCount->Position();
-    s.connectEnabled = f.btnConnect->isEnabled();
-    s.runEnabled = f.btnRun->isEnabled();
-    s.updateVisible = f.btnUpdateImage->isVisible();
+    for (const char* name : {"lblStreamSize", "lblWidth", "lblHeight", "lblQuality", "lblMaxSize", "lblMaxWidth",
+                             "lblMaxHeight", "lblFirstName", "lblLastName", "lblProgress"})
+        s.otherCaptions << labelNamed(f, name)->Caption();
+    s.original = imageNamed(f, "imgOriginal")->Picture();
+    s.pbMax = progressBarNamed(f, "pbCount")->Max();
+    s.pbPosition = progressBarNamed(f, "pbCount")->Position();
+    s.connectEnabled = buttonNamed(f, "btnConnect")->isEnabled();
+    s.runEnabled = buttonNamed(f, "btnRun")->isEnabled();
+    s.updateVisible = buttonNamed(f, "btnUpdateImage")->isVisible();
     s.running = TfrmDwindleTestAccess::Running(f);
-    for (TLabel* l : {f.lblShrunkSize, f.lblShrunkWidth, f.lblShrunkHeight, f.lblShrunkQuality})
-        s.shrunkCaptions << l->Caption();
-    s.shrunk = f.imgShrunk->Picture();
+    for (const char* name : {"lblShrunkSize", "lblShrunkWidth", "lblShrunkHeight", "lblShrunkQuality"})
+        s.shrunkCaptions << labelNamed(f, name)->Caption();
+    s.shrunk = imageNamed(f, "imgShrunk")->Picture();
     return s;
 }
 
@@ -139,13 +143,13 @@ protected:
 
     void connect()
     {
-        click(form_->btnConnect);
+        click(buttonNamed(*form_, "btnConnect"));
         ASSERT_TRUE(watcher_.boxes().empty()) << watcher_.boxes().front().text.toStdString();
-        ASSERT_FALSE(form_->btnConnect->isEnabled());
+        ASSERT_FALSE(buttonNamed(*form_, "btnConnect")->isEnabled());
     }
 
     // The hidden button's click, through the window's own handler guard.
-    void runCommand() { form_->btnUpdateImage->click(); }
+    void runCommand() { buttonNamed(*form_, "btnUpdateImage")->click(); }
 
     // Answers: the file typed into the open dialog, and the text typed into
     // the input box (nullopt: Escape).
@@ -235,7 +239,7 @@ TEST_F(UpdateImageCommand, StoresTheFileByteForByteUnderTheTypedId)
     EXPECT_TRUE(after.sameApartFromShrunkSide(before));
     EXPECT_EQ(after.shrunkCaptions, QStringList({QString::number(bytes.size()), "640", "480", "90"}));
     ASSERT_NE(after.shrunk, nullptr);
-    const TMemoryStream* shown = form_->imgShrunk->Picture()->Data()->Data.get();
+    const TMemoryStream* shown = imageNamed(*form_, "imgShrunk")->Picture()->Data()->Data.get();
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(shown->Memory()), static_cast<int>(shown->Size())), bytes);
     EXPECT_EQ(openDescriptors(file("portrait.jpg")), 0);
@@ -329,7 +333,7 @@ TEST_F(UpdateImageCommand, BitmapIsRefusedBeforeTheInputBox)
     EXPECT_EQ(inputBoxes, 0);
     EXPECT_TRUE(stateOf(*form_) == before);
     EXPECT_EQ(openDescriptors(file("picture.bmp")), 0);
-    EXPECT_EQ(form_->dlgOpenImage->FilterIndex(), 4);
+    EXPECT_EQ(TfrmDwindleTestAccess::dlgOpenImage(*form_)->FilterIndex(), 4);
     EXPECT_EQ(committedAfterExit(7), original7_);
 }
 
@@ -356,7 +360,7 @@ TEST_F(UpdateImageCommand, EmptyFileStoresAnEmptyPicture)
     connect();
     answerWith(file("empty"), "7");
     runCommand();
-    form_->imgShrunk->repaint();
+    imageNamed(*form_, "imgShrunk")->repaint();
     ASSERT_TRUE(test::waitUntil([&] { return !shownTexts().isEmpty(); }));
 
     EXPECT_EQ(stateOf(*form_).shrunkCaptions, QStringList({"0", "0", "0", "90"}));
@@ -460,10 +464,10 @@ TEST_F(UpdateImageCommand, PictureOfThousandsOfScansStopsAtTheScanLimit)
     {
         test::Watchdog guard("showing a picture of 5000 scans", std::chrono::seconds(30));
         runCommand();
-        form_->imgShrunk->repaint();
+        imageNamed(*form_, "imgShrunk")->repaint();
         ASSERT_TRUE(test::waitUntil([&] { return !shownTexts().isEmpty(); }));
         // A second paint shows what the refused decode left, without a second box.
-        form_->imgShrunk->repaint();
+        imageNamed(*form_, "imgShrunk")->repaint();
         QTest::qWait(50);
     }
 
