@@ -195,7 +195,7 @@ TEST(DefaultHandler, APictureThatFailsToDecodeIsReportedOnceAfterItsFirstPaint)
 
     // Later paints draw what the failed decode left, without a new report.
     form->repaint();
-    QTest::qWait(50);
+    EXPECT_TRUE(test::staysTrue([&] { return watcher.boxes().size() == 1; }));
     EXPECT_EQ(watcher.boxes().size(), 1u);
     EXPECT_TRUE(form->isVisible());
 }
@@ -251,8 +251,7 @@ TEST_F(CloseGuard, ACloseRequestDuringARunIsDroppedAndAnotherOneAfterItCloses)
     TfrmDwindleTestAccess::SetRunning(*form, true);
     EXPECT_FALSE(form->close());
     EXPECT_TRUE(form->isVisible());
-    QTest::qWait(20);
-    EXPECT_TRUE(form->isVisible()); // not remembered for later
+    EXPECT_TRUE(test::staysTrue([&] { return form->isVisible(); })); // not remembered for later
     EXPECT_TRUE(watcher.boxes().empty()); // refused without a message
 
     TfrmDwindleTestAccess::SetRunning(*form, false);

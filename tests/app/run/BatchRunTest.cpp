@@ -240,7 +240,7 @@ TEST_F(Failures, NonJpegBytesStopTheRunAndEarlierWritesStay)
     connect();
     run();
     ASSERT_TRUE(waitUntil([&] { return !watcher.boxes().empty(); }));
-    QTest::qWait(50);
+    EXPECT_TRUE(staysTrue([&] { return watcher.boxes().size() == 1; }));
     EXPECT_EQ(boxTexts(), std::vector<std::string>{"JPEG error #53."});
     EXPECT_FALSE(running());
     EXPECT_TRUE(buttonNamed(*form, "btnRun")->isEnabled());
@@ -279,7 +279,7 @@ TEST_P(EmptyPicture, ShowsZerosThenReportsError42Twice)
     connect();
     run();
     ASSERT_TRUE(waitUntil([&] { return watcher.boxes().size() >= 2; }));
-    QTest::qWait(50);
+    EXPECT_TRUE(staysTrue([&] { return watcher.boxes().size() == 2; }));
     EXPECT_EQ(boxTexts(), (std::vector<std::string>{"JPEG error #42.", "JPEG error #42."}));
     EXPECT_EQ(caption(labelNamed(*form, "lblLastName")), "Empty");
     EXPECT_EQ(caption(labelNamed(*form, "lblStreamSize")), "0");

@@ -39,7 +39,7 @@ TEST_F(ReadFailure, LostConnectionStopsTheRunAtThePicturesBytes)
     afterFirstJpgRow(*form, [this] { db.killOtherAttachments(); });
     run();
     ASSERT_TRUE(waitUntil([&] { return !watcher.boxes().empty(); }));
-    QTest::qWait(50);
+    EXPECT_TRUE(staysTrue([&] { return watcher.boxes().size() == 1; }));
     ASSERT_EQ(watcher.boxes().size(), 1u);
     // The client's own words for a connection that the server has ended.
     EXPECT_EQ(boxTexts().front(), "Error reading data from the connection.");

@@ -203,7 +203,7 @@ TEST_P(WriteBackFailure, BoxesAndLabelsKeepTheFailingRowAndEarlierWritesStay)
     connect();
     run();
     ASSERT_TRUE(waitUntil([&] { return !watcher.boxes().empty(); }));
-    QTest::qWait(50);
+    EXPECT_TRUE(staysTrue([&] { return watcher.boxes().size() == 1; })) << boxTexts().back();
     ASSERT_EQ(watcher.boxes().size(), 1u) << boxTexts().back();
     const std::string text = boxTexts().front();
     EXPECT_NE(text.find("E_REFUSED\r\nShrinking refused for this picture\r\n"), std::string::npos) << text;
