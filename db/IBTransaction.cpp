@@ -104,7 +104,8 @@ std::exception_ptr TransactionState::endQuietly() noexcept
     return failure;
 }
 
-TIBTransaction::TIBTransaction(TIBDatabase* defaultDatabase, std::string name) : impl_(std::make_unique<TransactionState>())
+TIBTransaction::TIBTransaction(TIBDatabase* defaultDatabase, std::string name)
+    : impl_(std::make_unique<TransactionState>())
 {
     impl_->owner = this;
     impl_->name = std::move(name);

@@ -49,7 +49,8 @@ protected:
         EXPECT_FALSE(buttonNamed(*form, "btnConnect")->isEnabled());
         EXPECT_TRUE(buttonNamed(*form, "btnRun")->isEnabled());
         EXPECT_EQ(TfrmDwindleTestAccess::dbPaxtor(*form)->DatabaseName(), db.connectionString());
-        EXPECT_EQ(TfrmDwindleTestAccess::dbPaxtor(*form)->Params(), (std::vector<std::string>{"user_name=photokeeper", "password=kd370"}));
+        EXPECT_EQ(TfrmDwindleTestAccess::dbPaxtor(*form)->Params(),
+                  (std::vector<std::string>{"user_name=photokeeper", "password=kd370"}));
     }
 
     tools::TestDatabase db;

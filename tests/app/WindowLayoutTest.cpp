@@ -243,8 +243,9 @@ TEST(WindowColour, IsTheButtonFaceWhereverNothingIsDrawn)
     tools::TempDir settings;
     auto form = test::showWindow(test::testConfig(settings.path()));
     const QImage shot = form->grab().toImage();
-    for (QPoint p : {imageNamed(*form, "imgOriginal")->geometry().center(), imageNamed(*form, "imgShrunk")->geometry().center(),
-                     QPoint(imageNamed(*form, "imgOriginal")->x() - 20, imageNamed(*form, "imgOriginal")->geometry().center().y())})
+    const QRect original = imageNamed(*form, "imgOriginal")->geometry();
+    const QRect shrunk = imageNamed(*form, "imgShrunk")->geometry();
+    for (QPoint p : {original.center(), shrunk.center(), QPoint(original.x() - 20, original.center().y())})
         EXPECT_EQ(shot.pixelColor(p), buttonFace) << p.x() << "," << p.y();
 }
 
@@ -297,7 +298,8 @@ TEST_F(WindowLayout, LongValueLabelsGrowToTheRightOverThePictureBox)
     labelNamed(*form, "lblFirstName")->SetCaption(longName);
     EXPECT_EQ(labelNamed(*form, "lblFirstName")->x(), scaled(128));
     EXPECT_GT(labelNamed(*form, "lblFirstName")->geometry().right(), imageNamed(*form, "imgOriginal")->x());
-    EXPECT_EQ(labelNamed(*form, "lblFirstName")->height(), QFontMetrics(labelNamed(*form, "lblFirstName")->font()).height());
+    const TLabel* firstName = labelNamed(*form, "lblFirstName");
+    EXPECT_EQ(firstName->height(), QFontMetrics(firstName->font()).height());
 }
 
 TEST_F(WindowLayout, ProgressBarKeepsItsFiguresAndShowsEmptyForAZeroMaximum)

@@ -105,7 +105,8 @@ TEST_P(Types, OnlyExactlyJPGIsHandledAndTheBarCountsEveryRow)
     EXPECT_EQ(progressBarNamed(*form, "pbCount")->Max(), static_cast<int>(types.size()));
     EXPECT_EQ(progressBarNamed(*form, "pbCount")->Position(), GetParam().handled);
     if (GetParam().handled > 0)
-        EXPECT_EQ(caption(labelNamed(*form, "lblProgress")), std::to_string(GetParam().handled) + " of " + std::to_string(types.size()));
+        EXPECT_EQ(caption(labelNamed(*form, "lblProgress")),
+                  std::to_string(GetParam().handled) + " of " + std::to_string(types.size()));
     else
         EXPECT_EQ(labelNamed(*form, "lblProgress")->Caption(), before) << "no JPG row: the label is left alone";
 

@@ -54,11 +54,15 @@ using Captions = std::array<std::string, 14>;
 
 Captions captionsOf(const TfrmDwindle& form)
 {
-    return {caption(labelNamed(form, "lblProgress")),    caption(labelNamed(form, "lblFirstName")),     caption(labelNamed(form, "lblLastName")),
-            caption(labelNamed(form, "lblStreamSize")),  caption(labelNamed(form, "lblWidth")),         caption(labelNamed(form, "lblHeight")),
-            caption(labelNamed(form, "lblQuality")),     caption(labelNamed(form, "lblShrunkSize")),    caption(labelNamed(form, "lblShrunkWidth")),
-            caption(labelNamed(form, "lblShrunkHeight")), caption(labelNamed(form, "lblShrunkQuality")), caption(labelNamed(form, "lblMaxSize")),
-            caption(labelNamed(form, "lblMaxWidth")),    caption(labelNamed(form, "lblMaxHeight"))};
+    static const char* const labels[] = {"lblProgress",     "lblFirstName",     "lblLastName",   "lblStreamSize",
+                                         "lblWidth",        "lblHeight",        "lblQuality",    "lblShrunkSize",
+                                         "lblShrunkWidth",  "lblShrunkHeight",  "lblShrunkQuality",
+                                         "lblMaxSize",      "lblMaxWidth",      "lblMaxHeight"};
+    static_assert(std::size(labels) == std::tuple_size_v<Captions>);
+    Captions captions;
+    for (std::size_t i = 0; i < captions.size(); ++i)
+        captions[i] = caption(labelNamed(form, labels[i]));
+    return captions;
 }
 
 std::string describe(const Captions& c)

@@ -409,7 +409,8 @@ TEST_P(UpdateImageSpecialPaths, AreRefusedWithTheOpenError)
         runCommand();
     }
 
-    EXPECT_EQ(boxTexts(), std::vector<std::string>{"Cannot open file \"" + path.toStdString() + "\". Not a regular file."});
+    EXPECT_EQ(boxTexts(),
+              std::vector<std::string>{"Cannot open file \"" + path.toStdString() + "\". Not a regular file."});
     EXPECT_EQ(inputBoxes, 0);
     EXPECT_TRUE(stateOf(*form) == before);
     EXPECT_EQ(committedAfterExit(7), original7_);
