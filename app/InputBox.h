@@ -1,5 +1,6 @@
 #pragma once
-// The platform's input box: one line of text asked for in a small modal dialog.
+// The input box of the old Windows desktop platform, made with Qt: one line of
+// text asked for in a small modal dialog.
 
 #include <QString>
 

@@ -2,7 +2,6 @@
 
 #include "DefaultHandler.h"
 #include "DwindleConfig.h"
-#include "IBDatabase.h"
 #include "JPEGImage.h"
 #include "RaisedAt.h"
 #include "ShutdownSignals.h"

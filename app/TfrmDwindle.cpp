@@ -1,6 +1,9 @@
 #include "TfrmDwindle.h"
 
-#include "Controls.h"
+#include "TButton.h"
+#include "TImage.h"
+#include "TLabel.h"
+#include "TProgressBar.h"
 #include "DefaultHandler.h"
 #include "PictureStore.h"
 #include "Stream.h"
@@ -115,7 +118,8 @@ void TfrmDwindle::CreateControls()
         return button;
     };
 
-    // In the order of the window's description: later ones lie above earlier ones.
+    // Created in the window's fixed order, each at its fixed place: later
+    // ones lie above earlier ones where they overlap.
     imgOriginal = makeImage("imgOriginal", 328, 16);
     lblStreamSizeBlurb = caption("lblStreamSizeBlurb", 16, 48, "Stream Size");
     lblStreamSize = value("lblStreamSize", 128, 48);

@@ -39,8 +39,32 @@ public:
     explicit TfrmDwindle(const DwindleConfig& config, QWidget* parent = nullptr);
     ~TfrmDwindle() override;
 
+    void btnConnectClick(QObject* Sender);
+    void btnRunClick(QObject* Sender);
+    void btnUpdateImageClick(QObject* Sender);
+    void FormCloseQuery(QObject* Sender, bool& CanClose);
+
+    // The answer to a session shutdown: refused (the shutdown cancelled)
+    // exactly when FormCloseQuery refuses to close.
+    void SessionCommitData(QSessionManager& manager);
+
+    // The program's end: releases the picture store's components in reverse
+    // creation order, so the transaction is ended (committed) while the
+    // connection is still open. Returns the commit's failure (the transaction
+    // was then rolled back, and nothing written during this run of the program
+    // remains), or null. The window's destructor does the same and reports
+    // nothing. Safe to call more than once.
+    std::exception_ptr ReleaseComponents() noexcept;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    friend class TfrmDwindleTestAccess;
+
     // Controls, in the order of their creation: children of the window, which
-    // frees them.
+    // frees them. Each has its own name as its object name, by which tests
+    // find it.
     TImage* imgOriginal = nullptr;
     TLabel* lblStreamSizeBlurb = nullptr;
     TLabel* lblStreamSize = nullptr;
@@ -82,29 +106,6 @@ public:
     TIBQuery* qryImages = nullptr;
     TOpenPictureDialog* dlgOpenImage = nullptr;
     TIBQuery* qryCount = nullptr;
-
-    void btnConnectClick(QObject* Sender);
-    void btnRunClick(QObject* Sender);
-    void btnUpdateImageClick(QObject* Sender);
-    void FormCloseQuery(QObject* Sender, bool& CanClose);
-
-    // The answer to a session shutdown: refused (the shutdown cancelled)
-    // exactly when FormCloseQuery refuses to close.
-    void SessionCommitData(QSessionManager& manager);
-
-    // The program's end: releases the picture store's components in reverse
-    // creation order, so the transaction is ended (committed) while the
-    // connection is still open. Returns the commit's failure (the transaction
-    // was then rolled back, and nothing written during this run of the program
-    // remains), or null. The window's destructor does the same and reports
-    // nothing. Safe to call more than once.
-    std::exception_ptr ReleaseComponents() noexcept;
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
-private:
-    friend class TfrmDwindleTestAccess;
 
     void UpdateImage(std::int32_t ImageId, TStream& Stream);
 

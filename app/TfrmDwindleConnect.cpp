@@ -3,10 +3,13 @@
 // user name and password, and then makes Run available for good. A failure
 // leaves both buttons as they were; the next click reads the file again.
 
-#include "Controls.h"
 #include "DatabaseLocation.h"
 #include "PictureStore.h"
+#include "TButton.h"
 #include "TfrmDwindle.h"
+#include "TImage.h"
+#include "TLabel.h"
+#include "TProgressBar.h"
 
 #include <string>
 

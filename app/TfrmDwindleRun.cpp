@@ -5,12 +5,15 @@
 // transaction. Nothing is committed
 // here: the transaction ends when the program does.
 
-#include "Controls.h"
-#include "IBDatabase.h"
+#include "IBQuery.h"
 #include "JPEGImage.h"
 #include "Shrink.h"
 #include "Stream.h"
+#include "TButton.h"
 #include "TfrmDwindle.h"
+#include "TImage.h"
+#include "TLabel.h"
+#include "TProgressBar.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>

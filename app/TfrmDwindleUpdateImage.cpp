@@ -3,9 +3,12 @@
 // file is loaded only to check and measure it; its bytes are written
 // unchanged.
 
-#include "Controls.h"
-#include "TfrmDwindle.h"
 #include "IBDatabase.h"
+#include "TButton.h"
+#include "TfrmDwindle.h"
+#include "TImage.h"
+#include "TLabel.h"
+#include "TProgressBar.h"
 
 #include "Exceptions.h"
 #include "InputBox.h"

@@ -11,6 +11,7 @@
 // Usage: jpeg_bench [seconds per picture size and side, default 5]
 // Figures are the best of five alternating rounds.
 
+#include "Bytes.h"
 #include "JPEGImage.h"
 #include "Shrink.h"
 #include "Portrait.h"
@@ -32,7 +33,7 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using dwindle::Bytes;
 using Clock = std::chrono::steady_clock;
 
 // The object's road, as the batch run takes it.

@@ -4,7 +4,10 @@
 #include "PeakMemory.h"
 #include "RunBench.h"
 
-#include "Controls.h"
+#include "TButton.h"
+#include "TImage.h"
+#include "TLabel.h"
+#include "TProgressBar.h"
 #include "Startup.h"
 #include "TfrmDwindle.h"
 
@@ -60,9 +63,17 @@ RunFigures runWindow(const std::string& connection, int argc, char** argv)
                 QApplication::quit();
                 return;
             }
-            window->btnConnect->click();
+            // The buttons by their object names, as a user finds them.
+            auto* connectButton = window->findChild<TButton*>(QStringLiteral("btnConnect"));
+            auto* runButton = window->findChild<TButton*>(QStringLiteral("btnRun"));
+            if (connectButton == nullptr || runButton == nullptr) {
+                figures.failure += "no Connect or Run button\n";
+                QApplication::quit();
+                return;
+            }
+            connectButton->click();
             start = std::chrono::steady_clock::now();
-            window->btnRun->click();
+            runButton->click();
             window->close();
         });
     };

@@ -1,7 +1,6 @@
 #include "FbClient.h"
 
 #include "Exceptions.h"
-#include "IBDatabase.h"
 
 #include <dlfcn.h>
 
@@ -10,35 +9,30 @@
 #include <memory>
 #include <mutex>
 
-#ifndef DWINDLE_FBCLIENT_DEFAULT
-#define DWINDLE_FBCLIENT_DEFAULT "libfbclient.so.2"
-#endif
-
 namespace dwindle {
-
-const std::string& defaultClientLibrary()
-{
-    static const std::string name = DWINDLE_FBCLIENT_DEFAULT;
-    return name;
-}
 
 namespace {
 
 // dlsym into a typed pointer; the conversion from void* is what POSIX
 // promises to work for functions.
-template <typename Fn>
-void resolve(void* library, const FbClient& table, Fn& slot, const char* symbol)
+void* resolve(void* library, const std::string& fileName, const char* symbol)
 {
     dlerror();
     void* address = dlsym(library, symbol);
     if (!address) {
         const char* reason = dlerror();
-        std::string text = reason ? reason : (table.fileName + ": undefined symbol: " + symbol);
+        std::string text = reason ? reason : (fileName + ": undefined symbol: " + symbol);
         // There is no errno for a missing symbol; ENOSYS ("Function not
         // implemented") is the honest system code for a procedure not found.
         throw EOSError("System Error.  Code: " + std::to_string(ENOSYS) + ".\r\n" + text, ENOSYS);
     }
-    slot = reinterpret_cast<Fn>(address);
+    return address;
+}
+
+template <typename Fn>
+void resolve(void* library, const FbClient& table, Fn& slot, const char* symbol)
+{
+    slot = reinterpret_cast<Fn>(resolve(library, table.fileName, symbol));
 }
 
 } // namespace
@@ -59,6 +53,7 @@ const FbClient& loadFbClient(const std::string& fileName)
 
     auto table = std::make_unique<FbClient>();
     table->fileName = fileName;
+    table->library = library;
     try {
 #define DWINDLE_FB_RESOLVE(fn) resolve(library, *table, table->fn, #fn);
         DWINDLE_FB_ENTRIES(DWINDLE_FB_RESOLVE)
@@ -70,6 +65,11 @@ const FbClient& loadFbClient(const std::string& fileName)
     // Kept open for the life of the process: handles made by the library stay
     // valid until the very end, after every component has let go of them.
     return *loaded.emplace(fileName, std::move(table)).first->second;
+}
+
+void* resolveFbEntry(const FbClient& client, const char* symbol)
+{
+    return resolve(client.library, client.fileName, symbol);
 }
 
 } // namespace dwindle

@@ -1,7 +1,11 @@
+#include "IBBlob.h"
+
+#include "ClientInfo.h"
 #include "Exceptions.h"
+#include "FbHandles.h"
 #include "FbStatus.h"
-#include "IBInternal.h"
-#include "Stream.h"
+
+#include <algorithm>
 
 namespace dwindle {
 

@@ -1,10 +1,13 @@
 #include "IBDatabase.h"
 
+#include "ClientInfo.h"
+#include "DatabaseState.h"
 #include "Exceptions.h"
 #include "FbStatus.h"
-#include "IBInternal.h"
 #include "ParameterBuffer.h"
+#include "QueryState.h"
 #include "Text.h"
+#include "TransactionState.h"
 
 #include <signal.h>
 
@@ -38,7 +41,6 @@ private:
     struct sigaction terminate_ {};
 };
 
-
 // The attach parameters: the version item, then one item per parameter line.
 // Only the user name and the password are known; nothing else is ever sent.
 DatabaseParameters buildDpb(const std::vector<std::string>& params)
@@ -66,29 +68,19 @@ DatabaseParameters buildDpb(const std::vector<std::string>& params)
 
 } // namespace
 
-std::int64_t infoInteger(const char* p, int length) noexcept
-{
-    std::uint64_t value = 0;
-    for (int i = 0; i < length && i < 8; ++i)
-        value |= static_cast<std::uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
-    if (length > 0 && length < 8 && (static_cast<unsigned char>(p[length - 1]) & 0x80))
-        value |= ~std::uint64_t{0} << (8 * length); // sign-extend
-    return static_cast<std::int64_t>(value);
-}
-
-void TIBDatabase::Impl::requireOpen() const
+void DatabaseState::requireOpen() const
 {
     if (!connected())
         throw EIBClientError("Cannot perform operation -- DB is not open");
 }
 
-void TIBDatabase::Impl::close(bool report)
+void DatabaseState::close(bool report)
 {
     if (!connected())
         return;
     // Statements and transactions end while the attachment still exists.
     std::exception_ptr failure;
-    for (TIBTransaction::Impl* t : transactions) {
+    for (TransactionState* t : transactions) {
         if (t->active()) {
             auto f = t->endQuietly();
             if (!failure)
@@ -96,7 +88,7 @@ void TIBDatabase::Impl::close(bool report)
         }
         t->releaseStatements();
     }
-    for (TIBQuery::Impl* q : queries)
+    for (QueryState* q : queries)
         q->releaseStatement();
 
     ISC_STATUS_ARRAY status{};
@@ -113,7 +105,7 @@ void TIBDatabase::Impl::close(bool report)
         std::rethrow_exception(failure);
 }
 
-TIBDatabase::TIBDatabase(std::string name, std::string clientLibrary) : impl_(std::make_unique<Impl>())
+TIBDatabase::TIBDatabase(std::string name, std::string clientLibrary) : impl_(std::make_unique<DatabaseState>())
 {
     impl_->owner = this;
     impl_->name = std::move(name);
@@ -128,9 +120,9 @@ TIBDatabase::~TIBDatabase()
     } catch (...) {
         // Closing at release reports nothing.
     }
-    for (TIBTransaction::Impl* t : impl_->transactions)
+    for (TransactionState* t : impl_->transactions)
         t->database = nullptr;
-    for (TIBQuery::Impl* q : impl_->queries)
+    for (QueryState* q : impl_->queries)
         q->database = nullptr;
 }
 
@@ -180,7 +172,7 @@ void TIBDatabase::SetParams(const std::vector<std::string>& params)
 
 void TIBDatabase::SetConnected(bool value)
 {
-    Impl& d = *impl_;
+    DatabaseState& d = *impl_;
     if (!value) {
         d.close(true);
         return;

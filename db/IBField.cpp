@@ -1,7 +1,11 @@
 #include "CharacterSets.h"
+#include "DatabaseState.h"
 #include "Exceptions.h"
-#include "IBInternal.h"
+#include "IBBlob.h"
+#include "IBQuery.h"
+#include "QueryState.h"
 #include "Stream.h"
+#include "TransactionState.h"
 
 #include <algorithm>
 #include <charconv>
@@ -52,7 +56,33 @@ std::string scaledText(std::int64_t value, int scale)
 
 } // namespace
 
-IBField::IBField(TIBQuery::Impl& query, int index, std::string name)
+// A column of the current row: reads the row's buffer in the output XSQLDA;
+// a blob's bytes are read from the server on first demand and kept only
+// while the row is current.
+class IBField final : public TField {
+public:
+    IBField(QueryState& query, int index, std::string name);
+    const std::string& FieldName() const noexcept override { return name_; }
+    bool IsNull() const override;
+    std::string AsString() const override;
+    std::string AsUtf8String() const override;
+    std::int32_t AsInteger() const override;
+    void SaveToStream(TStream& stream) const override;
+
+    void forgetPicture() noexcept;
+
+private:
+    const XSQLVAR& var() const noexcept;
+    const SharedBytes& picture() const;
+
+    QueryState& query_;
+    int index_;
+    std::string name_;
+    mutable bool pictureRead_ = false;
+    mutable SharedBytes picture_; // shared, not copied, with the streams it is saved to
+};
+
+IBField::IBField(QueryState& query, int index, std::string name)
     : query_(query), index_(index), name_(std::move(name))
 {
 }
@@ -70,7 +100,7 @@ void IBField::forgetPicture() noexcept
 const SharedBytes& IBField::picture() const
 {
     if (!pictureRead_) {
-        TIBDatabase::Impl& db = query_.effectiveDatabase();
+        DatabaseState& db = query_.effectiveDatabase();
         if (!query_.preparedIn || !query_.preparedIn->active())
             query_.fail("Cannot read field '" + name_ + "' without an active transaction");
         const ISC_QUAD id = load<ISC_QUAD>(var().sqldata);
@@ -202,6 +232,22 @@ void IBField::SaveToStream(TStream& stream) const
     const std::string text = AsString();
     if (!text.empty())
         stream.WriteBuffer(text.data(), text.size());
+}
+
+void QueryState::makeFields()
+{
+    fields.clear();
+    for (int i = 0; i < out.count(); ++i) {
+        const XSQLVAR& v = out.var(i);
+        const auto length = static_cast<std::size_t>(std::max<ISC_SHORT>(v.aliasname_length, 0));
+        fields.push_back(std::make_unique<IBField>(*this, i, std::string(v.aliasname, length)));
+    }
+}
+
+void QueryState::forgetPictures() noexcept
+{
+    for (auto& f : fields)
+        static_cast<IBField&>(*f).forgetPicture();
 }
 
 } // namespace dwindle

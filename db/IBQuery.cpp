@@ -1,10 +1,18 @@
+#include "IBQuery.h"
+
+#include "ClientInfo.h"
+#include "ComponentLinks.h"
+#include "DatabaseState.h"
 #include "Exceptions.h"
 #include "FbStatus.h"
-#include "IBInternal.h"
+#include "IBDatabase.h"
+#include "IBTransaction.h"
+#include "QueryState.h"
 #include "SqlParameters.h"
 #include "Text.h"
+#include "TransactionState.h"
 
-#include <cstring>
+#include <algorithm>
 
 namespace dwindle {
 
@@ -60,6 +68,9 @@ void describe(const FbClient& fb, DescribeFn fn, isc_stmt_handle* statement, Sql
     sqlda.allocateBuffers();
 }
 
+// What isc_dsql_fetch returns, with a clean status, when no row is left.
+constexpr ISC_STATUS kFetchEndOfData = 100;
+
 bool isSelect(int type) noexcept
 {
     return type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd;
@@ -67,15 +78,15 @@ bool isSelect(int type) noexcept
 
 } // namespace
 
-TIBQuery::Impl::Impl() = default;
-TIBQuery::Impl::~Impl() = default;
+QueryState::QueryState() = default;
+QueryState::~QueryState() = default;
 
-void TIBQuery::Impl::fail(const std::string& what) const
+void QueryState::fail(const std::string& what) const
 {
     throw EDatabaseError(name + ": " + what);
 }
 
-TIBDatabase::Impl& TIBQuery::Impl::effectiveDatabase()
+DatabaseState& QueryState::effectiveDatabase()
 {
     if (database)
         return *database;
@@ -84,21 +95,21 @@ TIBDatabase::Impl& TIBQuery::Impl::effectiveDatabase()
     throw EIBClientError(name + ": Database not assigned");
 }
 
-TIBTransaction::Impl& TIBQuery::Impl::effectiveTransaction()
+TransactionState& QueryState::effectiveTransaction()
 {
     if (transaction)
         return *transaction;
-    TIBDatabase::Impl& db = effectiveDatabase();
+    DatabaseState& db = effectiveDatabase();
     if (db.defaultTransaction)
         return db.defaultTransaction->impl();
     throw EIBClientError(name + ": Transaction not assigned");
 }
 
-void TIBQuery::Impl::ready()
+void QueryState::ready()
 {
-    TIBDatabase::Impl& db = effectiveDatabase();
+    DatabaseState& db = effectiveDatabase();
     db.requireOpen();
-    TIBTransaction::Impl& tr = effectiveTransaction();
+    TransactionState& tr = effectiveTransaction();
     if (!tr.active())
         tr.start(); // the first statement after Connect starts the transaction
     if (preparedIn != &tr) {
@@ -107,9 +118,9 @@ void TIBQuery::Impl::ready()
     }
 }
 
-void TIBQuery::Impl::prepare(TIBTransaction::Impl& tr)
+void QueryState::prepare(TransactionState& tr)
 {
-    TIBDatabase::Impl& db = effectiveDatabase();
+    DatabaseState& db = effectiveDatabase();
     const FbClient& fb = *db.client;
     client = &fb;
     statement.setClient(fb);
@@ -129,12 +140,7 @@ void TIBQuery::Impl::prepare(TIBTransaction::Impl& tr)
         if (static_cast<std::size_t>(in.count()) != markerNames.size())
             fail("The statement has " + std::to_string(in.count()) + " parameters, its text names " +
                  std::to_string(markerNames.size()));
-        fields.clear();
-        for (int i = 0; i < out.count(); ++i) {
-            const XSQLVAR& v = out.var(i);
-            const auto length = static_cast<std::size_t>(std::max<ISC_SHORT>(v.aliasname_length, 0));
-            fields.push_back(std::make_unique<IBField>(*this, i, std::string(v.aliasname, length)));
-        }
+        makeFields();
     } catch (...) {
         // A statement that failed to prepare is dropped again at once.
         fields.clear();
@@ -146,67 +152,13 @@ void TIBQuery::Impl::prepare(TIBTransaction::Impl& tr)
     tr.prepared.push_back(this);
 }
 
-void TIBQuery::Impl::bindParameters()
-{
-    TIBDatabase::Impl& db = effectiveDatabase();
-    for (std::size_t i = 0; i < markerNames.size(); ++i) {
-        const auto it = std::find_if(params.begin(), params.end(),
-                                     [&](const auto& p) { return sameText(p->Name(), markerNames[i]); });
-        const IBParam& p = **it;
-        const int index = static_cast<int>(i);
-        XSQLVAR& v = in.var(index);
-        switch (p.kind()) {
-        case IBParam::Kind::Null:
-            *v.sqlind = -1;
-            break;
-        case IBParam::Kind::Integer: {
-            v.sqltype = SQL_LONG | 1;
-            v.sqlscale = 0;
-            v.sqlsubtype = 0;
-            v.sqllen = sizeof(ISC_LONG);
-            in.allocateBuffer(index);
-            const ISC_LONG value = p.integer();
-            std::memcpy(v.sqldata, &value, sizeof value);
-            *v.sqlind = 0;
-            break;
-        }
-        case IBParam::Kind::Text: {
-            if (p.bytes().size() > 32765)
-                fail("Parameter '" + p.Name() + "' is longer than 32765 bytes");
-            v.sqltype = SQL_TEXT | 1;
-            v.sqlscale = 0;
-            v.sqlsubtype = 0; // the attachment's character set
-            v.sqllen = static_cast<ISC_SHORT>(p.bytes().size());
-            in.allocateBuffer(index);
-            if (!p.bytes().empty())
-                std::memcpy(v.sqldata, p.bytes().data(), p.bytes().size());
-            *v.sqlind = 0;
-            break;
-        }
-        case IBParam::Kind::Blob: {
-            // A new blob in this transaction for every execution; the one the
-            // row held before is left to the server.
-            const ISC_QUAD id = writeBlob(*db.client, db.attachment.get(), preparedIn->handle.get(), p.bytes().data(),
-                                          p.bytes().size());
-            v.sqltype = SQL_BLOB | 1;
-            v.sqlscale = 0;
-            v.sqllen = sizeof(ISC_QUAD);
-            in.allocateBuffer(index);
-            std::memcpy(v.sqldata, &id, sizeof id);
-            *v.sqlind = 0;
-            break;
-        }
-        }
-    }
-}
-
-void TIBQuery::Impl::fetch()
+void QueryState::fetch()
 {
     forgetPictures();
     ISC_STATUS_ARRAY status{};
     const ISC_STATUS result = client->isc_dsql_fetch(status, statement.get(), SQLDA_VERSION1, out.get());
     check(*client, status);
-    if (result == 100) {
+    if (result == kFetchEndOfData) {
         eof = true;
         hasRow = false;
     } else {
@@ -214,13 +166,7 @@ void TIBQuery::Impl::fetch()
     }
 }
 
-void TIBQuery::Impl::forgetPictures() noexcept
-{
-    for (auto& f : fields)
-        f->forgetPicture();
-}
-
-void TIBQuery::Impl::closeCursor() noexcept
+void QueryState::closeCursor() noexcept
 {
     if (cursorOpen && statement) {
         ISC_STATUS_ARRAY status{};
@@ -233,7 +179,7 @@ void TIBQuery::Impl::closeCursor() noexcept
     forgetPictures();
 }
 
-void TIBQuery::Impl::releaseStatement() noexcept
+void QueryState::releaseStatement() noexcept
 {
     cursorOpen = false; // dropping the statement closes its cursor
     closeCursor();
@@ -250,9 +196,9 @@ void TIBQuery::Impl::releaseStatement() noexcept
 }
 
 TIBQuery::TIBQuery(std::string name, TIBDatabase* database, TIBTransaction* transaction, std::vector<std::string> sql)
-    : impl_(std::make_unique<Impl>())
+    : impl_(std::make_unique<QueryState>())
 {
-    Impl& q = *impl_;
+    QueryState& q = *impl_;
     q.owner = this;
     q.name = std::move(name);
     q.sql = std::move(sql);
@@ -263,7 +209,7 @@ TIBQuery::TIBQuery(std::string name, TIBDatabase* database, TIBTransaction* tran
         const bool known = std::any_of(q.params.begin(), q.params.end(),
                                        [&](const auto& p) { return sameText(p->Name(), marker); });
         if (!known)
-            q.params.push_back(std::make_unique<IBParam>(marker));
+            q.params.push_back(QueryState::makeParam(marker));
     }
     q.client = database      ? database->impl().client
                : transaction ? transaction->impl().client
@@ -275,7 +221,7 @@ TIBQuery::TIBQuery(std::string name, TIBDatabase* database, TIBTransaction* tran
 
 TIBQuery::~TIBQuery()
 {
-    Impl& q = *impl_;
+    QueryState& q = *impl_;
     q.releaseStatement();
     if (q.database)
         eraseFrom(q.database->queries, &q);
@@ -293,8 +239,8 @@ TIBTransaction* TIBQuery::Transaction() const noexcept
 
 void TIBQuery::SetDatabase(TIBDatabase* database)
 {
-    Impl& q = *impl_;
-    TIBDatabase::Impl* next = database ? &database->impl() : nullptr;
+    QueryState& q = *impl_;
+    DatabaseState* next = database ? &database->impl() : nullptr;
     if (next == q.database)
         return;
     q.releaseStatement();
@@ -310,8 +256,8 @@ void TIBQuery::SetDatabase(TIBDatabase* database)
 
 void TIBQuery::SetTransaction(TIBTransaction* transaction)
 {
-    Impl& q = *impl_;
-    TIBTransaction::Impl* next = transaction ? &transaction->impl() : nullptr;
+    QueryState& q = *impl_;
+    TransactionState* next = transaction ? &transaction->impl() : nullptr;
     if (next == q.transaction)
         return;
     q.releaseStatement();
@@ -324,7 +270,7 @@ void TIBQuery::SetTransaction(TIBTransaction* transaction)
 
 void TIBQuery::Open()
 {
-    Impl& q = *impl_;
+    QueryState& q = *impl_;
     q.ready();
     if (!isSelect(q.statementType))
         q.fail("SQL statement is not a select statement");
@@ -358,7 +304,7 @@ bool TIBQuery::Eof() const noexcept { return impl_->eof; }
 
 void TIBQuery::Next()
 {
-    Impl& q = *impl_;
+    QueryState& q = *impl_;
     if (!q.active)
         q.fail("Cannot perform this operation on a closed dataset");
     if (q.eof)
@@ -384,7 +330,7 @@ TParam& TIBQuery::ParamByName(const std::string& name)
 
 void TIBQuery::ExecSQL()
 {
-    Impl& q = *impl_;
+    QueryState& q = *impl_;
     q.ready();
     q.closeCursor();
     q.bindParameters();
@@ -392,16 +338,11 @@ void TIBQuery::ExecSQL()
     ISC_STATUS_ARRAY status{};
     isc_tr_handle* tr = q.preparedIn->handle.get();
     const XSQLDA* in = q.in.count() ? q.in.get() : nullptr;
-    if (q.statementType == isc_info_sql_stmt_exec_procedure) {
-        fb.isc_dsql_execute2(status, tr, q.statement.get(), SQLDA_VERSION1, in, q.out.get());
+    fb.isc_dsql_execute(status, tr, q.statement.get(), SQLDA_VERSION1, in);
+    check(fb, status);
+    if (isSelect(q.statementType)) {
+        fb.isc_dsql_free_statement(status, q.statement.get(), DSQL_close);
         check(fb, status);
-    } else {
-        fb.isc_dsql_execute(status, tr, q.statement.get(), SQLDA_VERSION1, in);
-        check(fb, status);
-        if (isSelect(q.statementType)) {
-            fb.isc_dsql_free_statement(status, q.statement.get(), DSQL_close);
-            check(fb, status);
-        }
     }
 }
 

@@ -1,8 +1,12 @@
+#include "IBTransaction.h"
+
+#include "ComponentLinks.h"
+#include "DatabaseState.h"
 #include "Exceptions.h"
 #include "FbStatus.h"
-#include "IBInternal.h"
-
-#include <algorithm>
+#include "IBDatabase.h"
+#include "QueryState.h"
+#include "TransactionState.h"
 
 namespace dwindle {
 
@@ -48,7 +52,7 @@ void startTransaction(const FbClient& client, isc_db_handle* database, const cha
     }
 }
 
-void TIBTransaction::Impl::start()
+void TransactionState::start()
 {
     if (active())
         throw EIBClientError("Transaction is active");
@@ -60,14 +64,14 @@ void TIBTransaction::Impl::start()
                      handle);
 }
 
-void TIBTransaction::Impl::releaseStatements() noexcept
+void TransactionState::releaseStatements() noexcept
 {
     // Each statement takes itself out of the list as it is released.
     while (!prepared.empty())
         prepared.back()->releaseStatement();
 }
 
-void TIBTransaction::Impl::end(TransactionEnd how)
+void TransactionState::end(TransactionEnd how)
 {
     if (!active())
         throw EIBClientError("Transaction is not active");
@@ -81,7 +85,7 @@ void TIBTransaction::Impl::end(TransactionEnd how)
     handle.forget(); // the client has released it
 }
 
-std::exception_ptr TIBTransaction::Impl::endQuietly() noexcept
+std::exception_ptr TransactionState::endQuietly() noexcept
 {
     if (!active())
         return {};
@@ -100,10 +104,12 @@ std::exception_ptr TIBTransaction::Impl::endQuietly() noexcept
     return failure;
 }
 
-TIBTransaction::TIBTransaction(TIBDatabase* defaultDatabase, std::string name) : impl_(std::make_unique<Impl>())
+TIBTransaction::TIBTransaction(TIBDatabase* defaultDatabase, std::string name)
+    : impl_(std::make_unique<TransactionState>())
 {
     impl_->owner = this;
     impl_->name = std::move(name);
+    impl_->lockTimeout = kLockTimeoutSeconds;
     impl_->client = defaultDatabase ? defaultDatabase->impl().client : &loadFbClient(defaultClientLibrary());
     impl_->handle.setClient(*impl_->client);
     SetDefaultDatabase(defaultDatabase);
@@ -111,10 +117,10 @@ TIBTransaction::TIBTransaction(TIBDatabase* defaultDatabase, std::string name) :
 
 TIBTransaction::~TIBTransaction()
 {
-    Impl& t = *impl_;
+    TransactionState& t = *impl_;
     t.endQuietly(); // releasing an active transaction commits it, reporting nothing
     t.releaseStatements();
-    for (TIBQuery::Impl* q : t.users)
+    for (QueryState* q : t.users)
         q->transaction = nullptr;
     if (t.database) {
         eraseFrom(t.database->transactions, &t);
@@ -149,8 +155,8 @@ void TIBTransaction::SetLockTimeout(int seconds)
 
 void TIBTransaction::SetDefaultDatabase(TIBDatabase* database)
 {
-    Impl& t = *impl_;
-    TIBDatabase::Impl* next = database ? &database->impl() : nullptr;
+    TransactionState& t = *impl_;
+    DatabaseState* next = database ? &database->impl() : nullptr;
     if (next == t.database)
         return;
     if (t.active())

@@ -7,6 +7,8 @@
 // live here; the window, its tests and the benchmarks all use this one object.
 
 #include "IBDatabase.h"
+#include "IBQuery.h"
+#include "IBTransaction.h"
 
 #include <cstdint>
 #include <exception>

@@ -1,12 +1,13 @@
 #include "DatabaseAdmin.h"
 
+#include "ClientLibrary.h"
 #include "Exceptions.h"
+#include "FbClient.h"
 #include "FbHandles.h"
 #include "FbStatus.h"
-#include "IBInternal.h"
-#include "IBDatabase.h"
 #include "ParameterBuffer.h"
 #include "Stream.h"
+#include "TransactionState.h"
 
 #include <cerrno>
 
@@ -52,11 +53,28 @@ std::string quoted(const std::string& text)
 
 } // namespace
 
+// The client's entry points that only whole-database work calls, and so not
+// in the program's table.
+struct AdminEntries {
+    decltype(&::isc_dsql_execute_immediate) isc_dsql_execute_immediate = nullptr;
+    decltype(&::isc_drop_database) isc_drop_database = nullptr;
+
+    explicit AdminEntries(const FbClient& fb)
+        : isc_dsql_execute_immediate(resolveFbEntry<decltype(&::isc_dsql_execute_immediate)>(
+              fb, "isc_dsql_execute_immediate")),
+          isc_drop_database(resolveFbEntry<decltype(&::isc_drop_database)>(fb, "isc_drop_database"))
+    {
+    }
+};
+
 struct DatabaseAdmin::Impl {
     std::string connectionString;
     std::string password;
-    const FbClient* fb = nullptr;
+    const FbClient* fb;
+    AdminEntries admin;
     AttachmentHandle attachment;
+
+    explicit Impl(const FbClient& client) : fb(&client), admin(client), attachment(client) {}
 
     DatabaseParameters dpb(bool forcedWritesOff) const
     {
@@ -83,17 +101,16 @@ struct DatabaseAdmin::Impl {
     void executeImmediate(isc_tr_handle* tr, const std::string& sql)
     {
         ISC_STATUS_ARRAY status{};
-        fb->isc_dsql_execute_immediate(status, attachment.get(), tr, 0, sql.c_str(), 3, nullptr);
+        admin.isc_dsql_execute_immediate(status, attachment.get(), tr, 0, sql.c_str(), 3, nullptr);
         check(*fb, status);
     }
 };
 
-DatabaseAdmin::DatabaseAdmin(std::string connectionString, std::string password) : impl_(std::make_unique<Impl>())
+DatabaseAdmin::DatabaseAdmin(std::string connectionString, std::string password)
+    : impl_(std::make_unique<Impl>(loadFbClient(defaultClientLibrary())))
 {
     impl_->connectionString = std::move(connectionString);
     impl_->password = std::move(password);
-    impl_->fb = &loadFbClient(defaultClientLibrary());
-    impl_->attachment.setClient(*impl_->fb);
 }
 
 DatabaseAdmin::~DatabaseAdmin() { detach(); }
@@ -111,7 +128,7 @@ void DatabaseAdmin::create(int pageSize, int dialect)
         sql += " PAGE_SIZE " + std::to_string(pageSize);
     ISC_STATUS_ARRAY status{};
     isc_tr_handle noTransaction = 0;
-    a.fb->isc_dsql_execute_immediate(status, a.attachment.get(), &noTransaction, 0, sql.c_str(),
+    a.admin.isc_dsql_execute_immediate(status, a.attachment.get(), &noTransaction, 0, sql.c_str(),
                                      static_cast<unsigned short>(dialect), nullptr);
     if (failed(status)) {
         a.attachment.forget();
@@ -156,7 +173,7 @@ void DatabaseAdmin::drop()
     Impl& a = *impl_;
     closeOtherAttachments();
     ISC_STATUS_ARRAY status{};
-    a.fb->isc_drop_database(status, a.attachment.get());
+    a.admin.isc_drop_database(status, a.attachment.get());
     check(*a.fb, status);
     a.attachment.forget(); // dropping detaches
 }

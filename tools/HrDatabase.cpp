@@ -3,7 +3,6 @@
 
 #include "DatabaseAdmin.h"
 #include "HrSchema.h"
-#include "IBDatabase.h"
 #include "Portrait.h"
 #include "Stream.h"
 

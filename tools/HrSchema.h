@@ -3,7 +3,10 @@
 // the benchmarks create it, and the SYSDBA statements that add its rows. For
 // those tools only; the program itself never links this.
 
+#include "Bytes.h"
 #include "IBDatabase.h"
+#include "IBQuery.h"
+#include "IBTransaction.h"
 
 #include <cstdint>
 #include <optional>
@@ -13,9 +16,6 @@
 namespace dwindle::tools {
 
 class DatabaseAdmin;
-
-// A picture's bytes, as the images table stores them.
-using Bytes = std::vector<std::uint8_t>;
 
 // Creates employees, persons and images in the attached database and gives
 // photokeeper the rights that the site's SQL file grants (SiteSql.h): SELECT

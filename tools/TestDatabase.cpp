@@ -4,6 +4,8 @@
 #include "HrSchema.h"
 #include "Exceptions.h"
 #include "IBDatabase.h"
+#include "IBQuery.h"
+#include "IBTransaction.h"
 #include "Stream.h"
 
 #include <signal.h>

@@ -9,16 +9,18 @@
 
 namespace dwindle {
 
-// Every client entry point this program calls, typed after <ibase.h>.
+// Every client entry point the program calls, typed after <ibase.h>. The
+// tools' own calls (creating and dropping databases) are theirs to resolve,
+// with resolveFbEntry.
 struct FbClient {
-    std::string fileName; // the file name given to dlopen
+    std::string fileName;    // the file name given to dlopen
+    void* library = nullptr; // what dlopen gave
 
 #define DWINDLE_FB_ENTRY(fn) decltype(&::fn) fn = nullptr;
 #define DWINDLE_FB_ENTRIES(X)                                                  \
     X(isc_attach_database)                                                     \
     X(isc_detach_database)                                                     \
     X(isc_database_info)                                                       \
-    X(isc_drop_database)                                                       \
     X(fb_interpret)                                                            \
     X(isc_sqlcode)                                                             \
     X(isc_start_multiple)                                                      \
@@ -31,7 +33,6 @@ struct FbClient {
     X(isc_dsql_describe_bind)                                                  \
     X(isc_dsql_execute)                                                        \
     X(isc_dsql_execute2)                                                       \
-    X(isc_dsql_execute_immediate)                                              \
     X(isc_dsql_set_cursor_name)                                                \
     X(isc_dsql_fetch)                                                          \
     X(isc_dsql_free_statement)                                                 \
@@ -52,5 +53,15 @@ struct FbClient {
 // Fails with EIBClientError when the library cannot be loaded, and with
 // EOSError when it lacks an entry point.
 const FbClient& loadFbClient(const std::string& fileName);
+
+// Another entry point of the same library, by name: EOSError when the library
+// lacks it. Fn: the entry point's type, decltype(&isc_...).
+void* resolveFbEntry(const FbClient& client, const char* symbol);
+template <typename Fn>
+Fn resolveFbEntry(const FbClient& client, const char* symbol)
+{
+    // The conversion from void* is what POSIX promises to work for functions.
+    return reinterpret_cast<Fn>(resolveFbEntry(client, symbol));
+}
 
 } // namespace dwindle

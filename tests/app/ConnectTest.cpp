@@ -2,14 +2,17 @@
 // read afresh on every click, failures shown by the default handler, and the
 // connection's end with the window.
 
-#include "Controls.h"
 #include "DefaultHandler.h"
 #include "Exceptions.h"
 #include "IBDatabase.h"
 #include "MessageBoxWatcher.h"
 #include "Stream.h"
+#include "TButton.h"
 #include "TestDatabase.h"
 #include "TfrmDwindle.h"
+#include "TImage.h"
+#include "TLabel.h"
+#include "TProgressBar.h"
 #include "WindowTestAccess.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +25,8 @@
 namespace dwindle {
 namespace {
 
-using tools::Bytes;
+using test::buttonNamed;
+
 
 void writeFile(const std::string& fileName, const std::string& text)
 {
@@ -35,17 +39,18 @@ protected:
 
     void expectNotConnected()
     {
-        EXPECT_FALSE(form->dbPaxtor->Connected());
-        EXPECT_TRUE(form->btnConnect->isEnabled());
-        EXPECT_FALSE(form->btnRun->isEnabled());
+        EXPECT_FALSE(TfrmDwindleTestAccess::dbPaxtor(*form)->Connected());
+        EXPECT_TRUE(buttonNamed(*form, "btnConnect")->isEnabled());
+        EXPECT_FALSE(buttonNamed(*form, "btnRun")->isEnabled());
     }
     void expectConnected()
     {
-        EXPECT_TRUE(form->dbPaxtor->Connected());
-        EXPECT_FALSE(form->btnConnect->isEnabled());
-        EXPECT_TRUE(form->btnRun->isEnabled());
-        EXPECT_EQ(form->dbPaxtor->DatabaseName(), db.connectionString());
-        EXPECT_EQ(form->dbPaxtor->Params(), (std::vector<std::string>{"user_name=photokeeper", "password=kd370"}));
+        EXPECT_TRUE(TfrmDwindleTestAccess::dbPaxtor(*form)->Connected());
+        EXPECT_FALSE(buttonNamed(*form, "btnConnect")->isEnabled());
+        EXPECT_TRUE(buttonNamed(*form, "btnRun")->isEnabled());
+        EXPECT_EQ(TfrmDwindleTestAccess::dbPaxtor(*form)->DatabaseName(), db.connectionString());
+        EXPECT_EQ(TfrmDwindleTestAccess::dbPaxtor(*form)->Params(),
+                  (std::vector<std::string>{"user_name=photokeeper", "password=kd370"}));
     }
 
     tools::TestDatabase db;
@@ -57,13 +62,13 @@ protected:
 TEST_F(Connect, AGoodSettingsFileConnectsAndConnectIsDisabledForGood)
 {
     db.writeSettings(settings.path());
-    test::click(form->btnConnect);
+    test::click(buttonNamed(*form, "btnConnect"));
     EXPECT_TRUE(watcher.boxes().empty());
     expectConnected();
 
     // A disabled Connect ignores clicks, even with the file gone.
     std::remove(settings.file("paxtor.ini").c_str());
-    test::click(form->btnConnect);
+    test::click(buttonNamed(*form, "btnConnect"));
     EXPECT_TRUE(watcher.boxes().empty());
     expectConnected();
 }
@@ -72,7 +77,7 @@ TEST_F(Connect, NamesInOtherLetterCaseAndBlanksAroundThemAreRead)
 {
     writeFile(settings.file("paxtor.ini"),
               "; written by hand\n[other]\nserver=nowhere.invalid\n\n[Paxtor]\n  Server = 127.0.0.1  \npAtH=" + db.path() + "\n");
-    test::click(form->btnConnect);
+    test::click(buttonNamed(*form, "btnConnect"));
     EXPECT_TRUE(watcher.boxes().empty());
     expectConnected();
 }
@@ -102,7 +107,7 @@ TEST_P(ConnectFailure, IsShownWithTheFullStopRuleAndACorrectedFileConnectsOnTheN
     // Twice: every click reads the file again and fails the same way.
     for (int click = 1; click <= 2; ++click) {
         SCOPED_TRACE(click);
-        test::click(form->btnConnect);
+        test::click(buttonNamed(*form, "btnConnect"));
         ASSERT_EQ(watcher.boxes().size(), static_cast<std::size_t>(click));
         const test::ShownBox& box = watcher.boxes().back();
         EXPECT_EQ(box.icon, QMessageBox::Critical);
@@ -115,12 +120,12 @@ TEST_P(ConnectFailure, IsShownWithTheFullStopRuleAndACorrectedFileConnectsOnTheN
         std::string composed = bad.composedName;
         if (const auto at = composed.find("%1"); at != std::string::npos)
             composed.replace(at, 2, db.path());
-        EXPECT_EQ(form->dbPaxtor->DatabaseName(), composed);
+        EXPECT_EQ(TfrmDwindleTestAccess::dbPaxtor(*form)->DatabaseName(), composed);
         expectNotConnected();
     }
 
     db.writeSettings(settings.path());
-    test::click(form->btnConnect);
+    test::click(buttonNamed(*form, "btnConnect"));
     EXPECT_EQ(watcher.boxes().size(), 2u);
     expectConnected();
 }
@@ -139,8 +144,8 @@ TEST_F(Connect, ClosingTheWindowCommitsWhatWasWrittenBeforeTheConnectionEnds)
     const Bytes after = tools::randomBytes(200, 8);
     db.addPortrait(1, "Anna", "Berg", 10, before);
     db.writeSettings(settings.path());
-    test::click(form->btnConnect);
-    ASSERT_TRUE(form->dbPaxtor->Connected());
+    test::click(buttonNamed(*form, "btnConnect"));
+    ASSERT_TRUE(TfrmDwindleTestAccess::dbPaxtor(*form)->Connected());
 
     TMemoryStream stream;
     stream.WriteBuffer(after.data(), after.size());

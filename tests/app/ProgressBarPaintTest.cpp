@@ -3,7 +3,7 @@
 // the bar at those figures shows, for steps of a pixel and less, large steps,
 // the full bar and a new maximum.
 
-#include "Controls.h"
+#include "TProgressBar.h"
 #include "ScreenCapture.h"
 #include "TestDatabase.h"
 #include "TfrmDwindle.h"
@@ -21,23 +21,25 @@
 namespace dwindle {
 namespace {
 
+using test::progressBarNamed;
+
 // The bar's part of the window as the screen holds it.
 QImage onScreen(TfrmDwindle& form)
 {
-    return test::screenOf(form).copy(form.pbCount->geometry());
+    return test::screenOf(form).copy(progressBarNamed(form, "pbCount")->geometry());
 }
 
 // The bar's part of the window rendered afresh, every pixel painted.
 QImage rendered(TfrmDwindle& form)
 {
-    return form.grab(form.pbCount->geometry()).toImage().convertToFormat(QImage::Format_RGB32);
+    return form.grab(progressBarNamed(form, "pbCount")->geometry()).toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 TEST(ProgressBarPaint, ScreenShowsTheBarAtItsFiguresAfterEveryStep)
 {
     tools::TempDir settings;
     auto form = test::showWindow(test::testConfig(settings.path()));
-    TProgressBar* bar = form->pbCount;
+    TProgressBar* bar = progressBarNamed(*form, "pbCount");
     QCoreApplication::processEvents();
     ASSERT_FALSE(onScreen(*form).isNull()) << "no raster backing store";
 

@@ -3,14 +3,17 @@
 // the application title, and the close guard.
 
 #include "ApplicationTitle.h"
-#include "Controls.h"
 #include "DefaultHandler.h"
 #include "Exceptions.h"
 #include "JPEGImage.h"
 #include "MessageBoxWatcher.h"
 #include "Stream.h"
+#include "TButton.h"
 #include "TestDatabase.h"
 #include "TfrmDwindle.h"
+#include "TImage.h"
+#include "TLabel.h"
+#include "TProgressBar.h"
 #include "WaitUntil.h"
 #include "WindowTestAccess.h"
 
@@ -27,6 +30,9 @@
 
 namespace dwindle {
 namespace {
+
+using test::buttonNamed;
+using test::imageNamed;
 
 // ---- The "." rule
 
@@ -180,7 +186,7 @@ TEST(DefaultHandler, APictureThatFailsToDecodeIsReportedOnceAfterItsFirstPaint)
     TMemoryStream empty;
     TJPEGImage image;
     image.LoadJpeg(empty);
-    form->imgOriginal->SetPicture(&image);
+    imageNamed(*form, "imgOriginal")->SetPicture(&image);
     form->repaint();
     EXPECT_TRUE(watcher.boxes().empty()); // never inside the paint itself
     ASSERT_TRUE(test::waitUntil([&] { return !watcher.boxes().empty(); }));
@@ -189,7 +195,7 @@ TEST(DefaultHandler, APictureThatFailsToDecodeIsReportedOnceAfterItsFirstPaint)
 
     // Later paints draw what the failed decode left, without a new report.
     form->repaint();
-    QTest::qWait(50);
+    EXPECT_TRUE(test::staysTrue([&] { return watcher.boxes().size() == 1; }));
     EXPECT_EQ(watcher.boxes().size(), 1u);
     EXPECT_TRUE(form->isVisible());
 }
@@ -205,14 +211,14 @@ TEST_P(ButtonKeys, ClickTheFocusedButton)
     tools::TempDir settings; // no settings file: Connect fails with a box, which is answered
     test::MessageBoxWatcher watcher;
     auto form = test::showWindow(test::testConfig(settings.path()));
-    ASSERT_TRUE(form->btnConnect->hasFocus());
-    QSignalSpy connectClicks(form->btnConnect, &QAbstractButton::clicked);
-    QTest::keyClick(form->btnConnect, GetParam());
+    ASSERT_TRUE(buttonNamed(*form, "btnConnect")->hasFocus());
+    QSignalSpy connectClicks(buttonNamed(*form, "btnConnect"), &QAbstractButton::clicked);
+    QTest::keyClick(buttonNamed(*form, "btnConnect"), GetParam());
     if (connectClicks.isEmpty())
         connectClicks.wait(2000);
     EXPECT_EQ(connectClicks.count(), 1);
     EXPECT_EQ(watcher.boxes().size(), 1u); // Connect's handler ran once
-    EXPECT_FALSE(form->btnConnect->isDefault());
+    EXPECT_FALSE(buttonNamed(*form, "btnConnect")->isDefault());
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, ButtonKeys, ::testing::Values(Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter),
@@ -245,8 +251,7 @@ TEST_F(CloseGuard, ACloseRequestDuringARunIsDroppedAndAnotherOneAfterItCloses)
     TfrmDwindleTestAccess::SetRunning(*form, true);
     EXPECT_FALSE(form->close());
     EXPECT_TRUE(form->isVisible());
-    QTest::qWait(20);
-    EXPECT_TRUE(form->isVisible()); // not remembered for later
+    EXPECT_TRUE(test::staysTrue([&] { return form->isVisible(); })); // not remembered for later
     EXPECT_TRUE(watcher.boxes().empty()); // refused without a message
 
     TfrmDwindleTestAccess::SetRunning(*form, false);

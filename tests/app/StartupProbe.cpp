@@ -18,12 +18,15 @@
 // Every message box is answered and printed as one line:
 //   BOX<TAB>caption<TAB>icon<TAB>text with "\n" for each line break
 
-#include "Startup.h"
 #include "MessageBoxWatcher.h"
+#include "Startup.h"
 #include "Stream.h"
+#include "TButton.h"
 #include "TestDatabase.h"
 #include "TfrmDwindle.h"
-#include "Controls.h"
+#include "TImage.h"
+#include "TLabel.h"
+#include "TProgressBar.h"
 #include "WindowTestAccess.h"
 
 #include <QApplication>
@@ -77,8 +80,8 @@ void whenShown(std::function<void(dwindle::TfrmDwindle*)> then)
 void runThenCloseOnRequest()
 {
     whenShown([](dwindle::TfrmDwindle* form) {
-        dwindle::test::click(form->btnConnect);
-        dwindle::test::click(form->btnRun);
+        dwindle::test::click(dwindle::test::buttonNamed(*form, "btnConnect"));
+        dwindle::test::click(dwindle::test::buttonNamed(*form, "btnRun"));
         std::printf("RUN DONE\n");
         std::fflush(stdout);
         auto* request = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, form);
@@ -94,8 +97,8 @@ void runThenCloseOnRequest()
 void driveToEnd(std::int32_t imageId, bool bySignal)
 {
     whenShown([imageId, bySignal](dwindle::TfrmDwindle* form) {
-            dwindle::test::click(form->btnConnect);
-            const dwindle::tools::Bytes picture = dwindle::tools::randomBytes(1234, 99);
+            dwindle::test::click(dwindle::test::buttonNamed(*form, "btnConnect"));
+            const dwindle::Bytes picture = dwindle::tools::randomBytes(1234, 99);
             dwindle::TMemoryStream stream;
             stream.WriteBuffer(picture.data(), picture.size());
             dwindle::TfrmDwindleTestAccess::UpdateImage(*form, imageId, stream);

@@ -127,7 +127,7 @@ TEST(Startup, FailedCommitAtTheEndIsShownAndEndsWithTwo)
     tools::TempDir settings;
     tools::PortraitRecipe recipe;
     recipe.seed = 5;
-    const tools::Bytes before = tools::makePortrait(recipe);
+    const Bytes before = tools::makePortrait(recipe);
     ASSERT_GT(before.size(), 50000u) << "the run must write the picture back";
     db.addPortrait(1, "Anna", "Berg", 10, before);
     db.writeSettings(settings.path());

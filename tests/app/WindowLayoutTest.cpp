@@ -2,9 +2,12 @@
 // tables (name, class, place, size, caption, font, colour, state), the frame,
 // the start-up focus and the keyboard's reach.
 
-#include "Controls.h"
+#include "TButton.h"
 #include "TestDatabase.h"
 #include "TfrmDwindle.h"
+#include "TImage.h"
+#include "TLabel.h"
+#include "TProgressBar.h"
 #include "WindowTestAccess.h"
 
 #include <QApplication>
@@ -20,6 +23,11 @@
 namespace dwindle {
 namespace {
 
+using test::buttonNamed;
+using test::imageNamed;
+using test::labelNamed;
+using test::progressBarNamed;
+
 enum class Kind { Image, Caption, Value, Button, Bar };
 
 struct ControlRow {
@@ -32,7 +40,8 @@ struct ControlRow {
     bool visible;
 };
 
-// The window's description, in creation order.
+// Every control of the window in the order the window creates it, with the
+// place, size, caption and state it has when the window first shows.
 const ControlRow kControls[] = {
     {"imgOriginal", Kind::Image, 328, 16, 313, 313, "", false, true, true},
     {"lblStreamSizeBlurb", Kind::Caption, 16, 48, 68, 13, "Stream Size", true, true, true},
@@ -103,14 +112,8 @@ TEST_F(WindowLayout, EveryControlMatchesTheTables)
     ASSERT_EQ(children.size(), static_cast<qsizetype>(std::size(kControls)));
     // The members point at the controls of those names, created in table order
     // (so later controls lie above earlier ones).
-    QWidget* const members[] = {
-        form->imgOriginal, form->lblStreamSizeBlurb, form->lblStreamSize, form->Label1, form->lblWidth,
-        form->Label3, form->lblHeight, form->imgShrunk, form->Label2, form->lblQuality, form->Label4,
-        form->lblShrunkSize, form->Label6, form->lblShrunkWidth, form->Label8, form->lblShrunkHeight,
-        form->Label10, form->lblShrunkQuality, form->Label5, form->lblMaxSize, form->Label9,
-        form->lblMaxWidth, form->Label12, form->lblMaxHeight, form->lblFirstName, form->lblLastName,
-        form->Label13, form->Label14, form->lblProgress, form->btnConnect, form->btnRun,
-        form->btnUpdateImage, form->pbCount};
+    const std::vector<QWidget*> members = TfrmDwindleTestAccess::Controls(*form);
+    ASSERT_EQ(members.size(), std::size(kControls));
 
     const bool designFont = form->font().family() == QStringLiteral("MS Sans Serif");
     for (std::size_t i = 0; i < std::size(kControls); ++i) {
@@ -198,24 +201,24 @@ TEST_F(WindowLayout, WindowFrameCaptionPlaceAndFont)
 
 TEST_F(WindowLayout, ConnectHasTheFocusAndTabNeverReachesHiddenOrDisabledControls)
 {
-    EXPECT_EQ(QApplication::focusWidget(), form->btnConnect);
+    EXPECT_EQ(QApplication::focusWidget(), buttonNamed(*form, "btnConnect"));
     // Run is disabled and Update Image hidden: Tab stays on Connect.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), form->btnConnect);
+    EXPECT_EQ(QApplication::focusWidget(), buttonNamed(*form, "btnConnect"));
     // Once Run is enabled, Tab goes Connect, Run, Connect: never to Update
     // Image nor to the progress bar.
-    form->btnRun->setEnabled(true);
+    buttonNamed(*form, "btnRun")->setEnabled(true);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), form->btnRun);
+    EXPECT_EQ(QApplication::focusWidget(), buttonNamed(*form, "btnRun"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), form->btnConnect);
+    EXPECT_EQ(QApplication::focusWidget(), buttonNamed(*form, "btnConnect"));
 }
 
 TEST_F(WindowLayout, ImageBoxesStartEmptyAndShowTheWindowBackground)
 {
     const QImage shot = form->grab().toImage();
     const QColor face = form->palette().color(QPalette::Window);
-    for (TImage* box : {form->imgOriginal, form->imgShrunk}) {
+    for (TImage* box : {imageNamed(*form, "imgOriginal"), imageNamed(*form, "imgShrunk")}) {
         const QRect r = box->geometry();
         for (QPoint p : {r.topLeft(), r.center(), r.bottomRight()})
             EXPECT_EQ(shot.pixelColor(p), face) << box->objectName().toStdString();
@@ -240,8 +243,9 @@ TEST(WindowColour, IsTheButtonFaceWhereverNothingIsDrawn)
     tools::TempDir settings;
     auto form = test::showWindow(test::testConfig(settings.path()));
     const QImage shot = form->grab().toImage();
-    for (QPoint p : {form->imgOriginal->geometry().center(), form->imgShrunk->geometry().center(),
-                     QPoint(form->imgOriginal->x() - 20, form->imgOriginal->geometry().center().y())})
+    const QRect original = imageNamed(*form, "imgOriginal")->geometry();
+    const QRect shrunk = imageNamed(*form, "imgShrunk")->geometry();
+    for (QPoint p : {original.center(), shrunk.center(), QPoint(original.x() - 20, original.center().y())})
         EXPECT_EQ(shot.pixelColor(p), buttonFace) << p.x() << "," << p.y();
 }
 
@@ -254,7 +258,7 @@ TEST_F(WindowLayout, AccessKeyMarksInLabels)
         const char* shown;
     };
     const Row rows[] = {{"Smith & Jones", "Smith  Jones"}, {"A&&B", "A&B"}, {"&Anna", "Anna"}};
-    TLabel* label = form->lblLastName;
+    TLabel* label = labelNamed(*form, "lblLastName");
     for (const Row& row : rows) {
         SCOPED_TRACE(row.caption);
         label->SetCaption(QString::fromUtf8(row.caption));
@@ -291,15 +295,16 @@ TEST_F(WindowLayout, AccessKeyMarksInLabels)
 TEST_F(WindowLayout, LongValueLabelsGrowToTheRightOverThePictureBox)
 {
     const QString longName(60, u'W');
-    form->lblFirstName->SetCaption(longName);
-    EXPECT_EQ(form->lblFirstName->x(), scaled(128));
-    EXPECT_GT(form->lblFirstName->geometry().right(), form->imgOriginal->x());
-    EXPECT_EQ(form->lblFirstName->height(), QFontMetrics(form->lblFirstName->font()).height());
+    labelNamed(*form, "lblFirstName")->SetCaption(longName);
+    EXPECT_EQ(labelNamed(*form, "lblFirstName")->x(), scaled(128));
+    EXPECT_GT(labelNamed(*form, "lblFirstName")->geometry().right(), imageNamed(*form, "imgOriginal")->x());
+    const TLabel* firstName = labelNamed(*form, "lblFirstName");
+    EXPECT_EQ(firstName->height(), QFontMetrics(firstName->font()).height());
 }
 
 TEST_F(WindowLayout, ProgressBarKeepsItsFiguresAndShowsEmptyForAZeroMaximum)
 {
-    TProgressBar* bar = form->pbCount;
+    TProgressBar* bar = progressBarNamed(*form, "pbCount");
     bar->SetMax(0);
     EXPECT_EQ(bar->Max(), 0);
     EXPECT_EQ(bar->Position(), 0);

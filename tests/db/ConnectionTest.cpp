@@ -6,6 +6,8 @@
 #include "Exceptions.h"
 #include "FbClient.h"
 #include "IBDatabase.h"
+#include "IBQuery.h"
+#include "IBTransaction.h"
 #include "TestDatabase.h"
 
 #include <gtest/gtest.h>

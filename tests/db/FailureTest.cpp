@@ -15,7 +15,6 @@
 namespace dwindle {
 namespace {
 
-using tools::Bytes;
 using tools::randomBytes;
 using tools::TestDatabase;
 using tools::ConnectedStore;

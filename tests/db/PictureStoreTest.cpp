@@ -3,7 +3,11 @@
 // and what the transaction does with them.
 
 #include "FbStatus.h"
-#include "IBInternal.h"
+#include "IBAccess.h"
+#include "ClientInfo.h"
+#include "DatabaseState.h"
+#include "QueryState.h"
+#include "TransactionState.h"
 #include "TestDatabase.h"
 #include "Exceptions.h"
 #include "PictureStore.h"
@@ -17,7 +21,6 @@
 namespace dwindle {
 namespace {
 
-using tools::Bytes;
 using tools::ImageTypeColumn;
 using tools::randomBytes;
 using tools::TestDatabase;

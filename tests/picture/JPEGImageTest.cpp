@@ -1,13 +1,15 @@
 // The JPEG image object against the real libjpeg: sources of every layout
-// made by JpegFixtures, decoded, re-encoded and taken apart again.
+// made by JpegFixtures, decoded, re-encoded and taken apart again; malformed
+// and hostile sources; the object's states, copies and drawing.
 
+#include "JpegTestSupport.h"
+
+#include "Exceptions.h"
 #include "JPEGImage.h"
 #include "JpegCodec.h"
 #include "JpegFixtures.h"
 #include "PictureFormats.h"
 #include "PixelBuffers.h"
-
-#include "Exceptions.h"
 #include "Stream.h"
 #include "Watchdog.h"
 
@@ -28,85 +30,15 @@
 #include <ostream>
 #include <stdexcept>
 
-// Failures of the table tests name the source. In the recipe's own namespace,
-// where GoogleTest looks for it.
-namespace dwindle::tools {
-void PrintTo(const NamedRecipe& r, std::ostream* os)
-{
-    *os << r.name;
-}
-} // namespace dwindle::tools
-
 namespace dwindle {
 namespace {
 
+using namespace test;
 using tools::JpegRecipe;
 using tools::makeJpeg;
 using tools::Rgb;
 
-using Bytes = std::vector<std::uint8_t>;
-
-std::unique_ptr<TMemoryStream> streamOf(const Bytes& bytes)
-{
-    auto s = std::make_unique<TMemoryStream>();
-    s->WriteBuffer(bytes.data(), bytes.size());
-    s->SetPosition(0);
-    return s;
-}
-
-void load(TJPEGImage& image, const Bytes& bytes)
-{
-    image.LoadJpeg(*streamOf(bytes));
-}
-
-Bytes savedBytes(TJPEGImage& image)
-{
-    TMemoryStream out;
-    image.SaveJpeg(out);
-    return Bytes(out.Memory(), out.Memory() + out.Size());
-}
-
-// The message code of the EJPEG that work raises; -1 when it raises none.
-int jpegErrorOf(const std::function<void()>& work)
-{
-    try {
-        work();
-    } catch (const EJPEG& e) {
-        EXPECT_EQ(e.message(), "JPEG error #" + std::to_string(e.code()));
-        return e.code();
-    }
-    return -1;
-}
-
-Rgb pixelOf(const QImage& image, int x, int y)
-{
-    const QRgb p = image.pixel(x, y);
-    return {qRed(p), qGreen(p), qBlue(p)};
-}
-
-void expectNear(Rgb actual, Rgb expected, int tolerance, const std::string& where)
-{
-    EXPECT_NEAR(actual.r, expected.r, tolerance) << where;
-    EXPECT_NEAR(actual.g, expected.g, tolerance) << where;
-    EXPECT_NEAR(actual.b, expected.b, tolerance) << where;
-}
-
-// The four quadrant centres show their colours (gray sources: their luma).
-void expectQuadrants(const QImage& image, bool gray, int tolerance)
-{
-    const int w = image.width(), h = image.height();
-    const int xs[] = {w / 4, w * 3 / 4}, ys[] = {h / 4, h * 3 / 4};
-    for (int y : ys)
-        for (int x : xs) {
-            Rgb want = tools::quadrantColour(x, y, w, h);
-            if (gray) {
-                const int l = (299 * want.r + 587 * want.g + 114 * want.b + 500) / 1000;
-                want = {l, l, l};
-            }
-            expectNear(pixelOf(image, x, y), want, tolerance,
-                       "pixel " + std::to_string(x) + "," + std::to_string(y));
-        }
-}
+class JPEGImageTest : public JpegDefaults {};
 
 // Table K.3, the standard luminance DC Huffman table, as a DHT segment.
 const Bytes kStandardLumaDcSegment = {0xFF, 0xC4, 0x00, 0x1F, 0x00, 0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0,
@@ -117,11 +49,6 @@ Bytes segmentBytes(const Bytes& jpeg, const tools::Segment& s)
     return Bytes(jpeg.begin() + static_cast<std::ptrdiff_t>(s.offset),
                  jpeg.begin() + static_cast<std::ptrdiff_t>(s.offset + 2 + s.length));
 }
-
-class JPEGImageTest : public ::testing::Test {
-protected:
-    void SetUp() override { initJpegDefaults(24); }
-};
 
 // ---- One table over sources of every layout ----
 
@@ -294,22 +221,6 @@ Bytes withByte(Bytes b, std::uint8_t marker, std::size_t at, std::uint8_t value)
     return b;
 }
 
-Bytes withoutSegments(Bytes b, std::uint8_t marker)
-{
-    const auto segs = tools::listSegments(b);
-    for (auto s = segs.rbegin(); s != segs.rend(); ++s)
-        if (s->marker == marker)
-            b.erase(b.begin() + static_cast<std::ptrdiff_t>(s->offset),
-                    b.begin() + static_cast<std::ptrdiff_t>(s->offset + 2 + s->length));
-    return b;
-}
-
-Bytes huge(int width, int height)
-{
-    Bytes b = makeJpeg({.width = 16, .height = 16});
-    tools::patchFrameSize(b, width, height);
-    return b;
-}
 
 TEST_F(JPEGImageTest, MalformedSourcesFailWithLibjpegCodes)
 {
@@ -582,84 +493,6 @@ TEST_F(JPEGImageTest, HeldBytesOutliveWritesToTheirStreams)
     EXPECT_EQ(saved.Size(), static_cast<std::int64_t>(encoded.size()) + 4);
 }
 
-// Large bitmaps come from the pool of pixel buffers: a freed one serves the
-// next bitmap of its size, copies keep it alive, and a decode that fails
-// midway leaves its partly filled bitmap usable as before.
-TEST_F(JPEGImageTest, LargeBitmapsReusePooledPixelBuffers)
-{
-    releasePixelBuffers();
-    constexpr int kW = 480, kH = 640; // 921600 bytes of 24-bit pixels: pooled
-    const std::size_t bufferBytes = static_cast<std::size_t>(kW * 3) * kH;
-    static_assert(static_cast<std::size_t>(kW * 3) * kH >= kPooledMinimumBytes);
-
-    // A freed buffer holding garbage is taken by the decode and overwritten.
-    const uchar* buffer = nullptr;
-    {
-        QImage dirty = allocateBitmap(kW, kH, QImage::Format_BGR888);
-        ASSERT_FALSE(dirty.isNull());
-        EXPECT_EQ(dirty.bytesPerLine(), kW * 3);
-        dirty.fill(Qt::magenta);
-        buffer = dirty.constBits();
-    }
-    EXPECT_EQ(pixelBufferPoolState().count, 1u);
-    EXPECT_EQ(pixelBufferPoolState().bytes, bufferBytes);
-
-    auto first = std::make_unique<TJPEGImage>();
-    load(*first, makeJpeg({.width = kW, .height = kH}));
-    first->EnsureBitmap();
-    EXPECT_EQ(first->Bitmap()->constBits(), buffer) << "the free buffer of that size is reused";
-    EXPECT_EQ(pixelBufferPoolState().count, 0u);
-    expectQuadrants(*first->Bitmap(), false, 24);
-
-    // A picture box's copy outlives the source and keeps the buffer.
-    auto box = std::make_unique<TJPEGImage>();
-    box->ShareFrom(*first);
-    first.reset();
-    ASSERT_NE(box->Bitmap(), nullptr);
-    EXPECT_EQ(box->Bitmap()->constBits(), buffer);
-    EXPECT_EQ(pixelBufferPoolState().count, 0u) << "still in use by the copy";
-    expectQuadrants(*box->Bitmap(), false, 24);
-
-    // Writing to a copy of the bitmap moves the copy, never the shared pixels.
-    QImage written = *box->Bitmap();
-    written.setPixel(kW / 4, kH / 4, qRgb(0, 0, 0));
-    EXPECT_NE(written.constBits(), buffer);
-    expectQuadrants(*box->Bitmap(), false, 24);
-    written = QImage();
-
-    box.reset();
-    EXPECT_EQ(pixelBufferPoolState().count, 1u) << "the last holder gave the buffer back";
-
-    // The next decode of that size, failing after its rows, gets the same
-    // buffer and keeps the partly decoded bitmap usable.
-    Bytes bad = makeJpeg({.width = kW, .height = kH, .coding = tools::Coding::CMYKAdobeInverted, .restartRows = 1});
-    const auto segs = tools::listSegments(bad);
-    const auto rst = std::find_if(segs.begin(), segs.end(), [](const auto& s) { return s.marker == 0xD1; });
-    ASSERT_NE(rst, segs.end());
-    bad.insert(bad.begin() + static_cast<std::ptrdiff_t>(rst->offset), {0xFF, 0xC4, 0x00, 0x03, 0x00});
-    TJPEGImage failed;
-    load(failed, bad);
-    EXPECT_NE(jpegErrorOf([&] { failed.EnsureBitmap(); }), -1);
-    ASSERT_NE(failed.Bitmap(), nullptr);
-    EXPECT_EQ(failed.Bitmap()->size(), QSize(kW, kH));
-    EXPECT_EQ(failed.Bitmap()->constBits(), buffer);
-    EXPECT_NO_THROW(failed.EnsureBitmap());
-    QImage canvas(kW, kH, QImage::Format_RGB32);
-    canvas.fill(Qt::black);
-    {
-        QPainter painter(&canvas);
-        failed.DrawTo(painter, QRect(0, 0, kW, kH));
-    }
-    expectNear(pixelOf(canvas, kW / 4, 2), {255, 0, 0}, 24, "first rows of the failed decode");
-
-    // Small bitmaps stay plain heap images and leave the pool alone.
-    TJPEGImage small;
-    load(small, makeJpeg({}));
-    small.EnsureBitmap();
-    EXPECT_EQ(pixelBufferPoolState().count, 0u);
-    releasePixelBuffers();
-}
-
 TEST_F(JPEGImageTest, DrawToCopiesPixelsAndScalesWithoutSmoothing)
 {
     TJPEGImage image;
@@ -734,266 +567,6 @@ TEST_F(JPEGImageTest, DefaultsAndFormats)
     const std::vector<std::string> expected = {"wmf=Metafiles", "emf=Enhanced Metafiles", "ico=Icons", "bmp=Bitmaps",
                                                "jpeg=JPEG Image File", "jpg=JPEG Image File"};
     EXPECT_EQ(seen, expected);
-}
-
-} // namespace
-} // namespace dwindle
-
-namespace dwindle {
-namespace {
-
-// ---- Decoding only the corner that a picture box shows ----
-
-QImage blankCanvas(QSize size)
-{
-    QImage canvas(size, QImage::Format_RGB32);
-    canvas.fill(qRgb(0x12, 0x34, 0x56));
-    return canvas;
-}
-
-// A part that a box keeps, drawn as the box draws it: at the top-left corner
-// of a canvas of the box's size.
-QImage onCanvas(const QImage& part, QSize visible)
-{
-    QImage canvas = blankCanvas(visible);
-    QPainter painter(&canvas);
-    painter.drawImage(QPoint(0, 0), part);
-    return canvas;
-}
-
-// The box's corner as a full decode shows it.
-QImage fullDecodeCorner(const Bytes& bytes, bool palette, QSize visible)
-{
-    TJPEGImage image;
-    image.SetPaletteOutput(palette);
-    load(image, bytes);
-    image.EnsureBitmap();
-    QImage canvas = blankCanvas(visible);
-    QPainter painter(&canvas);
-    image.DrawTo(painter, QRect(0, 0, image.Width(), image.Height()));
-    return canvas;
-}
-
-class CornerDecode : public ::testing::TestWithParam<tools::NamedRecipe> {
-protected:
-    void SetUp() override { initJpegDefaults(24); }
-};
-
-// Sources with detail in every block (noise), so that any column or row
-// decoded differently shows; the sizes are odd, iMCU-aligned, larger and
-// smaller than the box.
-std::vector<tools::NamedRecipe> cornerSources()
-{
-    std::vector<tools::NamedRecipe> list;
-    auto add = [&](std::string name, JpegRecipe r) {
-        r.noise = 40;
-        list.push_back({std::move(name), r});
-    };
-    add("s420_317x401", {.width = 317, .height = 401});
-    add("s422_317x401", {.width = 317, .height = 401, .lumaH = 2, .lumaV = 1});
-    add("s444_317x401", {.width = 317, .height = 401, .lumaH = 1, .lumaV = 1});
-    add("s440_317x401", {.width = 317, .height = 401, .lumaH = 1, .lumaV = 2});
-    add("s411_401x333", {.width = 401, .height = 333, .lumaH = 4, .lumaV = 1});
-    add("s420_480x640", {.width = 480, .height = 640});
-    add("s420_1201x1599", {.width = 1201, .height = 1599});
-    add("progressive_1201x1599", {.width = 1201, .height = 1599, .progressive = true});
-    add("progressive422_317x401", {.width = 317, .height = 401, .lumaH = 2, .lumaV = 1, .progressive = true});
-    add("non_interleaved_317x401", {.width = 317, .height = 401, .nonInterleaved = true});
-    add("restart_markers_317x401", {.width = 317, .height = 401, .restartRows = 1});
-    add("gray_317x401", {.width = 317, .height = 401, .coding = tools::Coding::Gray});
-    add("gray_progressive_401x333", {.width = 401, .height = 333, .coding = tools::Coding::Gray, .progressive = true});
-    add("rgb_coded_317x401", {.width = 317, .height = 401, .coding = tools::Coding::RGB});
-    add("cmyk_317x401", {.width = 317, .height = 401, .coding = tools::Coding::CMYK});
-    add("ycck_317x401", {.width = 317, .height = 401, .coding = tools::Coding::YCCKAdobeInverted});
-    add("arithmetic_317x401", {.width = 317, .height = 401, .arithmetic = true});
-    add("smaller_than_box_100x80", {.width = 100, .height = 80});
-    add("narrow_37x401", {.width = 37, .height = 401});
-    add("wide_401x37", {.width = 401, .height = 37});
-    return list;
-}
-
-// What the box shows of a copy that decodes only its corner is what a full
-// decode shows, pixel for pixel: with and without palette output, for the
-// box's 313 x 313, a corner that ends on a column-block boundary, and a
-// narrow one. And the decode is partial: the rows below the corner are never
-// decoded, nor (unquantized output) the columns to its right, and Width and
-// Height stay the picture's.
-TEST_P(CornerDecode, ShowsThePixelsOfAFullDecode)
-{
-    const JpegRecipe& recipe = GetParam().recipe;
-    const Bytes bytes = makeJpeg(recipe);
-    const bool gray = recipe.coding == tools::Coding::Gray;
-    for (const bool palette : {false, true}) {
-        for (const QSize visible : {QSize(313, 313), QSize(320, 320), QSize(17, 300)}) {
-            SCOPED_TRACE(std::string(palette ? "palette " : "24-bit ") + std::to_string(visible.width()) + "x" +
-                         std::to_string(visible.height()));
-            TJPEGImage box;
-            box.SetPaletteOutput(palette);
-            load(box, bytes);
-            // What a picture box keeps to show: the visible corner, 32-bit.
-            const QImage kept = box.VisiblePart(visible);
-            EXPECT_EQ(kept.format(), QImage::Format_RGB32);
-            EXPECT_EQ(kept.size(), visible.boundedTo(QSize(recipe.width, recipe.height)));
-            ASSERT_EQ(onCanvas(kept, visible), fullDecodeCorner(bytes, palette, visible));
-            EXPECT_EQ(box.Width(), recipe.width);
-            EXPECT_EQ(box.Height(), recipe.height);
-
-            if (visible.width() >= recipe.width && visible.height() >= recipe.height) {
-                EXPECT_NE(box.Bitmap(), nullptr) << "a picture that shows whole is decoded whole";
-                EXPECT_EQ(box.DisplayBitmap(), nullptr);
-                continue;
-            }
-            EXPECT_EQ(box.Bitmap(), nullptr);
-            ASSERT_NE(box.DisplayBitmap(), nullptr);
-            const QImage& part = *box.DisplayBitmap();
-            EXPECT_EQ(part.height(), std::min(visible.height(), recipe.height));
-            const bool fourComponents =
-                recipe.coding == tools::Coding::CMYK || recipe.coding == tools::Coding::YCCKAdobeInverted;
-            const bool quantized = (palette || gray) && !fourComponents;
-            if (quantized) {
-                EXPECT_EQ(part.width(), recipe.width) << "dithering needs every column";
-            } else if (visible.width() + 33 <= recipe.width) {
-                EXPECT_LE(part.width(), visible.width() + 33) << "columns right of the corner decoded";
-            }
-        }
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Sources, CornerDecode, ::testing::ValuesIn(cornerSources()),
-                         [](const auto& p) { return p.param.name; });
-
-// The part a box keeps shows the same pixels after the image object has gone
-// and a next picture has been decoded into pooled pixel buffers.
-TEST_F(JPEGImageTest, VisiblePartOutlivesItsImage)
-{
-    const Bytes first = makeJpeg({.width = 640, .height = 480, .quality = 85, .noise = 40});
-    const Bytes second = makeJpeg({.width = 640, .height = 480, .quality = 60, .noise = 90});
-    const QSize box(313, 313);
-    const QImage expected = fullDecodeCorner(first, false, box);
-    QImage part;
-    {
-        TJPEGImage image;
-        load(image, first);
-        part = image.VisiblePart(box);
-    }
-    for (int i = 0; i < 3; ++i) {
-        TJPEGImage next;
-        load(next, second);
-        ASSERT_NE(next.VisiblePart(box), expected);
-    }
-    EXPECT_EQ(part, expected);
-}
-
-// A copy that decodes only its corner meets, once, every failure that a full
-// decode meets before its first row: the header, the start of decompression,
-// the memory budget of the whole picture, the scan limit.
-TEST_F(JPEGImageTest, CornerDecodeFailsAsAFullDecodeOnce)
-{
-    Bytes manyScans = makeJpeg({.width = 640, .height = 480, .scans = jpeg::kMaxScans + 1});
-    const struct {
-        const char* name;
-        Bytes bytes;
-    } table[] = {
-        {"no_bytes", {}},
-        {"no_quant_table", withoutSegments(makeJpeg({.width = 640, .height = 480}), 0xDB)},
-        {"over_the_memory_budget", huge(65500, 65500)},
-        {"too_many_scans", manyScans},
-    };
-    for (const auto& c : table) {
-        SCOPED_TRACE(c.name);
-        std::string full;
-        {
-            TJPEGImage whole;
-            load(whole, c.bytes);
-            try {
-                whole.EnsureBitmap();
-            } catch (const Exception& e) {
-                full = std::string(e.className()) + ": " + e.message();
-            }
-        }
-        ASSERT_FALSE(full.empty()) << "a full decode fails";
-
-        TJPEGImage box;
-        load(box, c.bytes);
-        std::string shown;
-        try {
-            (void)box.VisiblePart({313, 313});
-        } catch (const Exception& e) {
-            shown = std::string(e.className()) + ": " + e.message();
-        }
-        EXPECT_EQ(shown, full);
-        EXPECT_NO_THROW((void)box.VisiblePart({313, 313})) << "met once";
-        EXPECT_EQ(box.Width(), box.Data()->Width);
-    }
-}
-
-// ---- The scan limit ----
-
-int scanCount(const Bytes& jpeg)
-{
-    const auto segments = tools::listSegments(jpeg);
-    return static_cast<int>(std::count_if(segments.begin(), segments.end(), [](const auto& s) { return s.marker == 0xDA; }));
-}
-
-std::string decodeFailure(TJPEGImage& image)
-{
-    try {
-        image.EnsureBitmap();
-    } catch (const Exception& e) {
-        return std::string(e.className()) + ": " + e.message();
-    }
-    return {};
-}
-
-const std::string kTooManyScans = "EJPEG: JPEG error: the picture has more than 100 scans";
-
-// Progressive pictures up to the limit decode; one scan more is refused when
-// decoding starts, after the header has loaded. The failure is met once.
-TEST_F(JPEGImageTest, ProgressivePicturesDecodeUpToTheScanLimit)
-{
-    ASSERT_EQ(jpeg::kMaxScans, 100);
-    for (const int scans : {10, 60, 100, 101}) {
-        SCOPED_TRACE(std::to_string(scans) + " scans");
-        const Bytes bytes = scans == 10 ? makeJpeg({.progressive = true}) : makeJpeg({.scans = scans});
-        ASSERT_EQ(scanCount(bytes), scans);
-        TJPEGImage image;
-        load(image, bytes);
-        EXPECT_EQ(image.Width(), 64);
-        EXPECT_TRUE(image.ProgressiveOutput());
-        if (scans <= 100) {
-            EXPECT_EQ(decodeFailure(image), "");
-            expectQuadrants(*image.Bitmap(), false, 24);
-        } else {
-            EXPECT_EQ(decodeFailure(image), kTooManyScans);
-            ASSERT_NE(image.Bitmap(), nullptr);
-            EXPECT_TRUE(image.Bitmap()->isNull());
-            EXPECT_EQ(decodeFailure(image), "");
-        }
-    }
-}
-
-// A decoding time bomb: a progressive picture of 5000 scans of a few bytes
-// each, every one a pass over four million pixels. It loads (the header ends
-// at the first scan) and then fails at once instead of keeping the program
-// busy for minutes.
-TEST_F(JPEGImageTest, ManyThousandScansFailFast)
-{
-    const Bytes bomb = tools::repeatLastScan(makeJpeg({.width = 2048, .height = 2048, .progressive = true}), 5000);
-    ASSERT_GT(scanCount(bomb), 5000);
-    ASSERT_LT(bomb.size(), 400000u);
-    test::Watchdog guard("decoding a picture of 5000 scans", std::chrono::seconds(30));
-    TJPEGImage image;
-    load(image, bomb);
-    EXPECT_EQ(image.Width(), 2048);
-    EXPECT_EQ(decodeFailure(image), kTooManyScans);
-    TJPEGImage box;
-    load(box, bomb);
-    try {
-        (void)box.VisiblePart({313, 313});
-        ADD_FAILURE() << "the box's decode went through";
-    } catch (const EJPEG& e) {
-        EXPECT_EQ(std::string("EJPEG: ") + e.what(), kTooManyScans);
-    }
 }
 
 } // namespace

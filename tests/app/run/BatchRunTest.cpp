@@ -38,22 +38,22 @@ TEST_P(WriteBack, ALargerReencodingIsShownButNeverWritten)
     connect();
     run();
     EXPECT_TRUE(watcher.boxes().empty());
-    EXPECT_EQ(caption(form->lblProgress), "1 of 1");
-    EXPECT_EQ(caption(form->lblFirstName), "Ada");
-    EXPECT_EQ(caption(form->lblLastName), "Lovelace");
-    EXPECT_EQ(caption(form->lblStreamSize), std::to_string(stored.size()));
-    EXPECT_EQ(caption(form->lblWidth), "840");
-    EXPECT_EQ(caption(form->lblHeight), "1120");
-    EXPECT_EQ(caption(form->lblQuality), "90");
-    EXPECT_EQ(caption(form->lblShrunkSize), std::to_string(shrunk.size()));
-    EXPECT_EQ(caption(form->lblShrunkWidth), "840");
-    EXPECT_EQ(caption(form->lblShrunkHeight), "1120");
-    EXPECT_EQ(caption(form->lblShrunkQuality), "40");
-    EXPECT_EQ(caption(form->lblMaxSize), std::to_string(stored.size()));
-    EXPECT_EQ(caption(form->lblMaxWidth), "840");
-    EXPECT_EQ(caption(form->lblMaxHeight), "1120");
-    EXPECT_EQ(form->imgOriginal->Picture(), nullptr);
-    EXPECT_EQ(form->imgShrunk->Picture(), nullptr);
+    EXPECT_EQ(caption(labelNamed(*form, "lblProgress")), "1 of 1");
+    EXPECT_EQ(caption(labelNamed(*form, "lblFirstName")), "Ada");
+    EXPECT_EQ(caption(labelNamed(*form, "lblLastName")), "Lovelace");
+    EXPECT_EQ(caption(labelNamed(*form, "lblStreamSize")), std::to_string(stored.size()));
+    EXPECT_EQ(caption(labelNamed(*form, "lblWidth")), "840");
+    EXPECT_EQ(caption(labelNamed(*form, "lblHeight")), "1120");
+    EXPECT_EQ(caption(labelNamed(*form, "lblQuality")), "90");
+    EXPECT_EQ(caption(labelNamed(*form, "lblShrunkSize")), std::to_string(shrunk.size()));
+    EXPECT_EQ(caption(labelNamed(*form, "lblShrunkWidth")), "840");
+    EXPECT_EQ(caption(labelNamed(*form, "lblShrunkHeight")), "1120");
+    EXPECT_EQ(caption(labelNamed(*form, "lblShrunkQuality")), "40");
+    EXPECT_EQ(caption(labelNamed(*form, "lblMaxSize")), std::to_string(stored.size()));
+    EXPECT_EQ(caption(labelNamed(*form, "lblMaxWidth")), "840");
+    EXPECT_EQ(caption(labelNamed(*form, "lblMaxHeight")), "1120");
+    EXPECT_EQ(imageNamed(*form, "imgOriginal")->Picture(), nullptr);
+    EXPECT_EQ(imageNamed(*form, "imgShrunk")->Picture(), nullptr);
     EXPECT_FALSE(running());
 
     exitProgram();
@@ -94,7 +94,7 @@ TEST_P(Types, OnlyExactlyJPGIsHandledAndTheBarCountsEveryRow)
         db.addImage(id, pictures.back(), types[i]);
     }
     connect();
-    const QString before = form->lblProgress->Caption();
+    const QString before = labelNamed(*form, "lblProgress")->Caption();
     // Pending messages are processed only after a JPG row.
     std::optional<bool> deliveredWhileRunning;
     QMetaObject::invokeMethod(
@@ -103,12 +103,13 @@ TEST_P(Types, OnlyExactlyJPGIsHandledAndTheBarCountsEveryRow)
     ASSERT_TRUE(waitUntil([&] { return deliveredWhileRunning.has_value(); }));
     EXPECT_EQ(*deliveredWhileRunning, GetParam().handled > 0);
     EXPECT_TRUE(watcher.boxes().empty());
-    EXPECT_EQ(form->pbCount->Max(), static_cast<int>(types.size()));
-    EXPECT_EQ(form->pbCount->Position(), GetParam().handled);
+    EXPECT_EQ(progressBarNamed(*form, "pbCount")->Max(), static_cast<int>(types.size()));
+    EXPECT_EQ(progressBarNamed(*form, "pbCount")->Position(), GetParam().handled);
     if (GetParam().handled > 0)
-        EXPECT_EQ(caption(form->lblProgress), std::to_string(GetParam().handled) + " of " + std::to_string(types.size()));
+        EXPECT_EQ(caption(labelNamed(*form, "lblProgress")),
+                  std::to_string(GetParam().handled) + " of " + std::to_string(types.size()));
     else
-        EXPECT_EQ(form->lblProgress->Caption(), before) << "no JPG row: the label is left alone";
+        EXPECT_EQ(labelNamed(*form, "lblProgress")->Caption(), before) << "no JPG row: the label is left alone";
 
     exitProgram();
     for (std::size_t i = 0; i < types.size(); ++i) {
@@ -164,9 +165,9 @@ TEST_P(Names, LabelsShowTheNameInTheColumnsCharacterSet)
     connect();
     run();
     EXPECT_TRUE(watcher.boxes().empty());
-    EXPECT_EQ(caption(form->lblProgress), "1 of 1");
-    EXPECT_EQ(caption(form->lblFirstName), c.name);
-    EXPECT_EQ(caption(form->lblLastName), c.name);
+    EXPECT_EQ(caption(labelNamed(*form, "lblProgress")), "1 of 1");
+    EXPECT_EQ(caption(labelNamed(*form, "lblFirstName")), c.name);
+    EXPECT_EQ(caption(labelNamed(*form, "lblLastName")), c.name);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -205,15 +206,15 @@ TEST_F(TwoRuns, SecondReadsTheFirstsWritesAndItsMaximaStartAtZero)
 
     connect();
     run();
-    EXPECT_EQ(caption(form->lblMaxSize), std::to_string(large.size()));
-    EXPECT_EQ(caption(form->lblMaxWidth), "480");
-    EXPECT_EQ(caption(form->lblMaxHeight), "640");
+    EXPECT_EQ(caption(labelNamed(*form, "lblMaxSize")), std::to_string(large.size()));
+    EXPECT_EQ(caption(labelNamed(*form, "lblMaxWidth")), "480");
+    EXPECT_EQ(caption(labelNamed(*form, "lblMaxHeight")), "640");
 
     run();
     EXPECT_TRUE(watcher.boxes().empty());
-    EXPECT_EQ(caption(form->lblProgress), "2 of 2");
-    EXPECT_EQ(caption(form->lblMaxSize), std::to_string(std::max(once.size(), small.size())));
-    EXPECT_EQ(caption(form->lblMaxWidth), "480");
+    EXPECT_EQ(caption(labelNamed(*form, "lblProgress")), "2 of 2");
+    EXPECT_EQ(caption(labelNamed(*form, "lblMaxSize")), std::to_string(std::max(once.size(), small.size())));
+    EXPECT_EQ(caption(labelNamed(*form, "lblMaxWidth")), "480");
     EXPECT_FALSE(running());
 
     exitProgram();
@@ -238,7 +239,7 @@ TEST_F(TwoRuns, OnlyASmallerReencodingIsWrittenAndASecondRunLeavesTheRest)
 
     connect();
     run();
-    EXPECT_EQ(caption(form->lblShrunkSize), std::to_string(reencode(highQuality).size()));
+    EXPECT_EQ(caption(labelNamed(*form, "lblShrunkSize")), std::to_string(reencode(highQuality).size()));
     run();
     EXPECT_TRUE(watcher.boxes().empty());
 
@@ -268,15 +269,15 @@ TEST_F(Failures, NonJpegBytesStopTheRunAndEarlierWritesStay)
     connect();
     run();
     ASSERT_TRUE(waitUntil([&] { return !watcher.boxes().empty(); }));
-    QTest::qWait(50);
+    EXPECT_TRUE(staysTrue([&] { return watcher.boxes().size() == 1; }));
     EXPECT_EQ(boxTexts(), std::vector<std::string>{"JPEG error #53."});
     EXPECT_FALSE(running());
-    EXPECT_TRUE(form->btnRun->isEnabled());
-    EXPECT_EQ(caption(form->lblProgress), "2 of 3");
-    EXPECT_EQ(caption(form->lblLastName), "Brown");
+    EXPECT_TRUE(buttonNamed(*form, "btnRun")->isEnabled());
+    EXPECT_EQ(caption(labelNamed(*form, "lblProgress")), "2 of 3");
+    EXPECT_EQ(caption(labelNamed(*form, "lblLastName")), "Brown");
     // Later labels of the row still show the row before it.
-    EXPECT_EQ(caption(form->lblStreamSize), std::to_string(first.size()));
-    EXPECT_EQ(caption(form->lblShrunkSize), std::to_string(shrunkFirst.size()));
+    EXPECT_EQ(caption(labelNamed(*form, "lblStreamSize")), std::to_string(first.size()));
+    EXPECT_EQ(caption(labelNamed(*form, "lblShrunkSize")), std::to_string(shrunkFirst.size()));
 
     // Run again: the same row stops it again.
     watcher.clear();
@@ -307,15 +308,15 @@ TEST_P(EmptyPicture, ShowsZerosThenReportsError42Twice)
     connect();
     run();
     ASSERT_TRUE(waitUntil([&] { return watcher.boxes().size() >= 2; }));
-    QTest::qWait(50);
+    EXPECT_TRUE(staysTrue([&] { return watcher.boxes().size() == 2; }));
     EXPECT_EQ(boxTexts(), (std::vector<std::string>{"JPEG error #42.", "JPEG error #42."}));
-    EXPECT_EQ(caption(form->lblLastName), "Empty");
-    EXPECT_EQ(caption(form->lblStreamSize), "0");
-    EXPECT_EQ(caption(form->lblWidth), "0");
-    EXPECT_EQ(caption(form->lblHeight), "0");
+    EXPECT_EQ(caption(labelNamed(*form, "lblLastName")), "Empty");
+    EXPECT_EQ(caption(labelNamed(*form, "lblStreamSize")), "0");
+    EXPECT_EQ(caption(labelNamed(*form, "lblWidth")), "0");
+    EXPECT_EQ(caption(labelNamed(*form, "lblHeight")), "0");
     // The maxima were last shown for the row before.
-    EXPECT_EQ(caption(form->lblMaxSize), std::to_string(earlier.size()));
-    EXPECT_NE(form->imgOriginal->Picture(), nullptr);
+    EXPECT_EQ(caption(labelNamed(*form, "lblMaxSize")), std::to_string(earlier.size()));
+    EXPECT_NE(imageNamed(*form, "imgOriginal")->Picture(), nullptr);
     EXPECT_FALSE(running());
 }
 
@@ -367,7 +368,7 @@ TEST_F(Reentry, CloseIsRefusedDuringARunAndAcceptedAfterIt)
     ASSERT_TRUE(closedDuring.has_value());
     EXPECT_FALSE(*closedDuring);
     EXPECT_TRUE(form->isVisible());
-    EXPECT_EQ(caption(form->lblProgress), "3 of 3") << "the run went on to the end";
+    EXPECT_EQ(caption(labelNamed(*form, "lblProgress")), "3 of 3") << "the run went on to the end";
     EXPECT_FALSE(running());
     EXPECT_TRUE(form->close());
 }
@@ -381,15 +382,15 @@ TEST_F(Reentry, ClickOnRunDuringARunNestsAndTheWindowEndsWithTheNestedFigures)
     int nestedClicks = 0;
     whileRunning([&] {
         ++nestedClicks;
-        test::click(form->btnRun);
+        test::click(buttonNamed(*form, "btnRun"));
     });
     run();
     EXPECT_TRUE(sawRunning);
     EXPECT_EQ(nestedClicks, 1);
     EXPECT_TRUE(watcher.boxes().empty());
-    EXPECT_EQ(caption(form->lblProgress), "3 of 3");
-    EXPECT_EQ(caption(form->lblLastName), "Clark");
-    EXPECT_EQ(caption(form->lblMaxSize), std::to_string(std::max(brown.size(), clark.size())));
+    EXPECT_EQ(caption(labelNamed(*form, "lblProgress")), "3 of 3");
+    EXPECT_EQ(caption(labelNamed(*form, "lblLastName")), "Clark");
+    EXPECT_EQ(caption(labelNamed(*form, "lblMaxSize")), std::to_string(std::max(brown.size(), clark.size())));
     EXPECT_FALSE(running());
 
     exitProgram();

@@ -43,7 +43,8 @@ TEST_F(EndToEnd, JpgPicturesOverTheLimitAreReencodedAndNothingElseChanges)
     connect();
     run();
     EXPECT_TRUE(watcher.boxes().empty());
-    EXPECT_EQ(caption(form->lblProgress), std::to_string(jpgRows) + " of " + std::to_string(rows.size()));
+    EXPECT_EQ(caption(labelNamed(*form, "lblProgress")),
+              std::to_string(jpgRows) + " of " + std::to_string(rows.size()));
     // Nothing is committed before the program ends.
     EXPECT_EQ(db.committedImage(1), rows[0].bytes);
 

@@ -111,8 +111,8 @@ TEST_F(LockedRow, RunStopsThereAfterTheLockTimeoutAndEarlierWritesAreCommitted)
     ASSERT_EQ(watcher.boxes().size(), 1u);
     // The server's words for a row it could not get within the time-out.
     EXPECT_EQ(boxTexts()[0].rfind("deadlock\r\nupdate conflicts with concurrent update\r\n", 0), 0u) << boxTexts()[0];
-    EXPECT_EQ(caption(form->lblProgress), "2 of 3");
-    EXPECT_EQ(caption(form->lblLastName), "Brandt");
+    EXPECT_EQ(caption(labelNamed(*form, "lblProgress")), "2 of 3");
+    EXPECT_EQ(caption(labelNamed(*form, "lblLastName")), "Brandt");
     EXPECT_FALSE(running());
 
     colleague.IBTransaction1()->Rollback();
@@ -131,8 +131,8 @@ TEST_F(LockedRow, RunGoesOnWhenTheColleagueCancelsWithinTheWait)
     ASSERT_NE(colleagueEnded, Clock::time_point{}) << "the run never waited on the row";
 
     EXPECT_TRUE(watcher.boxes().empty()) << boxTexts().front();
-    EXPECT_EQ(caption(form->lblProgress), "3 of 3");
-    EXPECT_EQ(caption(form->lblLastName), "Cramer");
+    EXPECT_EQ(caption(labelNamed(*form, "lblProgress")), "3 of 3");
+    EXPECT_EQ(caption(labelNamed(*form, "lblLastName")), "Cramer");
     EXPECT_GE(runEnded, colleagueEnded); // the row was written after the colleague let go
 
     exitProgram();
@@ -155,15 +155,15 @@ TEST_F(LockedRow, RunStopsAtOnceWhenTheColleagueSavesAndSoDoesTheNextRun)
     const std::string conflict = "update conflicts with concurrent update\r\nconcurrent transaction number is ";
     ASSERT_EQ(watcher.boxes().size(), 1u);
     EXPECT_NE(boxTexts()[0].find(conflict), std::string::npos) << boxTexts()[0];
-    EXPECT_EQ(caption(form->lblProgress), "2 of 3");
-    EXPECT_EQ(caption(form->lblLastName), "Brandt");
+    EXPECT_EQ(caption(labelNamed(*form, "lblProgress")), "2 of 3");
+    EXPECT_EQ(caption(labelNamed(*form, "lblLastName")), "Brandt");
 
     const auto again = Clock::now();
     run();
     EXPECT_LT(Clock::now() - again, std::chrono::seconds(kLockTimeoutSeconds / 3));
     ASSERT_EQ(watcher.boxes().size(), 2u);
     EXPECT_EQ(boxTexts()[1], boxTexts()[0]);
-    EXPECT_EQ(caption(form->lblProgress), "2 of 3");
+    EXPECT_EQ(caption(labelNamed(*form, "lblProgress")), "2 of 3");
 
     exitProgram();
     EXPECT_EQ(db.committedImage(1), reencode(first));

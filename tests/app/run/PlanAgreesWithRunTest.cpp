@@ -33,8 +33,8 @@ TEST_F(PlanAndRun, TheRunDoesWhatThePlanSaysRowForRow)
     run();
     ASSERT_TRUE(waitUntil([&] { return !watcher.boxes().empty(); }));
     EXPECT_EQ(boxTexts().front(), firstStop->at("message"));
-    EXPECT_EQ(caption(form->lblProgress), std::to_string(handledToStop) + " of " + std::to_string(rows.size()));
-    EXPECT_EQ(caption(form->lblLastName), firstStop->at("lastname"));
+    EXPECT_EQ(caption(labelNamed(*form, "lblProgress")), std::to_string(handledToStop) + " of " + std::to_string(rows.size()));
+    EXPECT_EQ(caption(labelNamed(*form, "lblLastName")), firstStop->at("lastname"));
 
     exitProgram();
     for (std::size_t i = 0; i < rows.size(); ++i) {

@@ -55,8 +55,8 @@ TEST_F(SiteRights, WithoutTheUpdateRightTheRunStopsAtTheFirstWriteBackAndWritesN
     // failure box ends a message with a full stop.
     EXPECT_EQ(boxTexts(), std::vector<std::string>{"no permission for UPDATE access to TABLE IMAGES."});
     EXPECT_FALSE(running());
-    EXPECT_EQ(caption(form->lblProgress), "2 of 3");
-    EXPECT_EQ(caption(form->lblLastName), "Brown");
+    EXPECT_EQ(caption(labelNamed(*form, "lblProgress")), "2 of 3");
+    EXPECT_EQ(caption(labelNamed(*form, "lblLastName")), "Brown");
 
     exitProgram();
     EXPECT_EQ(db.committedImage(1), adams);

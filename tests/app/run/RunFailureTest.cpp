@@ -39,18 +39,18 @@ TEST_F(ReadFailure, LostConnectionStopsTheRunAtThePicturesBytes)
     afterFirstJpgRow(*form, [this] { db.killOtherAttachments(); });
     run();
     ASSERT_TRUE(waitUntil([&] { return !watcher.boxes().empty(); }));
-    QTest::qWait(50);
+    EXPECT_TRUE(staysTrue([&] { return watcher.boxes().size() == 1; }));
     ASSERT_EQ(watcher.boxes().size(), 1u);
     // The client's own words for a connection that the server has ended.
     EXPECT_EQ(boxTexts().front(), "Error reading data from the connection.");
     EXPECT_FALSE(running());
-    EXPECT_TRUE(form->btnRun->isEnabled());
-    EXPECT_EQ(caption(form->lblProgress), "2 of 2");
-    EXPECT_EQ(caption(form->lblFirstName), "Bo");
-    EXPECT_EQ(caption(form->lblLastName), "Brown");
-    EXPECT_EQ(caption(form->lblStreamSize), std::to_string(adams.size()));
-    EXPECT_EQ(caption(form->lblShrunkSize), std::to_string(reencode(adams).size()));
-    EXPECT_EQ(form->imgOriginal->Picture(), nullptr);
+    EXPECT_TRUE(buttonNamed(*form, "btnRun")->isEnabled());
+    EXPECT_EQ(caption(labelNamed(*form, "lblProgress")), "2 of 2");
+    EXPECT_EQ(caption(labelNamed(*form, "lblFirstName")), "Bo");
+    EXPECT_EQ(caption(labelNamed(*form, "lblLastName")), "Brown");
+    EXPECT_EQ(caption(labelNamed(*form, "lblStreamSize")), std::to_string(adams.size()));
+    EXPECT_EQ(caption(labelNamed(*form, "lblShrunkSize")), std::to_string(reencode(adams).size()));
+    EXPECT_EQ(imageNamed(*form, "imgOriginal")->Picture(), nullptr);
 
     // Run again: it fails while opening its statements, before it sets the
     // bar, with the client's message for the lost connection.
@@ -59,8 +59,8 @@ TEST_F(ReadFailure, LostConnectionStopsTheRunAtThePicturesBytes)
     ASSERT_TRUE(waitUntil([&] { return !watcher.boxes().empty(); }));
     EXPECT_EQ(boxTexts(), std::vector<std::string>{"Error writing data to the connection."});
     EXPECT_FALSE(running());
-    EXPECT_EQ(form->pbCount->Position(), 2);
-    EXPECT_EQ(caption(form->lblProgress), "2 of 2");
+    EXPECT_EQ(progressBarNamed(*form, "pbCount")->Position(), 2);
+    EXPECT_EQ(caption(labelNamed(*form, "lblProgress")), "2 of 2");
 }
 
 // ---------------------------------------------------------------- nested run
@@ -91,9 +91,9 @@ TEST_F(NestedFailure, TheOuterRunGoesOnAfterTheFailingRowWithoutTheCloseGuard)
     std::optional<bool> closedDuringOuter;
     std::string progressAfterNested;
     afterFirstJpgRow(*form, [&] {
-        test::click(form->btnRun); // returns when the nested run has failed
+        test::click(buttonNamed(*form, "btnRun")); // returns when the nested run has failed
         runningAfterNested = running();
-        progressAfterNested = caption(form->lblProgress);
+        progressAfterNested = caption(labelNamed(*form, "lblProgress"));
         QMetaObject::invokeMethod(
             form.get(), [&] { closedDuringOuter = form->close(); }, Qt::QueuedConnection);
     });
@@ -106,12 +106,12 @@ TEST_F(NestedFailure, TheOuterRunGoesOnAfterTheFailingRowWithoutTheCloseGuard)
     ASSERT_TRUE(closedDuringOuter.has_value()) << "the close request came during the first run";
     EXPECT_TRUE(*closedDuringOuter) << "the close guard no longer holds";
 
-    EXPECT_EQ(caption(form->lblProgress), "4 of 4");
-    EXPECT_EQ(caption(form->lblLastName), "Davis");
-    EXPECT_EQ(caption(form->lblStreamSize), std::to_string(davis.size()));
-    EXPECT_EQ(caption(form->lblMaxSize), std::to_string(adams.size()));
-    EXPECT_EQ(caption(form->lblMaxWidth), "300");
-    EXPECT_EQ(caption(form->lblMaxHeight), "260");
+    EXPECT_EQ(caption(labelNamed(*form, "lblProgress")), "4 of 4");
+    EXPECT_EQ(caption(labelNamed(*form, "lblLastName")), "Davis");
+    EXPECT_EQ(caption(labelNamed(*form, "lblStreamSize")), std::to_string(davis.size()));
+    EXPECT_EQ(caption(labelNamed(*form, "lblMaxSize")), std::to_string(adams.size()));
+    EXPECT_EQ(caption(labelNamed(*form, "lblMaxWidth")), "300");
+    EXPECT_EQ(caption(labelNamed(*form, "lblMaxHeight")), "260");
     EXPECT_FALSE(running());
 
     form.reset(); // the program's end: the window is already closed

@@ -76,7 +76,7 @@ TEST_F(RunPaint, RepaintShowsEachRowsLabelsAndPictures)
     run();
     ASSERT_TRUE(watcher.boxes().empty()) << watcher.boxes().front().text.toStdString();
 
-    const int side = form->imgOriginal->width();
+    const int side = imageNamed(*form, "imgOriginal")->width();
     std::size_t maxSize = 0;
     for (std::size_t r = 0; r < rows.size(); ++r) {
         SCOPED_TRACE("row " + std::to_string(r + 1));
@@ -85,20 +85,20 @@ TEST_F(RunPaint, RepaintShowsEachRowsLabelsAndPictures)
         const int width = row.width, height = row.height;
         maxSize = std::max(maxSize, row.stored.size());
         const std::map<const TLabel*, std::string> labels = {
-            {form->lblProgress, std::to_string(r + 1) + " of 2"},
-            {form->lblFirstName, row.firstName},
-            {form->lblLastName, row.lastName},
-            {form->lblStreamSize, std::to_string(row.stored.size())},
-            {form->lblWidth, std::to_string(width)},
-            {form->lblHeight, std::to_string(height)},
-            {form->lblQuality, "90"},
-            {form->lblShrunkSize, std::to_string(shrunk.size())},
-            {form->lblShrunkWidth, std::to_string(width)},
-            {form->lblShrunkHeight, std::to_string(height)},
-            {form->lblShrunkQuality, "40"},
-            {form->lblMaxSize, std::to_string(maxSize)},
-            {form->lblMaxWidth, "480"},
-            {form->lblMaxHeight, "640"},
+            {labelNamed(*form, "lblProgress"), std::to_string(r + 1) + " of 2"},
+            {labelNamed(*form, "lblFirstName"), row.firstName},
+            {labelNamed(*form, "lblLastName"), row.lastName},
+            {labelNamed(*form, "lblStreamSize"), std::to_string(row.stored.size())},
+            {labelNamed(*form, "lblWidth"), std::to_string(width)},
+            {labelNamed(*form, "lblHeight"), std::to_string(height)},
+            {labelNamed(*form, "lblQuality"), "90"},
+            {labelNamed(*form, "lblShrunkSize"), std::to_string(shrunk.size())},
+            {labelNamed(*form, "lblShrunkWidth"), std::to_string(width)},
+            {labelNamed(*form, "lblShrunkHeight"), std::to_string(height)},
+            {labelNamed(*form, "lblShrunkQuality"), "40"},
+            {labelNamed(*form, "lblMaxSize"), std::to_string(maxSize)},
+            {labelNamed(*form, "lblMaxWidth"), "480"},
+            {labelNamed(*form, "lblMaxHeight"), "640"},
         };
         const QImage original = cornerOf(row.stored, side);
         const QImage reencoded = cornerOf(shrunk, side);
@@ -114,9 +114,9 @@ TEST_F(RunPaint, RepaintShowsEachRowsLabelsAndPictures)
                 if (screen.copy(QRect(label->pos(), expected.size())) != expected)
                     misses.push_back(label->objectName().toStdString() + " \"" + text + "\"");
             }
-            if (screen.copy(QRect(form->imgOriginal->pos(), original.size())) != original)
+            if (screen.copy(QRect(imageNamed(*form, "imgOriginal")->pos(), original.size())) != original)
                 misses.push_back("imgOriginal");
-            if (screen.copy(QRect(form->imgShrunk->pos(), reencoded.size())) != reencoded)
+            if (screen.copy(QRect(imageNamed(*form, "imgShrunk")->pos(), reencoded.size())) != reencoded)
                 misses.push_back("imgShrunk");
             if (misses.size() < closestCount) {
                 closestCount = misses.size();
@@ -137,7 +137,7 @@ TEST(PictureBoxPaint, ShowsThePicturesCornerAndTheWindowsColourAroundIt)
 {
     tools::TempDir settings;
     auto form = showWindow(testConfig(settings.path()));
-    TImage* box = form->imgShrunk;
+    TImage* box = imageNamed(*form, "imgShrunk");
     const QColor face = form->palette().color(QPalette::Window);
     const Bytes large = portrait(81, 90, 1.0), small = portrait(82, 90, 1.0, 100, 80);
     const struct {

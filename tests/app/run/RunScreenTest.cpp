@@ -54,11 +54,15 @@ using Captions = std::array<std::string, 14>;
 
 Captions captionsOf(const TfrmDwindle& form)
 {
-    return {caption(form.lblProgress),    caption(form.lblFirstName),     caption(form.lblLastName),
-            caption(form.lblStreamSize),  caption(form.lblWidth),         caption(form.lblHeight),
-            caption(form.lblQuality),     caption(form.lblShrunkSize),    caption(form.lblShrunkWidth),
-            caption(form.lblShrunkHeight), caption(form.lblShrunkQuality), caption(form.lblMaxSize),
-            caption(form.lblMaxWidth),    caption(form.lblMaxHeight)};
+    static const char* const labels[] = {"lblProgress",     "lblFirstName",     "lblLastName",   "lblStreamSize",
+                                         "lblWidth",        "lblHeight",        "lblQuality",    "lblShrunkSize",
+                                         "lblShrunkWidth",  "lblShrunkHeight",  "lblShrunkQuality",
+                                         "lblMaxSize",      "lblMaxWidth",      "lblMaxHeight"};
+    static_assert(std::size(labels) == std::tuple_size_v<Captions>);
+    Captions captions;
+    for (std::size_t i = 0; i < captions.size(); ++i)
+        captions[i] = caption(labelNamed(form, labels[i]));
+    return captions;
 }
 
 std::string describe(const Captions& c)
@@ -77,15 +81,15 @@ std::string describe(const Captions& c)
 // the row has been written.
 class RowRecorder : public QObject {
 public:
-    explicit RowRecorder(TfrmDwindle& form) : form_(form) { form.imgShrunk->installEventFilter(this); }
-    ~RowRecorder() override { form_.imgShrunk->removeEventFilter(this); }
+    explicit RowRecorder(TfrmDwindle& form) : form_(form) { imageNamed(form, "imgShrunk")->installEventFilter(this); }
+    ~RowRecorder() override { imageNamed(form_, "imgShrunk")->removeEventFilter(this); }
     // One entry per progress text, the first taken for it, in run order.
     const std::vector<Captions>& rows() const noexcept { return rows_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint && form_.imgShrunk->Picture() != nullptr) {
+        if (event->type() == QEvent::Paint && imageNamed(form_, "imgShrunk")->Picture() != nullptr) {
             const Captions now = captionsOf(form_);
             if (rows_.empty() || rows_.back()[0] != now[0])
                 rows_.push_back(now);
@@ -166,8 +170,8 @@ TEST_F(Labels, EveryValueLabelOnEveryJpgRowAndTheMaximaComeFromStoredPicturesOnl
     // empty: the grab shows the window's background in them.
     EXPECT_EQ(describe(captionsOf(*form)), describe(expected.back()));
     const QImage shot = form->grab().toImage();
-    EXPECT_EQ(boxDifference(shot, *form->imgOriginal, nullptr), "");
-    EXPECT_EQ(boxDifference(shot, *form->imgShrunk, nullptr), "");
+    EXPECT_EQ(boxDifference(shot, *imageNamed(*form, "imgOriginal"), nullptr), "");
+    EXPECT_EQ(boxDifference(shot, *imageNamed(*form, "imgShrunk"), nullptr), "");
 }
 
 // ---------------------------------------------------------------- write-back failure
@@ -203,12 +207,12 @@ TEST_P(WriteBackFailure, BoxesAndLabelsKeepTheFailingRowAndEarlierWritesStay)
     connect();
     run();
     ASSERT_TRUE(waitUntil([&] { return !watcher.boxes().empty(); }));
-    QTest::qWait(50);
+    EXPECT_TRUE(staysTrue([&] { return watcher.boxes().size() == 1; })) << boxTexts().back();
     ASSERT_EQ(watcher.boxes().size(), 1u) << boxTexts().back();
     const std::string text = boxTexts().front();
     EXPECT_NE(text.find("E_REFUSED\r\nShrinking refused for this picture\r\n"), std::string::npos) << text;
     EXPECT_FALSE(running());
-    EXPECT_TRUE(form->btnRun->isEnabled());
+    EXPECT_TRUE(buttonNamed(*form, "btnRun")->isEnabled());
 
     const Captions shown = {"2 of 3",
                             "Bo",
@@ -229,8 +233,8 @@ TEST_P(WriteBackFailure, BoxesAndLabelsKeepTheFailingRowAndEarlierWritesStay)
     const QImage shot = form->grab().toImage();
     const Samples storedPixels = toRgb(djpegDecode(brown, false));
     const Samples shrunkPixels = toRgb(djpegDecode(brownShrunk, false));
-    EXPECT_EQ(boxDifference(shot, *form->imgOriginal, &storedPixels), "");
-    EXPECT_EQ(boxDifference(shot, *form->imgShrunk, &shrunkPixels), "");
+    EXPECT_EQ(boxDifference(shot, *imageNamed(*form, "imgOriginal"), &storedPixels), "");
+    EXPECT_EQ(boxDifference(shot, *imageNamed(*form, "imgShrunk"), &shrunkPixels), "");
 
     exitProgram();
     EXPECT_EQ(db.committedImage(1), reencode(adams)) << "the write before the failure stays";

@@ -100,12 +100,12 @@ TEST_F(DialectOne, ConnectLowersTheDialectAndARunWorksInIt)
     db.addPortrait(3, "Cy", "Clark", 3, small, "PNG");
 
     connect();
-    EXPECT_EQ(form->dbPaxtor->SQLDialect(), 1);
+    EXPECT_EQ(TfrmDwindleTestAccess::dbPaxtor(*form)->SQLDialect(), 1);
     run();
     EXPECT_TRUE(watcher.boxes().empty());
-    EXPECT_EQ(caption(form->lblProgress), "2 of 3");
-    EXPECT_EQ(caption(form->lblLastName), "Brown");
-    EXPECT_EQ(caption(form->lblMaxSize), "50001");
+    EXPECT_EQ(caption(labelNamed(*form, "lblProgress")), "2 of 3");
+    EXPECT_EQ(caption(labelNamed(*form, "lblLastName")), "Brown");
+    EXPECT_EQ(caption(labelNamed(*form, "lblMaxSize")), "50001");
 
     exitProgram();
     EXPECT_EQ(db.committedImage(1), reencode(large));

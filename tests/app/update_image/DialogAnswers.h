@@ -62,7 +62,4 @@ void chooseFilterEntry(QFileDialog* dialog, int zeroBasedIndex);
 // Types text into the input box (replacing the selected "0") and presses Enter.
 void typeAnswerAndConfirm(QInputDialog* box, const QString& text);
 
-// Processes events until condition holds or timeoutMs pass; returns condition().
-bool waitFor(const std::function<bool()>& condition, int timeoutMs = 5000);
-
 } // namespace dwindle::test

@@ -8,6 +8,7 @@
 
 #include "PicturePreview.h"
 #include "TOpenPictureDialog.h"
+#include "WaitUntil.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -117,7 +118,7 @@ TEST_F(OpenPictureDialogTest, EveryEntryShowsItsTextAndFiltersByItsPatterns)
         EXPECT_EQ(combo->currentIndex(), 0);
         for (int i = 0; i < expected.size(); ++i) {
             chooseFilterEntry(fd, i);
-            EXPECT_TRUE(waitFor([&] { return listedFiles(fd) == expected[i]; }))
+            EXPECT_TRUE(waitUntil([&] { return listedFiles(fd) == expected[i]; }))
                 << "entry " << i + 1 << " lists " << QStringList(listedFiles(fd).values()).join(' ').toStdString();
         }
         fd->reject();

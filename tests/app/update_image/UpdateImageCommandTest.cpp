@@ -8,14 +8,20 @@
 #include "PictureFiles.h"
 #include "Watchdog.h"
 
-#include "Controls.h"
+#include "TButton.h"
+#include "TImage.h"
+#include "TLabel.h"
+#include "TProgressBar.h"
 #include "IBDatabase.h"
+#include "IBQuery.h"
+#include "IBTransaction.h"
 #include "JPEGImage.h"
 #include "MessageBoxWatcher.h"
 #include "Stream.h"
 #include "TOpenPictureDialog.h"
 #include "TestDatabase.h"
 #include "WaitUntil.h"
+#include "WindowFixture.h"
 #include "WindowTestAccess.h"
 
 #include <QComboBox>
@@ -38,7 +44,6 @@
 
 using namespace dwindle;
 using namespace dwindle::test;
-using dwindle::tools::Bytes;
 using dwindle::tools::TempDir;
 using dwindle::tools::TestDatabase;
 
@@ -105,47 +110,39 @@ struct WindowState {
 WindowState stateOf(const TfrmDwindle& f)
 {
     WindowState s;
-    for (TLabel* l : {f.lblStreamSize, f.lblWidth, f.lblHeight, f.lblQuality, f.lblMaxSize, f.lblMaxWidth,
-                      f.lblMaxHeight, f.lblFirstName, f.lblLastName, f.lblProgress})
-        s.otherCaptions << l->Caption();
-    s.original = f.imgOriginal->Picture();
-    s.pbMax = f.pbCount->Max();
-    s.pbPosition = f.pbCount->Position();
-    s.connectEnabled = f.btnConnect->isEnabled();
-    s.runEnabled = f.btnRun->isEnabled();
-    s.updateVisible = f.btnUpdateImage->isVisible();
+    for (const char* name : {"lblStreamSize", "lblWidth", "lblHeight", "lblQuality", "lblMaxSize", "lblMaxWidth",
+                             "lblMaxHeight", "lblFirstName", "lblLastName", "lblProgress"})
+        s.otherCaptions << labelNamed(f, name)->Caption();
+    s.original = imageNamed(f, "imgOriginal")->Picture();
+    s.pbMax = progressBarNamed(f, "pbCount")->Max();
+    s.pbPosition = progressBarNamed(f, "pbCount")->Position();
+    s.connectEnabled = buttonNamed(f, "btnConnect")->isEnabled();
+    s.runEnabled = buttonNamed(f, "btnRun")->isEnabled();
+    s.updateVisible = buttonNamed(f, "btnUpdateImage")->isVisible();
     s.running = TfrmDwindleTestAccess::Running(f);
-    for (TLabel* l : {f.lblShrunkSize, f.lblShrunkWidth, f.lblShrunkHeight, f.lblShrunkQuality})
-        s.shrunkCaptions << l->Caption();
-    s.shrunk = f.imgShrunk->Picture();
+    for (const char* name : {"lblShrunkSize", "lblShrunkWidth", "lblShrunkHeight", "lblShrunkQuality"})
+        s.shrunkCaptions << labelNamed(f, name)->Caption();
+    s.shrunk = imageNamed(f, "imgShrunk")->Picture();
     return s;
 }
 
-class UpdateImageCommand : public ::testing::Test {
+class UpdateImageCommand : public WindowFixture {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(files_.isValid());
-        db_.addPortrait(1, "Ann", "Archer", 7, original7_);
-        db_.addPortrait(2, "Bob", "Baker", 8, original8_);
+        db.addPortrait(1, "Ann", "Archer", 7, original7_);
+        db.addPortrait(2, "Bob", "Baker", 8, original8_);
         // Pictures under the ids that answers of 0 or less would name: an
         // answer that is not greater than 0 must not reach them.
-        db_.addPortrait(3, "Cy", "Cole", 0, original0_);
-        db_.addPortrait(4, "Di", "Dunn", -7, originalMinus7_);
-        db_.writeSettings(settings_.path());
-        watcher_.setDialogHandler([this](QWidget* w) { answerDialog(w); });
-        form_ = showWindow(testConfig(settings_.path()));
-    }
-
-    void connect()
-    {
-        click(form_->btnConnect);
-        ASSERT_TRUE(watcher_.boxes().empty()) << watcher_.boxes().front().text.toStdString();
-        ASSERT_FALSE(form_->btnConnect->isEnabled());
+        db.addPortrait(3, "Cy", "Cole", 0, original0_);
+        db.addPortrait(4, "Di", "Dunn", -7, originalMinus7_);
+        watcher.setDialogHandler([this](QWidget* w) { answerDialog(w); });
+        openWindow();
     }
 
     // The hidden button's click, through the window's own handler guard.
-    void runCommand() { form_->btnUpdateImage->click(); }
+    void runCommand() { buttonNamed(*form, "btnUpdateImage")->click(); }
 
     // Answers: the file typed into the open dialog, and the text typed into
     // the input box (nullopt: Escape).
@@ -164,18 +161,11 @@ protected:
     // reads the picture on another connection.
     std::optional<Bytes> committedAfterExit(std::int32_t imageId)
     {
-        form_.reset();
-        return db_.committedImage(imageId);
+        form.reset();
+        return db.committedImage(imageId);
     }
 
     QString file(const QString& name) const { return QDir(files_.path()).absoluteFilePath(name); }
-    QStringList shownTexts() const
-    {
-        QStringList texts;
-        for (const ShownBox& b : watcher_.boxes())
-            texts << b.text;
-        return texts;
-    }
 
     std::function<void(QFileDialog*)> onFileDialog;
     std::function<void(QInputDialog*)> onInputBox;
@@ -187,11 +177,7 @@ protected:
     const Bytes original8_ = tools::randomBytes(2000, 8);
     const Bytes original0_ = tools::randomBytes(1000, 10);
     const Bytes originalMinus7_ = tools::randomBytes(1000, 11);
-    TestDatabase db_;
-    TempDir settings_;
     QTemporaryDir files_;
-    MessageBoxWatcher watcher_;
-    std::unique_ptr<TfrmDwindle> form_;
 
 private:
     void answerDialog(QWidget* w)
@@ -222,30 +208,30 @@ private:
 TEST_F(UpdateImageCommand, StoresTheFileByteForByteUnderTheTypedId)
 {
     const QByteArray bytes = writeJpegFile(file("portrait.jpg"), 640, 480);
-    connect();
-    const WindowState before = stateOf(*form_);
+    clickConnect();
+    const WindowState before = stateOf(*form);
     answerWith(file("portrait.jpg"), "7");
     runCommand();
 
-    EXPECT_TRUE(watcher_.boxes().empty()) << shownTexts().join('\n').toStdString();
+    EXPECT_TRUE(watcher.boxes().empty()) << ::testing::PrintToString(boxTexts());
     EXPECT_EQ(fileDialogs, 1);
     EXPECT_EQ(inputBoxes, 1);
     EXPECT_EQ(inputBoxSelection, "0");
-    const WindowState after = stateOf(*form_);
+    const WindowState after = stateOf(*form);
     EXPECT_TRUE(after.sameApartFromShrunkSide(before));
     EXPECT_EQ(after.shrunkCaptions, QStringList({QString::number(bytes.size()), "640", "480", "90"}));
     ASSERT_NE(after.shrunk, nullptr);
-    const TMemoryStream* shown = form_->imgShrunk->Picture()->Data()->Data.get();
+    const TMemoryStream* shown = imageNamed(*form, "imgShrunk")->Picture()->Data()->Data.get();
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(shown->Memory()), static_cast<int>(shown->Size())), bytes);
     EXPECT_EQ(openDescriptors(file("portrait.jpg")), 0);
 
     // Written in the window's transaction: others see it only after the
     // program's normal end.
-    EXPECT_EQ(db_.committedImage(7), original7_);
+    EXPECT_EQ(db.committedImage(7), original7_);
     EXPECT_EQ(committedAfterExit(7), toBytes(bytes));
-    EXPECT_EQ(db_.committedImage(8), original8_);
-    EXPECT_EQ(storedType(db_, 7), "JPG");
+    EXPECT_EQ(db.committedImage(8), original8_);
+    EXPECT_EQ(storedType(db, 7), "JPG");
 }
 
 struct AnswerCase {
@@ -263,17 +249,17 @@ class UpdateImageAnswers : public UpdateImageCommand, public ::testing::WithPara
 TEST_P(UpdateImageAnswers, WritesOnlyForAPositiveId)
 {
     const QByteArray bytes = writeJpegFile(file("portrait.jpg"), 33, 21);
-    connect();
+    clickConnect();
     answerWith(file("portrait.jpg"), GetParam().typed);
     runCommand();
 
-    EXPECT_TRUE(watcher_.boxes().empty()) << shownTexts().join('\n').toStdString();
+    EXPECT_TRUE(watcher.boxes().empty()) << ::testing::PrintToString(boxTexts());
     EXPECT_EQ(inputBoxes, 1);
-    EXPECT_EQ(stateOf(*form_).shrunkCaptions, QStringList({QString::number(bytes.size()), "33", "21", "90"}));
+    EXPECT_EQ(stateOf(*form).shrunkCaptions, QStringList({QString::number(bytes.size()), "33", "21", "90"}));
     EXPECT_EQ(committedAfterExit(7), GetParam().writes ? toBytes(bytes) : original7_);
-    EXPECT_EQ(db_.committedImage(8), original8_);
-    EXPECT_EQ(db_.committedImage(0), original0_);
-    EXPECT_EQ(db_.committedImage(-7), originalMinus7_);
+    EXPECT_EQ(db.committedImage(8), original8_);
+    EXPECT_EQ(db.committedImage(0), original0_);
+    EXPECT_EQ(db.committedImage(-7), originalMinus7_);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -290,12 +276,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(UpdateImageCommand, IdOfNoPictureChangesNothingAndNextUseStartsWithTheSameFile)
 {
     writeJpegFile(file("portrait.jpg"), 20, 20);
-    connect();
+    clickConnect();
     answerWith(file("portrait.jpg"), "99");
     runCommand();
-    EXPECT_TRUE(watcher_.boxes().empty()) << shownTexts().join('\n').toStdString();
+    EXPECT_TRUE(watcher.boxes().empty()) << ::testing::PrintToString(boxTexts());
 
-    const WindowState before = stateOf(*form_);
+    const WindowState before = stateOf(*form);
     onFileDialog = [](QFileDialog* d) {
         EXPECT_EQ(fileNameEdit(d)->text(), "portrait.jpg");
         EXPECT_EQ(filterCombo(d)->currentIndex(), 0);
@@ -304,11 +290,11 @@ TEST_F(UpdateImageCommand, IdOfNoPictureChangesNothingAndNextUseStartsWithTheSam
     runCommand();
     EXPECT_EQ(fileDialogs, 2);
     EXPECT_EQ(inputBoxes, 1);
-    EXPECT_TRUE(stateOf(*form_) == before);
-    EXPECT_TRUE(watcher_.boxes().empty());
+    EXPECT_TRUE(stateOf(*form) == before);
+    EXPECT_TRUE(watcher.boxes().empty());
 
     EXPECT_EQ(committedAfterExit(7), original7_);
-    EXPECT_EQ(db_.committedImage(8), original8_);
+    EXPECT_EQ(db.committedImage(8), original8_);
 }
 
 // A file that is not JPEG data, chosen through the Bitmaps entry: the codec's
@@ -316,34 +302,34 @@ TEST_F(UpdateImageCommand, IdOfNoPictureChangesNothingAndNextUseStartsWithTheSam
 TEST_F(UpdateImageCommand, BitmapIsRefusedBeforeTheInputBox)
 {
     writeImageFile(file("picture.bmp"), 20, 10, "BMP");
-    connect();
-    const WindowState before = stateOf(*form_);
+    clickConnect();
+    const WindowState before = stateOf(*form);
     onFileDialog = [this](QFileDialog* d) {
         chooseFilterEntry(d, 3);
         typeFileNameAndOpen(d, file("picture.bmp"));
     };
     runCommand();
 
-    EXPECT_EQ(shownTexts(), QStringList({"JPEG error #53."}));
-    EXPECT_EQ(watcher_.boxes().at(0).icon, QMessageBox::Critical);
+    EXPECT_EQ(boxTexts(), std::vector<std::string>{"JPEG error #53."});
+    EXPECT_EQ(watcher.boxes().at(0).icon, QMessageBox::Critical);
     EXPECT_EQ(inputBoxes, 0);
-    EXPECT_TRUE(stateOf(*form_) == before);
+    EXPECT_TRUE(stateOf(*form) == before);
     EXPECT_EQ(openDescriptors(file("picture.bmp")), 0);
-    EXPECT_EQ(form_->dlgOpenImage->FilterIndex(), 4);
+    EXPECT_EQ(TfrmDwindleTestAccess::dlgOpenImage(*form)->FilterIndex(), 4);
     EXPECT_EQ(committedAfterExit(7), original7_);
 }
 
 TEST_F(UpdateImageCommand, MissingFileGivesTheOpenError)
 {
-    connect();
-    const WindowState before = stateOf(*form_);
+    clickConnect();
+    const WindowState before = stateOf(*form);
     onFileDialog = [this](QFileDialog* d) { typeFileNameAndOpen(d, file("missing.jpg")); };
     runCommand();
 
-    EXPECT_EQ(shownTexts(),
-              QStringList({"Cannot open file \"" + file("missing.jpg") + "\". No such file or directory."}));
+    EXPECT_EQ(boxTexts(), std::vector<std::string>{"Cannot open file \"" + file("missing.jpg").toStdString() +
+                                                   "\". No such file or directory."});
     EXPECT_EQ(inputBoxes, 0);
-    EXPECT_TRUE(stateOf(*form_) == before);
+    EXPECT_TRUE(stateOf(*form) == before);
     EXPECT_EQ(committedAfterExit(7), original7_);
 }
 
@@ -353,17 +339,17 @@ TEST_F(UpdateImageCommand, MissingFileGivesTheOpenError)
 TEST_F(UpdateImageCommand, EmptyFileStoresAnEmptyPicture)
 {
     writeBytes(file("empty"), {});
-    connect();
+    clickConnect();
     answerWith(file("empty"), "7");
     runCommand();
-    form_->imgShrunk->repaint();
-    ASSERT_TRUE(test::waitUntil([&] { return !shownTexts().isEmpty(); }));
+    imageNamed(*form, "imgShrunk")->repaint();
+    ASSERT_TRUE(test::waitUntil([&] { return !boxTexts().empty(); }));
 
-    EXPECT_EQ(stateOf(*form_).shrunkCaptions, QStringList({"0", "0", "0", "90"}));
+    EXPECT_EQ(stateOf(*form).shrunkCaptions, QStringList({"0", "0", "0", "90"}));
     EXPECT_EQ(inputBoxes, 1);
-    EXPECT_EQ(shownTexts(), QStringList({"JPEG error #42."}));
+    EXPECT_EQ(boxTexts(), std::vector<std::string>{"JPEG error #42."});
     EXPECT_EQ(committedAfterExit(7), Bytes{});
-    EXPECT_EQ(db_.committedImage(8), original8_);
+    EXPECT_EQ(db.committedImage(8), original8_);
 }
 
 // The store refuses the write (the connection is gone): its error is shown,
@@ -371,30 +357,30 @@ TEST_F(UpdateImageCommand, EmptyFileStoresAnEmptyPicture)
 TEST_F(UpdateImageCommand, RefusedWriteIsShownAndTheFileClosed)
 {
     const QByteArray bytes = writeJpegFile(file("portrait.jpg"), 24, 12);
-    connect();
+    clickConnect();
     answerWith(file("portrait.jpg"), "7");
-    db_.killOtherAttachments();
+    db.killOtherAttachments();
     runCommand();
 
-    ASSERT_EQ(watcher_.boxes().size(), 1u);
-    EXPECT_FALSE(watcher_.boxes().at(0).text.isEmpty());
-    EXPECT_EQ(stateOf(*form_).shrunkCaptions, QStringList({QString::number(bytes.size()), "24", "12", "90"}));
+    ASSERT_EQ(watcher.boxes().size(), 1u);
+    EXPECT_FALSE(watcher.boxes().at(0).text.isEmpty());
+    EXPECT_EQ(stateOf(*form).shrunkCaptions, QStringList({QString::number(bytes.size()), "24", "12", "90"}));
     EXPECT_EQ(openDescriptors(file("portrait.jpg")), 0);
-    form_.reset();
-    EXPECT_EQ(db_.committedImage(7), original7_);
+    form.reset();
+    EXPECT_EQ(db.committedImage(7), original7_);
 }
 
 // Before Connect there is no store to write to: the command is refused with a
 // message and asks for nothing.
 TEST_F(UpdateImageCommand, RefusedBeforeConnect)
 {
-    const WindowState before = stateOf(*form_);
+    const WindowState before = stateOf(*form);
     runCommand();
 
-    EXPECT_EQ(shownTexts(),
-              QStringList({"Cannot update an image: not connected to the database. Click Connect first."}));
+    EXPECT_EQ(boxTexts(),
+              std::vector<std::string>{"Cannot update an image: not connected to the database. Click Connect first."});
     EXPECT_EQ(fileDialogs, 0);
-    EXPECT_TRUE(stateOf(*form_) == before);
+    EXPECT_TRUE(stateOf(*form) == before);
     EXPECT_EQ(committedAfterExit(7), original7_);
 }
 
@@ -415,17 +401,18 @@ class UpdateImageSpecialPaths : public UpdateImageCommand, public ::testing::Wit
 TEST_P(UpdateImageSpecialPaths, AreRefusedWithTheOpenError)
 {
     const QString path = GetParam().make(files_.path());
-    connect();
-    const WindowState before = stateOf(*form_);
+    clickConnect();
+    const WindowState before = stateOf(*form);
     answerWith(path, "7");
     {
         test::Watchdog guard("Update Image on " + path.toStdString(), std::chrono::seconds(30));
         runCommand();
     }
 
-    EXPECT_EQ(shownTexts(), QStringList({"Cannot open file \"" + path + "\". Not a regular file."}));
+    EXPECT_EQ(boxTexts(),
+              std::vector<std::string>{"Cannot open file \"" + path.toStdString() + "\". Not a regular file."});
     EXPECT_EQ(inputBoxes, 0);
-    EXPECT_TRUE(stateOf(*form_) == before);
+    EXPECT_TRUE(stateOf(*form) == before);
     EXPECT_EQ(committedAfterExit(7), original7_);
 }
 
@@ -455,21 +442,21 @@ TEST_F(UpdateImageCommand, PictureOfThousandsOfScansStopsAtTheScanLimit)
     const Bytes bomb =
         tools::repeatLastScan(tools::makeJpeg({.width = 2048, .height = 2048, .progressive = true}), 5000);
     writeBytes(file("bomb.jpg"), QByteArray(reinterpret_cast<const char*>(bomb.data()), static_cast<qsizetype>(bomb.size())));
-    connect();
+    clickConnect();
     answerWith(file("bomb.jpg"), "0");
     {
         test::Watchdog guard("showing a picture of 5000 scans", std::chrono::seconds(30));
         runCommand();
-        form_->imgShrunk->repaint();
-        ASSERT_TRUE(test::waitUntil([&] { return !shownTexts().isEmpty(); }));
+        imageNamed(*form, "imgShrunk")->repaint();
+        ASSERT_TRUE(test::waitUntil([&] { return !boxTexts().empty(); }));
         // A second paint shows what the refused decode left, without a second box.
-        form_->imgShrunk->repaint();
-        QTest::qWait(50);
+        imageNamed(*form, "imgShrunk")->repaint();
+        EXPECT_TRUE(staysTrue([&] { return boxTexts().size() == 1; }));
     }
 
     EXPECT_EQ(inputBoxes, 1);
-    EXPECT_EQ(stateOf(*form_).shrunkCaptions, QStringList({QString::number(bomb.size()), "2048", "2048", "90"}));
-    EXPECT_EQ(shownTexts(), QStringList({"JPEG error: the picture has more than 100 scans."}));
+    EXPECT_EQ(stateOf(*form).shrunkCaptions, QStringList({QString::number(bomb.size()), "2048", "2048", "90"}));
+    EXPECT_EQ(boxTexts(), std::vector<std::string>{"JPEG error: the picture has more than 100 scans."});
     EXPECT_EQ(committedAfterExit(7), original7_);
 }
 

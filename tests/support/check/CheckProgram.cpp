@@ -15,7 +15,7 @@ namespace dwindle::test {
 
 namespace {
 
-tools::Bytes portraitBytes(std::uint64_t seed, int quality, double texture, int width, int height)
+Bytes portraitBytes(std::uint64_t seed, int quality, double texture, int width, int height)
 {
     tools::PortraitRecipe recipe;
     recipe.seed = seed;
@@ -26,7 +26,7 @@ tools::Bytes portraitBytes(std::uint64_t seed, int quality, double texture, int 
     return tools::makePortrait(recipe);
 }
 
-tools::Bytes pngBytes()
+Bytes pngBytes()
 {
     QImage image(120, 90, QImage::Format_RGB32);
     image.fill(Qt::darkCyan);
@@ -34,7 +34,7 @@ tools::Bytes pngBytes()
     QBuffer buffer(&data);
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
-    return tools::Bytes(data.begin(), data.end());
+    return Bytes(data.begin(), data.end());
 }
 
 std::vector<std::string> split(const std::string& line, char separator)
@@ -103,8 +103,8 @@ std::vector<TsvRow> parseTsv(const std::string& text)
 
 std::vector<MixedRow> addMixedRows(tools::TestDatabase& db)
 {
-    const tools::Bytes large = portraitBytes(41, 95, 1.5, 480, 640);
-    tools::Bytes lostStart = portraitBytes(45, 93, 1.3, 480, 640);
+    const Bytes large = portraitBytes(41, 95, 1.5, 480, 640);
+    Bytes lostStart = portraitBytes(45, 93, 1.3, 480, 640);
     lostStart.erase(lostStart.begin(), lostStart.begin() + 100);
     std::vector<MixedRow> rows = {
         {"Adams", "Al", "JPG", large},

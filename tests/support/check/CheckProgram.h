@@ -35,7 +35,7 @@ struct MixedRow {
     std::string lastName;
     std::string firstName;
     std::string type;
-    tools::Bytes bytes;
+    Bytes bytes;
 };
 
 // Writes the rows into db with IMAGEID and EMPLOYEEID 1, 2, ... in this order;

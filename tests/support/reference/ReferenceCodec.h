@@ -32,13 +32,13 @@
 //   -progressive           libjpeg's simple progression script, only for
 //                          sources of more than one scan.
 
+#include "Bytes.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace dwindle::test {
-
-using Bytes = std::vector<std::uint8_t>;
 
 // A picture as djpeg writes it (PPM or PGM, samples of 8 bits): rows from the
 // top, each pixel red, green, blue or a single gray sample.

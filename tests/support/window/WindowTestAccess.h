@@ -1,9 +1,14 @@
 #pragma once
 // What the window's tests need beyond the window's public face: its private
-// members (the busy flag, UpdateImage), a window made and shown like the
+// members (the busy flag, UpdateImage, the components that are no widgets),
+// its controls found by their object names, a window made and shown like the
 // program's, and clicks that go through Qt's own event delivery.
 
 #include "DwindleConfig.h"
+#include "TButton.h"
+#include "TImage.h"
+#include "TLabel.h"
+#include "TProgressBar.h"
 #include "TfrmDwindle.h"
 
 #include <QAbstractButton>
@@ -11,7 +16,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace dwindle {
 
@@ -21,6 +28,24 @@ public:
     static bool Running(const TfrmDwindle& form) { return form.FRunning; }
     static void SetRunning(TfrmDwindle& form, bool running) { form.FRunning = running; }
     static void UpdateImage(TfrmDwindle& form, std::int32_t imageId, TStream& stream) { form.UpdateImage(imageId, stream); }
+    // The control members, in their order of declaration, to hold against
+    // the widgets of the same names.
+    static std::vector<QWidget*> Controls(const TfrmDwindle& form)
+    {
+        return {
+            form.imgOriginal, form.lblStreamSizeBlurb, form.lblStreamSize, form.Label1, form.lblWidth,
+            form.Label3, form.lblHeight, form.imgShrunk, form.Label2, form.lblQuality, form.Label4,
+            form.lblShrunkSize, form.Label6, form.lblShrunkWidth, form.Label8, form.lblShrunkHeight,
+            form.Label10, form.lblShrunkQuality, form.Label5, form.lblMaxSize, form.Label9, form.lblMaxWidth,
+            form.Label12, form.lblMaxHeight, form.lblFirstName, form.lblLastName, form.Label13, form.Label14,
+            form.lblProgress, form.btnConnect, form.btnRun, form.btnUpdateImage, form.pbCount};
+    }
+    // The components the commands use that are not widgets, so have no
+    // object name to be found by.
+    static TIBDatabase* dbPaxtor(const TfrmDwindle& form) { return form.dbPaxtor; }
+    static TIBQuery* qryImages(const TfrmDwindle& form) { return form.qryImages; }
+    static TIBQuery* qryCount(const TfrmDwindle& form) { return form.qryCount; }
+    static TOpenPictureDialog* dlgOpenImage(const TfrmDwindle& form) { return form.dlgOpenImage; }
 };
 
 namespace test {
@@ -32,6 +57,25 @@ inline DwindleConfig testConfig(const std::string& settingsDir)
     DwindleConfig config;
     config.settingsDir = settingsDir;
     return config;
+}
+
+// The window's control of that object name and class; std::logic_error when
+// it has none, so a misspelt name fails the test instead of crashing it.
+template <typename Control>
+Control* control(const QWidget& form, const char* name)
+{
+    auto* found = form.findChild<Control*>(QString::fromLatin1(name));
+    if (!found)
+        throw std::logic_error(std::string("the window has no ") + Control::staticMetaObject.className() + " named " +
+                               name);
+    return found;
+}
+inline TLabel* labelNamed(const QWidget& form, const char* name) { return control<TLabel>(form, name); }
+inline TButton* buttonNamed(const QWidget& form, const char* name) { return control<TButton>(form, name); }
+inline TImage* imageNamed(const QWidget& form, const char* name) { return control<TImage>(form, name); }
+inline TProgressBar* progressBarNamed(const QWidget& form, const char* name)
+{
+    return control<TProgressBar>(form, name);
 }
 
 // Creates the window as the program does, shows it and waits until it is

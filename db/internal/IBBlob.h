@@ -1,0 +1,23 @@
+#pragma once
+// Blob transfer for the statements: a picture read whole by its id, and a new
+// blob written from bytes.
+
+#include "FbClient.h"
+#include "Stream.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace dwindle {
+
+// Blob transfer in pieces of at most this many bytes: the largest piece that
+// old servers and clients handle in one segment call without splitting.
+inline constexpr std::size_t blobPieceSize = 16384;
+
+// Reads a whole blob by its id.
+SharedBytes readBlob(const FbClient& client, isc_db_handle* db, isc_tr_handle* tr, ISC_QUAD id);
+// Creates a blob with these bytes and returns its id.
+ISC_QUAD writeBlob(const FbClient& client, isc_db_handle* db, isc_tr_handle* tr, const std::uint8_t* data,
+                   std::size_t size);
+
+} // namespace dwindle

@@ -1,0 +1,73 @@
+#pragma once
+// The statement's state (TIBQuery), shared by the components' source files:
+// IBQuery.cpp prepares, executes and fetches; IBField.cpp reads the columns
+// of the current row; IBParam.cpp keeps the parameters and binds them.
+
+#include "FbClient.h"
+#include "FbHandles.h"
+#include "Sqlda.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace dwindle {
+
+class TIBQuery;
+class TField;
+class TParam;
+struct DatabaseState;
+struct TransactionState;
+
+struct QueryState {
+    TIBQuery* owner = nullptr;
+    std::string name;
+    std::vector<std::string> sql;
+    std::string sqlText;                  // lines joined, markers rewritten to "?"
+    std::vector<std::string> markerNames; // parameter name of each "?", in order
+    const FbClient* client = nullptr;
+    DatabaseState* database = nullptr;       // as set; the transaction's when null
+    TransactionState* transaction = nullptr; // as set; the connection's default when null
+
+    // Parameters, one per distinct name, kept across transactions.
+    std::vector<std::unique_ptr<TParam>> params;
+
+    // Prepared state, for the life of one transaction.
+    TransactionState* preparedIn = nullptr;
+    StatementHandle statement; // never moved: the client remembers its address
+    int statementType = 0;
+    Sqlda out; // the current row: rows are fetched one at a time into it
+    Sqlda in;
+    std::vector<std::unique_ptr<TField>> fields;
+
+    // Cursor state.
+    bool cursorOpen = false;
+    bool active = false;
+    bool eof = true;
+    bool hasRow = false;
+    bool cursorNamed = false;
+
+    QueryState();
+    ~QueryState();
+
+    DatabaseState& effectiveDatabase();
+    TransactionState& effectiveTransaction();
+    // Connection open, transaction started, statement prepared in it.
+    void ready();
+    void prepare(TransactionState& transaction);
+    void fetch();
+    void closeCursor() noexcept;
+    void releaseStatement() noexcept;
+    [[noreturn]] void fail(const std::string& what) const; // EDatabaseError "<name>: <what>"
+
+    // In IBField.cpp: one field per column that `out` describes; dropping the
+    // pictures read for the current row.
+    void makeFields();
+    void forgetPictures() noexcept;
+    // In IBParam.cpp: a parameter of that name; the parameters' values put
+    // into `in` at their markers.
+    static std::unique_ptr<TParam> makeParam(std::string name);
+    void bindParameters();
+};
+
+} // namespace dwindle
