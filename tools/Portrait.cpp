@@ -289,4 +289,15 @@ std::vector<std::uint8_t> padJpegTo(std::vector<std::uint8_t> jpeg, std::size_t 
     return jpeg;
 }
 
+std::vector<std::uint8_t> makePortrait(std::uint64_t seed, int quality, double texture, int width, int height)
+{
+    PortraitRecipe recipe;
+    recipe.seed = seed;
+    recipe.quality = quality;
+    recipe.texture = texture;
+    recipe.width = width;
+    recipe.height = height;
+    return makePortrait(recipe);
+}
+
 } // namespace dwindle::tools

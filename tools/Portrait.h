@@ -24,6 +24,9 @@ struct PortraitRecipe {
 
 // Encodes the portrait that recipe describes as a JFIF file with libjpeg.
 std::vector<std::uint8_t> makePortrait(const PortraitRecipe& recipe);
+// The same for a recipe of these figures, the rest as PortraitRecipe's
+// defaults: texture and quality steer the size.
+std::vector<std::uint8_t> makePortrait(std::uint64_t seed, int quality, double texture, int width, int height);
 
 // The index-th portrait of the set named by setSeed: mostly 480 x 640, one in
 // five 1200 x 1600, quality 85 to 95, texture chosen so that most pictures are

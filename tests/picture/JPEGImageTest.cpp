@@ -412,11 +412,7 @@ TEST_F(JPEGImageTest, DecodeFailureAfterTheRowsKeepsTheBitmap)
 {
     // A bogus table segment in place of a restart marker: libjpeg meets it
     // when the scan ends, after the rows are out.
-    Bytes b = makeJpeg({.width = 64, .height = 64, .restartRows = 1});
-    const auto segs = tools::listSegments(b);
-    const auto rst = std::find_if(segs.begin(), segs.end(), [](const auto& s) { return s.marker == 0xD1; });
-    ASSERT_NE(rst, segs.end());
-    b.insert(b.begin() + static_cast<std::ptrdiff_t>(rst->offset), {0xFF, 0xC4, 0x00, 0x03, 0x00});
+    const Bytes b = withBogusTableAtFirstRestart(makeJpeg({.width = 64, .height = 64, .restartRows = 1}));
     TJPEGImage image;
     load(image, b);
     EXPECT_NE(jpegErrorOf([&] { image.EnsureBitmap(); }), -1);

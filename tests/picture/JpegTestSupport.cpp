@@ -1,5 +1,7 @@
 #include "JpegTestSupport.h"
 
+#include <algorithm>
+
 #include "Exceptions.h"
 #include "JpegCodec.h"
 
@@ -81,6 +83,18 @@ Bytes withoutSegments(Bytes b, std::uint8_t marker)
         if (s->marker == marker)
             b.erase(b.begin() + static_cast<std::ptrdiff_t>(s->offset),
                     b.begin() + static_cast<std::ptrdiff_t>(s->offset + 2 + s->length));
+    return b;
+}
+
+Bytes withBogusTableAtFirstRestart(Bytes b)
+{
+    const auto segs = tools::listSegments(b);
+    const auto rst = std::find_if(segs.begin(), segs.end(), [](const auto& s) { return s.marker == 0xD1; });
+    if (rst == segs.end()) {
+        ADD_FAILURE() << "the source has no restart marker";
+        return b;
+    }
+    b.insert(b.begin() + static_cast<std::ptrdiff_t>(rst->offset), {0xFF, 0xC4, 0x00, 0x03, 0x00});
     return b;
 }
 

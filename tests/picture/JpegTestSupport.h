@@ -41,6 +41,10 @@ void expectQuadrants(const QImage& image, bool gray, int tolerance);
 
 // The source without any segment of that marker.
 Bytes withoutSegments(Bytes b, std::uint8_t marker);
+// The source with a bogus table segment in place of its first restart marker:
+// libjpeg meets it when the scan ends, after the rows are out. Fails the
+// calling test when the source has no restart marker.
+Bytes withBogusTableAtFirstRestart(Bytes b);
 // A 16 x 16 picture whose frame header claims width x height.
 Bytes huge(int width, int height);
 

@@ -89,11 +89,8 @@ TEST_F(PixelBuffers, LargeBitmapsReusePooledPixelBuffers)
 
     // The next decode of that size, failing after its rows, gets the same
     // buffer and keeps the partly decoded bitmap usable.
-    Bytes bad = makeJpeg({.width = kW, .height = kH, .coding = tools::Coding::CMYKAdobeInverted, .restartRows = 1});
-    const auto segs = tools::listSegments(bad);
-    const auto rst = std::find_if(segs.begin(), segs.end(), [](const auto& s) { return s.marker == 0xD1; });
-    ASSERT_NE(rst, segs.end());
-    bad.insert(bad.begin() + static_cast<std::ptrdiff_t>(rst->offset), {0xFF, 0xC4, 0x00, 0x03, 0x00});
+    const Bytes bad = withBogusTableAtFirstRestart(
+        makeJpeg({.width = kW, .height = kH, .coding = tools::Coding::CMYKAdobeInverted, .restartRows = 1}));
     TJPEGImage failed;
     load(failed, bad);
     EXPECT_NE(jpegErrorOf([&] { failed.EnsureBitmap(); }), -1);

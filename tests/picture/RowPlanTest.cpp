@@ -25,16 +25,6 @@ void fill(TMemoryStream& stream, const Bytes& bytes)
         stream.Write(bytes.data(), bytes.size());
 }
 
-Bytes portrait(std::uint64_t seed, int quality, double texture, int width, int height)
-{
-    tools::PortraitRecipe recipe;
-    recipe.seed = seed;
-    recipe.quality = quality;
-    recipe.texture = texture;
-    recipe.width = width;
-    recipe.height = height;
-    return tools::makePortrait(recipe);
-}
 
 // ---------------------------------------------------------------- write rule
 
@@ -68,9 +58,9 @@ TEST(RowPlanOnPictures, WriteAndKeepFollowTheReferenceSizes)
         Bytes bytes;
     };
     const Picture pictures[] = {
-        {"large at 95", portrait(1, 95, 1.5, 480, 640)},
-        {"small", portrait(2, 88, 0.2, 400, 300)},
-        {"large at 20", portrait(3, 20, 3.0, 1100, 1100)},
+        {"large at 95", tools::makePortrait(1, 95, 1.5, 480, 640)},
+        {"small", tools::makePortrait(2, 88, 0.2, 400, 300)},
+        {"large at 20", tools::makePortrait(3, 20, 3.0, 1100, 1100)},
     };
     for (const Picture& p : pictures) {
         SCOPED_TRACE(p.name);

@@ -32,13 +32,7 @@ namespace dwindle::test {
 // A generated portrait; texture and quality steer its size.
 inline Bytes portrait(std::uint64_t seed, int quality = 92, double texture = 1.2, int width = 480, int height = 640)
 {
-    tools::PortraitRecipe recipe;
-    recipe.seed = seed;
-    recipe.quality = quality;
-    recipe.texture = texture;
-    recipe.width = width;
-    recipe.height = height;
-    return tools::makePortrait(recipe);
+    return tools::makePortrait(seed, quality, texture, width, height);
 }
 
 // What the run writes for a stored picture: djpeg's decode and cjpeg's encode

@@ -15,16 +15,6 @@ namespace dwindle::test {
 
 namespace {
 
-Bytes portraitBytes(std::uint64_t seed, int quality, double texture, int width, int height)
-{
-    tools::PortraitRecipe recipe;
-    recipe.seed = seed;
-    recipe.quality = quality;
-    recipe.texture = texture;
-    recipe.width = width;
-    recipe.height = height;
-    return tools::makePortrait(recipe);
-}
 
 Bytes pngBytes()
 {
@@ -103,19 +93,19 @@ std::vector<TsvRow> parseTsv(const std::string& text)
 
 std::vector<MixedRow> addMixedRows(tools::TestDatabase& db)
 {
-    const Bytes large = portraitBytes(41, 95, 1.5, 480, 640);
-    Bytes lostStart = portraitBytes(45, 93, 1.3, 480, 640);
+    const Bytes large = tools::makePortrait(41, 95, 1.5, 480, 640);
+    Bytes lostStart = tools::makePortrait(45, 93, 1.3, 480, 640);
     lostStart.erase(lostStart.begin(), lostStart.begin() + 100);
     std::vector<MixedRow> rows = {
         {"Adams", "Al", "JPG", large},
-        {"Brown", "Bo", "JPG", portraitBytes(42, 88, 0.2, 400, 300)},
-        {"Clark", "Cy", "JPG", portraitBytes(43, 20, 3.0, 1100, 1100)},
-        {"Dörfler", "Zoë", "JPG", portraitBytes(44, 92, 1.3, 480, 640)},
+        {"Brown", "Bo", "JPG", tools::makePortrait(42, 88, 0.2, 400, 300)},
+        {"Clark", "Cy", "JPG", tools::makePortrait(43, 20, 3.0, 1100, 1100)},
+        {"Dörfler", "Zoë", "JPG", tools::makePortrait(44, 92, 1.3, 480, 640)},
         {"Evans", "Eve", "JPG", pngBytes()},
         {"Fox", "Fay", "JPG", lostStart},
         {"Gray", "Gus", "JPG ", large},
         {"Hill", "Hal", "BMP", large},
-        {"Irwin", "Ida", "JPG", portraitBytes(46, 95, 1.5, 480, 640)},
+        {"Irwin", "Ida", "JPG", tools::makePortrait(46, 95, 1.5, 480, 640)},
     };
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const auto id = static_cast<std::int32_t>(i + 1);
