@@ -1,9 +1,9 @@
 #include "JpegTestSupport.h"
 
-#include <algorithm>
-
 #include "Exceptions.h"
 #include "JpegCodec.h"
+
+#include <algorithm>
 
 namespace dwindle::tools {
 void PrintTo(const NamedRecipe& r, std::ostream* os)
