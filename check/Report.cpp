@@ -151,6 +151,19 @@ void writeHead(std::ostream& out, const ReportHeader& header)
 
 } // namespace
 
+void writeEstimate(std::ostream& out, const ReportHeader& header, const ListingPlan& plan)
+{
+    const PlanSummary s = summarize(plan);
+    int read = 0;
+    for (const PlannedRow& row : plan.rows)
+        read += row.bytesRead && row.plan.action != RowAction::Write ? 1 : 0;
+    char line[256];
+    std::snprintf(line, sizeof line, "expected %.6f round_trip %.6f work %.6f read %d written %d\n",
+                  expectedSeconds(plan, header.roundTripSeconds), header.roundTripSeconds, s.workSeconds, read,
+                  s.write);
+    out << line;
+}
+
 void writeRightsOnly(std::ostream& out, const ReportHeader& header)
 {
     writeHead(out, header);

@@ -54,6 +54,13 @@ struct ReportHeader {
 };
 
 void writeReport(std::ostream& out, const ReportHeader& header, const ListingPlan& plan);
+// The numbers behind the report's time line, on one line for a program to
+// read: "expected S round_trip S work S read N written N", the expected
+// seconds of the whole run (as if no row stopped it), the measured round trip,
+// the timed decode and re-encode of the rows Run reads, and how many of those
+// rows it reads only and how many it writes back.
+void writeEstimate(std::ostream& out, const ReportHeader& header, const ListingPlan& plan);
+
 // The report's head alone, for a user who may not read the listing.
 void writeRightsOnly(std::ostream& out, const ReportHeader& header);
 
