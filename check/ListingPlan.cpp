@@ -49,6 +49,9 @@ ListingPlan planListing(PictureStore& store, int workers, const std::function<vo
     plan.count = count.FieldByName("EmpCount").AsInteger();
     count.Close();
     images.Close();
+    // The same bytes as the run reads, in fewer round trips: the reader is
+    // the one part of the check that does not spread over the cores.
+    images.SetLargeBlobReads(true);
     images.Open();
 
     BoundedQueue<Job> queue(kQueuedPerWorker * static_cast<std::size_t>(workers));
