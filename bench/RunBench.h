@@ -29,6 +29,7 @@ struct CheckFigures {
     double workSeconds = 0;      // its timed decode and re-encode of the rows Run reads
     int read = 0;                // rows Run reads and leaves
     int written = 0;             // rows Run writes back
+    double roundTrips = 0;       // the run's round trips as the check counts them
     std::string failure;
 };
 

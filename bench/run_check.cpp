@@ -81,8 +81,9 @@ CheckFigures runCheckProgram(const std::string& connection)
     f.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 
     const std::string out = contentOf(outFile);
-    if (std::sscanf(out.c_str(), "expected %lf round_trip %lf work %lf read %d written %d", &f.expectedSeconds,
-                    &f.roundTripSeconds, &f.workSeconds, &f.read, &f.written) != 5)
+    if (std::sscanf(out.c_str(), "expected %lf round_trip %lf work %lf read %d written %d round_trips %lf",
+                    &f.expectedSeconds, &f.roundTripSeconds, &f.workSeconds, &f.read, &f.written,
+                    &f.roundTrips) != 6)
         f.failure += "no estimate in the output: " + out + "\n";
     // 0: every row passes; 1: a row stops the run, which a generated set
     // never holds; 2: it could not check.

@@ -10,8 +10,6 @@
 #include "DelayProxy.h"
 #include "RunBench.h"
 
-#include "Report.h"
-
 #include "HrDatabase.h"
 #include "Portrait.h"
 #include "TestDatabase.h"
@@ -117,8 +115,7 @@ int runAtDistance(const std::string& self, const std::vector<int>& sizes, const 
                     1000.0 * m.figures.seconds / n, m.roundTrips, perRow);
         std::printf("  expected/measured %.3f; the check's round trips for the run %.0f against the proxy's %ld\n\n",
                     m.figures.seconds > 0 ? checked.expectedSeconds / m.figures.seconds : 0.0,
-                    check::kRoundTripsPerRun + check::kRoundTripsPerReadRow * checked.read +
-                        check::kRoundTripsPerWrittenRow * checked.written,
+                    checked.roundTrips,
                     m.roundTrips);
         std::fflush(stdout);
         lines.push_back({n, m});
