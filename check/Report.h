@@ -28,10 +28,12 @@ inline constexpr double kRoundTripsPerRun = 14;
 // The window's time on a handled row against the decode and re-encode that
 // the check times (its threads' processor time): the window also shows both
 // sides, handles its events, and waits for the server to read and write the
-// pictures. Measured on 1000 generated portraits, 2 cores, load about 3
-// (scripts/bench.sh --rtt 0 1000, --rtt 5 1000 and --check): the window's
-// time less its round trips over the check's work, 2.2 to 2.7 over five runs.
-inline constexpr double kWindowWorkFactor = 2.5;
+// pictures. Measured on generated portraits, 2 cores shared with other builds
+// (load 1.5 to 3): the window's time less its round trips, over the check's
+// work, was 2.34 and 2.71 at 0 ms and 2.19 at 5 ms through the delaying
+// proxy (scripts/bench.sh --rtt 0 1000, --rtt 5 1000), 2.06, 2.28 and 2.01
+// at N = 200, 1000, 2000 on the direct connection (scripts/bench.sh --check).
+inline constexpr double kWindowWorkFactor = 2.3;
 
 struct PlanSummary {
     int listed = 0;
