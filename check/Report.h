@@ -28,12 +28,12 @@ inline constexpr double kRoundTripsPerRun = 14;
 // The window's time on a handled row against the decode and re-encode that
 // the check times (its threads' processor time): the window also shows both
 // sides, handles its events, and waits for the server to read and write the
-// pictures. Measured on generated portraits, 2 cores shared with other builds
-// (load 1.5 to 3): the window's time less its round trips, over the check's
-// work, was 2.34 and 2.71 at 0 ms and 2.19 at 5 ms through the delaying
-// proxy (scripts/bench.sh --rtt 0 1000, --rtt 5 1000), 2.06, 2.28 and 2.01
-// at N = 200, 1000, 2000 on the direct connection (scripts/bench.sh --check).
-inline constexpr double kWindowWorkFactor = 2.3;
+// pictures. Measured on 1000 generated portraits, 2 cores shared with other
+// builds: the window's time less its round trips at the measured distance,
+// over the check's work, was 2.0 to 2.3 at load below 2 (scripts/bench.sh
+// --rtt 0 1000, --rtt 5 1000 and --check, at 0 and 5 ms through the
+// delaying proxy and on the direct connection), up to 2.7 at load 3.
+inline constexpr double kWindowWorkFactor = 2.1;
 
 struct PlanSummary {
     int listed = 0;
