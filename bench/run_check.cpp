@@ -133,9 +133,9 @@ int compareCheck(const std::string& self, const std::vector<int>& sizes)
             if (!failure->empty())
                 std::printf("  FAILURE: %s", failure->c_str());
         std::printf("  check:  %8.2f s  CPU %7.2f s  peak %6.1f MiB  (expects %.2f s for the run: decode and "
-                    "re-encode %.2f s, %d read, %d written)\n",
+                    "re-encode %.2f s, %d read, %d written, round trip %.3f ms)\n",
                     line.check.seconds, line.check.cpuSeconds, mib(line.check.peakKiB), line.check.expectedSeconds,
-                    line.check.workSeconds, line.check.read, line.check.written);
+                    line.check.workSeconds, line.check.read, line.check.written, 1000.0 * line.check.roundTripSeconds);
         std::printf("  window: %8.2f s  CPU %7.2f s  peak %6.1f MiB\n", line.window.seconds, line.window.cpuSeconds,
                     mib(line.window.peakKiB));
         std::printf("  check/window %.3f (target <= 0.60 at N=1000)\n\n", ratio(line.check.seconds, line.window.seconds));
