@@ -20,7 +20,7 @@ namespace dwindle::check {
 // (opening it and asking its length), writing one back two more (creating the
 // new picture, and the update); the run's own are Connect, the two
 // statements, the commit and the detach at the program's end. On 1000
-// generated portraits the count so made is within 1 % of the proxy's (13837).
+// generated portraits the count so made is 13835, the proxy's 13836 or 13837.
 inline constexpr std::int64_t kBytesPerRoundTrip = 16384;
 inline constexpr double kRoundTripsPerReadRow = 2;
 inline constexpr double kRoundTripsPerWrittenRow = 2;
@@ -30,9 +30,10 @@ inline constexpr double kRoundTripsPerRun = 14;
 // sides, handles its events, and waits for the server to read and write the
 // pictures. Measured on 1000 generated portraits, 2 cores shared with other
 // builds: the window's time less its round trips at the measured distance,
-// over the check's work, was 2.0 to 2.3 at load below 2 (scripts/bench.sh
+// over the check's work, was 1.6 to 2.3 at load below 2 (scripts/bench.sh
 // --rtt 0 1000, --rtt 5 1000 and --check, at 0 and 5 ms through the
-// delaying proxy and on the direct connection), up to 2.7 at load 3.
+// delaying proxy and on the direct connection), up to 2.7 at load 3. With
+// 2.1 the estimate was 0.95 of the run at 0 ms and 1.03 at 5 ms (load 1).
 inline constexpr double kWindowWorkFactor = 2.1;
 
 struct PlanSummary {
