@@ -17,6 +17,22 @@ struct RunFigures {
     std::string failure;    // a message box the run showed, if any
 };
 
+// One run of the check program (dwindle-check) and the expected time of the
+// window's run that it printed.
+struct CheckFigures {
+    double seconds = 0;          // from the program's start to its end
+    long peakKiB = 0;            // its peak resident set (ru_maxrss from wait4)
+    double cpuSeconds = 0;       // its user + system time
+    int exitCode = -1;
+    double expectedSeconds = 0;  // the run's expected time at the distance it measured
+    double roundTripSeconds = 0; // the round trip it measured
+    double workSeconds = 0;      // its timed decode and re-encode of the rows Run reads
+    int read = 0;                // rows Run reads and leaves
+    int written = 0;             // rows Run writes back
+    double roundTrips = 0;       // the run's round trips as the check counts them
+    std::string failure;
+};
+
 // The seed of the generated portraits: every measurement of an N holds the
 // same pictures.
 inline constexpr std::uint64_t kSetSeed = 2024;
@@ -31,8 +47,17 @@ RunFigures runWindow(const std::string& connection, int argc, char** argv);
 RunFigures runChild(const std::string& wrap, const std::string& self, const std::string& mode,
                     const std::string& connection);
 
+// The built dwindle-check on a settings file naming connection (as above),
+// started with its --estimate line instead of the report.
+CheckFigures runCheckProgram(const std::string& connection);
+
+// Per N, on one database: the check, then the window's run; their times, the
+// ratio and the peak memories. Prints figures; returns the exit code.
+int compareCheck(const std::string& self, const std::vector<int>& sizes);
+
 // The window's run through the delaying proxy at roundTripMs, per N: its time
-// and its round trips per JPG row. Prints figures; returns the exit code.
+// and its round trips per JPG row, beside the check's expected time for it
+// (the check connecting through the proxy too, before the run). Prints figures; returns the exit code.
 int runAtDistance(const std::string& self, const std::vector<int>& sizes, const std::string& wrap,
                   double roundTripMs);
 

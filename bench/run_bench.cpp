@@ -5,8 +5,11 @@
 //
 //   dwindle_bench_run [--wrap PREFIX] [--no-mogrify] [N ...]     (default: 1000 5000)
 //   dwindle_bench_run --rtt MS [--wrap PREFIX] [N ...]          (default: 1000)
+//   dwindle_bench_run --check [N ...]                           (default: 200 1000 2000)
 //   dwindle_bench_run --window CONNECTION                       one window run, its figures on one line
 //
+// --check measures dwindle-check beside the window's run on the same database
+// (run_check.cpp): their times, the ratio and the check's peak memory.
 // --rtt MS measures the window's run alone, through the delaying proxy at
 // that round-trip time (run_distance.cpp).
 // Each measurement runs in a process of its own (this program started again
@@ -310,12 +313,15 @@ int main(int argc, char** argv)
         std::vector<int> sizes;
         std::string wrap;
         bool mogrify = true;
+        bool check = false;
         double roundTripMs = -1;
         for (int i = 1; i < argc; ++i) {
             if (std::strcmp(argv[i], "--wrap") == 0 && i + 1 < argc)
                 wrap = argv[++i];
             else if (std::strcmp(argv[i], "--rtt") == 0 && i + 1 < argc && std::atof(argv[i + 1]) >= 0)
                 roundTripMs = std::atof(argv[++i]);
+            else if (std::strcmp(argv[i], "--check") == 0)
+                check = true;
             else if (std::strcmp(argv[i], "--no-mogrify") == 0)
                 mogrify = false;
             else if (std::atoi(argv[i]) > 0)
@@ -323,11 +329,17 @@ int main(int argc, char** argv)
             else
                 throw std::runtime_error(std::string("unknown argument ") + argv[i]);
         }
+        if (check && (roundTripMs >= 0 || !wrap.empty()))
+            throw std::runtime_error("--check goes with neither --rtt nor --wrap");
+        if (sizes.empty() && check)
+            sizes = {200, 1000, 2000};
         if (sizes.empty())
             sizes = roundTripMs >= 0 ? std::vector<int> {1000} : std::vector<int> {1000, 5000};
         char self[4096] = {};
         if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0)
             throw std::runtime_error("cannot find this program's own file");
+        if (check)
+            return compareCheck(self, sizes);
         if (roundTripMs >= 0)
             return runAtDistance(self, sizes, wrap, roundTripMs);
         return orchestrate(self, sizes, wrap, mogrify);

@@ -32,11 +32,18 @@ constexpr auto kProxyLimit = std::chrono::hours(8);
 struct Measured {
     RunFigures figures;
     long roundTrips = 0;
+    CheckFigures check;
+    long checkRoundTrips = 0;
 };
+
+std::string throughProxy(const DelayProxy& proxy, const tools::TestDatabase& db)
+{
+    return std::string(tools::server) + "/" + std::to_string(proxy.port()) + ":" + db.path();
+}
 
 Measured measure(DelayProxy& proxy, const std::string& wrap, const std::string& self, const tools::TestDatabase& db)
 {
-    const std::string connection = std::string(tools::server) + "/" + std::to_string(proxy.port()) + ":" + db.path();
+    const std::string connection = throughProxy(proxy, db);
     const long before = proxy.roundTrips();
     Measured m;
     m.figures = runChild(wrap, self, "--window", connection);
@@ -89,20 +96,39 @@ int runAtDistance(const std::string& self, const std::vector<int>& sizes, const 
         db.setAutoCommit(true);
         std::printf("N=%d: %lld bytes of JPEG (%d over 50000 bytes, written back)\n", n, bytes, over);
         std::fflush(stdout);
-        const Measured m = measure(proxy, wrap, self, db);
+        // The check first: it changes nothing, so the run then sees the same rows.
+        const long checkBefore = proxy.roundTrips();
+        CheckFigures checked = runCheckProgram(throughProxy(proxy, db));
+        const long checkRoundTrips = proxy.roundTrips() - checkBefore;
+        if (!checked.failure.empty())
+            std::printf("  FAILURE: %s", checked.failure.c_str());
+        std::printf("  check:  %.2f s, %ld round trips; measured round trip %.2f ms; expects the run to take %.2f s\n"
+                    "          (decode and re-encode %.2f s, %d rows read, %d written)\n",
+                    checked.seconds, checkRoundTrips, 1000.0 * checked.roundTripSeconds, checked.expectedSeconds,
+                    checked.workSeconds, checked.read, checked.written);
+        std::fflush(stdout);
+        Measured m = measure(proxy, wrap, self, db);
+        m.check = checked;
+        m.checkRoundTrips = checkRoundTrips;
         const double perRow = static_cast<double>(m.roundTrips - none.roundTrips) / n;
-        std::printf("  window: %.2f s, %.1f ms per picture, %ld round trips, %.2f per JPG row\n\n", m.figures.seconds,
+        std::printf("  window: %.2f s, %.1f ms per picture, %ld round trips, %.2f per JPG row\n", m.figures.seconds,
                     1000.0 * m.figures.seconds / n, m.roundTrips, perRow);
+        std::printf("  expected/measured %.3f; the check's round trips for the run %.0f against the proxy's %ld\n\n",
+                    m.figures.seconds > 0 ? checked.expectedSeconds / m.figures.seconds : 0.0,
+                    checked.roundTrips,
+                    m.roundTrips);
         std::fflush(stdout);
         lines.push_back({n, m});
     }
 
-    std::printf("%6s | %6s | %9s | %14s | %11s | %11s\n", "RTT ms", "N", "window s", "ms per picture", "round trips",
-                "per JPG row");
+    std::printf("%6s | %6s | %9s | %14s | %11s | %11s | %10s %7s | %8s\n", "RTT ms", "N", "window s",
+                "ms per picture", "round trips", "per JPG row", "expected s", "e/m", "check s");
     for (const Line& l : lines)
-        std::printf("%6g | %6d | %9.2f | %14.1f | %11ld | %11.2f\n", roundTripMs, l.n, l.m.figures.seconds,
-                    1000.0 * l.m.figures.seconds / l.n, l.m.roundTrips,
-                    static_cast<double>(l.m.roundTrips - none.roundTrips) / l.n);
+        std::printf("%6g | %6d | %9.2f | %14.1f | %11ld | %11.2f | %10.2f %7.3f | %8.2f\n", roundTripMs, l.n,
+                    l.m.figures.seconds, 1000.0 * l.m.figures.seconds / l.n, l.m.roundTrips,
+                    static_cast<double>(l.m.roundTrips - none.roundTrips) / l.n, l.m.check.expectedSeconds,
+                    l.m.figures.seconds > 0 ? l.m.check.expectedSeconds / l.m.figures.seconds : 0.0,
+                    l.m.check.seconds);
     return 0;
 }
 

@@ -133,7 +133,10 @@ int runCheck(const std::vector<std::string>& args, const std::string& defaultSet
         return kExitCannotCheck;
     }
 
-    writeReport(report, header, plan);
+    if (options.estimate)
+        writeEstimate(report, header, plan);
+    else
+        writeReport(report, header, plan);
     if (options.tsvFile) {
         std::ostream& tsv = *options.tsvFile == "-" ? out : tsvFile;
         writeTsv(tsv, plan);

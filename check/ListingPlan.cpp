@@ -6,11 +6,12 @@
 #include "Stream.h"
 
 #include <atomic>
-#include <chrono>
 #include <exception>
 #include <memory>
 #include <thread>
 #include <vector>
+
+#include <time.h>
 
 namespace dwindle::check {
 
@@ -23,6 +24,16 @@ struct Job {
 
 // Rows' bytes queued per worker beyond the one it works on.
 constexpr std::size_t kQueuedPerWorker = 2;
+
+// The processor time of the calling thread so far: a row's work measured so
+// is what the window's one thread spends on it, however many other threads
+// (the reader, the other workers, other programs) share the cores meanwhile.
+double threadSeconds() noexcept
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
 
 } // namespace
 
@@ -38,6 +49,9 @@ ListingPlan planListing(PictureStore& store, int workers, const std::function<vo
     plan.count = count.FieldByName("EmpCount").AsInteger();
     count.Close();
     images.Close();
+    // The same bytes as the run reads, in fewer round trips: the reader is
+    // the one part of the check that does not spread over the cores.
+    images.SetLargeBlobReads(true);
     images.Open();
 
     BoundedQueue<Job> queue(kQueuedPerWorker * static_cast<std::size_t>(workers));
@@ -48,10 +62,9 @@ ListingPlan planListing(PictureStore& store, int workers, const std::function<vo
     auto work = [&] {
         while (std::optional<Job> job = queue.pop()) {
             try {
-                const auto start = std::chrono::steady_clock::now();
+                const double start = threadSeconds();
                 job->row->plan = planRow(job->row->type, *job->stored);
-                job->row->workSeconds =
-                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                job->row->workSeconds = threadSeconds() - start;
             } catch (...) {
                 // planRow turns the picture's failures into a plan; what is
                 // left is the machine's (no memory for the plan itself).

@@ -26,7 +26,7 @@ struct PlannedRow {
     bool typeNull = false;
     bool bytesRead = false;     // the stored picture was read (typed "JPG")
     RowPlan plan;
-    double workSeconds = 0;     // the decode and re-encode of this row
+    double workSeconds = 0;     // the decode and re-encode of this row, its thread's processor time
 };
 
 struct ListingPlan {

@@ -21,6 +21,8 @@ Options parseOptions(const std::vector<std::string>& args, const std::string& de
         auto is = [&](const std::string& option) { return arg == option || arg.rfind(option + "=", 0) == 0; };
         if (arg == "-h" || arg == "--help") {
             options.help = true;
+        } else if (arg == "--estimate") {
+            options.estimate = true;
         } else if (arg == "--version") {
             options.version = true;
         } else if (is("--settings")) {

@@ -114,19 +114,41 @@ PlanSummary summarize(const ListingPlan& plan)
     return s;
 }
 
-double expectedSeconds(const ListingPlan& plan, double roundTripSeconds, int limitRow)
+namespace {
+
+// Pieces of kBytesPerRoundTrip for a picture of bytes.
+double pieces(std::int64_t bytes)
 {
-    double work = 0;
+    return static_cast<double>((bytes + kBytesPerRoundTrip - 1) / kBytesPerRoundTrip);
+}
+
+} // namespace
+
+double expectedRoundTrips(const ListingPlan& plan, int limitRow)
+{
     double roundTrips = kRoundTripsPerRun;
     for (const PlannedRow& row : plan.rows) {
         if (limitRow > 0 && row.row > limitRow)
             break;
         if (!row.bytesRead)
             continue;
-        work += row.workSeconds;
-        roundTrips += row.plan.action == RowAction::Write ? kRoundTripsPerWrittenRow : kRoundTripsPerReadRow;
+        roundTrips += kRoundTripsPerReadRow + pieces(row.plan.storedBytes);
+        if (row.plan.action == RowAction::Write)
+            roundTrips += kRoundTripsPerWrittenRow + pieces(*row.plan.shrunkBytes);
     }
-    return work * kWindowWorkFactor + roundTrips * roundTripSeconds;
+    return roundTrips;
+}
+
+double expectedSeconds(const ListingPlan& plan, double roundTripSeconds, int limitRow)
+{
+    double work = 0;
+    for (const PlannedRow& row : plan.rows) {
+        if (limitRow > 0 && row.row > limitRow)
+            break;
+        if (row.bytesRead)
+            work += row.workSeconds;
+    }
+    return work * kWindowWorkFactor + expectedRoundTrips(plan, limitRow) * roundTripSeconds;
 }
 
 namespace {
@@ -150,6 +172,19 @@ void writeHead(std::ostream& out, const ReportHeader& header)
 }
 
 } // namespace
+
+void writeEstimate(std::ostream& out, const ReportHeader& header, const ListingPlan& plan)
+{
+    const PlanSummary s = summarize(plan);
+    int read = 0;
+    for (const PlannedRow& row : plan.rows)
+        read += row.bytesRead && row.plan.action != RowAction::Write ? 1 : 0;
+    char line[256];
+    std::snprintf(line, sizeof line, "expected %.6f round_trip %.6f work %.6f read %d written %d round_trips %.0f\n",
+                  expectedSeconds(plan, header.roundTripSeconds), header.roundTripSeconds, s.workSeconds, read,
+                  s.write, expectedRoundTrips(plan));
+    out << line;
+}
 
 void writeRightsOnly(std::ostream& out, const ReportHeader& header)
 {

@@ -14,17 +14,27 @@
 
 namespace dwindle::check {
 
-// Round trips between the window and the server that the project measured
-// through a counting proxy: a picture that is only read, one that is written
-// back (9 to 13, by its size), and the run's own (the two statements, the
-// commit and the detach at the program's end).
-inline constexpr double kRoundTripsPerReadRow = 4;
-inline constexpr double kRoundTripsPerWrittenRow = 11;
-inline constexpr double kRoundTripsPerRun = 10;
-// The window's work on a handled row beside the decode and re-encode that the
-// check times: reading and writing the picture, showing both sides. Measured
-// with scripts/bench.sh (the window's run at 0 ms against the check's work).
-inline constexpr double kWindowWorkFactor = 1.3;
+// Round trips between the window and the server, counted through the
+// delaying proxy (scripts/bench.sh --rtt 0 200 1000): the window moves a
+// picture in pieces of 16 KB, one round trip each. Reading one takes two more
+// (opening it and asking its length), writing one back two more (creating the
+// new picture, and the update); the run's own are Connect, the two
+// statements, the commit and the detach at the program's end. On 1000
+// generated portraits the count so made is 13835, the proxy's 13836 or 13837.
+inline constexpr std::int64_t kBytesPerRoundTrip = 16384;
+inline constexpr double kRoundTripsPerReadRow = 2;
+inline constexpr double kRoundTripsPerWrittenRow = 2;
+inline constexpr double kRoundTripsPerRun = 14;
+// The window's time on a handled row against the decode and re-encode that
+// the check times (its threads' processor time): the window also shows both
+// sides, handles its events, and waits for the server to read and write the
+// pictures. Measured on 1000 generated portraits, 2 cores shared with other
+// builds: the window's time less its round trips at the measured distance,
+// over the check's work, was 1.6 to 2.3 at load below 2 (scripts/bench.sh
+// --rtt 0 1000, --rtt 5 1000 and --check, at 0 and 5 ms through the
+// delaying proxy and on the direct connection), up to 2.7 at load 3. With
+// 2.1 the estimate was 0.95 of the run at 0 ms and 1.03 at 5 ms (load 1).
+inline constexpr double kWindowWorkFactor = 2.1;
 
 struct PlanSummary {
     int listed = 0;
@@ -41,6 +51,10 @@ struct PlanSummary {
 
 PlanSummary summarize(const ListingPlan& plan);
 
+// The round trips of the run, for the rows up to limitRow (0: all, as if no
+// row stopped the run).
+double expectedRoundTrips(const ListingPlan& plan, int limitRow = 0);
+
 // The run's expected time in seconds: the window's work on every handled row
 // and the round trips at roundTripSeconds, for the rows up to limitRow (0: all,
 // as if no row stopped the run).
@@ -54,6 +68,14 @@ struct ReportHeader {
 };
 
 void writeReport(std::ostream& out, const ReportHeader& header, const ListingPlan& plan);
+// The numbers behind the report's time line, on one line for a program to
+// read: "expected S round_trip S work S read N written N round_trips N", the
+// expected seconds of the whole run (as if no row stopped it), the measured
+// round trip, the timed decode and re-encode of the rows Run reads, how many
+// of those rows it reads only and how many it writes back, and the run's
+// expected round trips.
+void writeEstimate(std::ostream& out, const ReportHeader& header, const ListingPlan& plan);
+
 // The report's head alone, for a user who may not read the listing.
 void writeRightsOnly(std::ostream& out, const ReportHeader& header);
 

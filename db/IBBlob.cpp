@@ -9,7 +9,7 @@
 
 namespace dwindle {
 
-SharedBytes readBlob(const FbClient& fb, isc_db_handle* db, isc_tr_handle* tr, ISC_QUAD id)
+SharedBytes readBlob(const FbClient& fb, isc_db_handle* db, isc_tr_handle* tr, ISC_QUAD id, std::size_t pieceSize)
 {
     ISC_STATUS_ARRAY status{};
     BlobHandle blob(fb);
@@ -39,7 +39,7 @@ SharedBytes readBlob(const FbClient& fb, isc_db_handle* db, isc_tr_handle* tr, I
     std::size_t got = 0;
     while (got < size) {
         unsigned short piece = 0;
-        const auto ask = static_cast<unsigned short>(std::min(blobPieceSize, size - got));
+        const auto ask = static_cast<unsigned short>(std::min(pieceSize, size - got));
         fb.isc_get_segment(status, blob.get(), &piece, ask, data + got);
         if (failed(status) && status[1] != isc_segment) { // isc_segment: the piece ended inside a segment
             if (status[1] == isc_segstr_eof)

@@ -104,7 +104,8 @@ const SharedBytes& IBField::picture() const
         if (!query_.preparedIn || !query_.preparedIn->active())
             query_.fail("Cannot read field '" + name_ + "' without an active transaction");
         const ISC_QUAD id = load<ISC_QUAD>(var().sqldata);
-        picture_ = readBlob(*db.client, db.attachment.get(), query_.preparedIn->handle.get(), id);
+        picture_ = readBlob(*db.client, db.attachment.get(), query_.preparedIn->handle.get(), id,
+                           query_.largeBlobReads ? largeBlobPieceSize : blobPieceSize);
         pictureRead_ = true;
     }
     return picture_;

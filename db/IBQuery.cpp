@@ -230,6 +230,7 @@ TIBQuery::~TIBQuery()
 }
 
 const std::string& TIBQuery::Name() const noexcept { return impl_->name; }
+void TIBQuery::SetLargeBlobReads(bool on) noexcept { impl_->largeBlobReads = on; }
 const std::vector<std::string>& TIBQuery::SQL() const noexcept { return impl_->sql; }
 TIBDatabase* TIBQuery::Database() const noexcept { return impl_->database ? impl_->database->owner : nullptr; }
 TIBTransaction* TIBQuery::Transaction() const noexcept

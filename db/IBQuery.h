@@ -75,6 +75,10 @@ public:
     void Next();
     // Case-insensitive; EDatabaseError "<name>: Field '<x>' not found".
     TField& FieldByName(const std::string& name);
+    // On: the blobs of this statement's rows are read in pieces of up to
+    // 64 KB instead of 16 KB, the same bytes in about half the round trips.
+    // Off unless set; the window's statements leave it off.
+    void SetLargeBlobReads(bool on) noexcept;
 
     // Other statements: execute once with the parameters bound.
     void ExecSQL();

@@ -4,13 +4,18 @@
 # build/bench/dwindle_bench_run. Arguments go to the benchmark, e.g.
 #   scripts/bench.sh              N = 1000 and 5000
 #   scripts/bench.sh 200          a quick look
-#   scripts/bench.sh --rtt MS [N] the window's run alone, its connection through
-#                                 a proxy on loopback that adds MS to every round
-#                                 trip (N = 1000 unless given)
+#   scripts/bench.sh --rtt MS [N] the window's run, its connection through a
+#                                 proxy on loopback that adds MS to every round
+#                                 trip (N = 1000 unless given), and dwindle-check's
+#                                 expected time for it through the same proxy
+#   scripts/bench.sh --check [N]  dwindle-check beside the window's run on the
+#                                 same database (N = 200 1000 2000 unless given)
 # It prints, per N, the whole run through the window (offscreen), the job's
 # floor and `mogrify -quality 40` over the same pictures as files, measured in
 # one sitting, and the peak memory of the runs. With --rtt: the run's time,
-# the time per picture and the round trips per JPG row.
+# the time per picture, the round trips per JPG row, and the check's expected
+# time beside the measured one. With --check: the check's time and the run's,
+# their ratio, and the check's peak memory from the smallest N to the largest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib.sh
@@ -19,7 +24,7 @@ bash scripts/install-deps.sh
 command -v mogrify >/dev/null || fail "mogrify (ImageMagick) is missing"
 bash scripts/firebird-start.sh
 cmake -S . -B build -G Ninja >/dev/null
-cmake --build build -j2 --target dwindle_bench_run
+cmake --build build -j2 --target dwindle_bench_run dwindle-check
 
 echo "bench: $(uptime)"
 echo "bench: $(mogrify -version | head -1)"

@@ -14,8 +14,13 @@ namespace dwindle {
 // old servers and clients handle in one segment call without splitting.
 inline constexpr std::size_t blobPieceSize = 16384;
 
-// Reads a whole blob by its id.
-SharedBytes readBlob(const FbClient& client, isc_db_handle* db, isc_tr_handle* tr, ISC_QUAD id);
+// The largest piece one segment call reads: the client then asks the server
+// for a 64 KB buffer's worth of segments in each round trip.
+inline constexpr std::size_t largeBlobPieceSize = 65533;
+
+// Reads a whole blob by its id, in pieces of at most pieceSize bytes.
+SharedBytes readBlob(const FbClient& client, isc_db_handle* db, isc_tr_handle* tr, ISC_QUAD id,
+                     std::size_t pieceSize = blobPieceSize);
 // Creates a blob with these bytes and returns its id.
 ISC_QUAD writeBlob(const FbClient& client, isc_db_handle* db, isc_tr_handle* tr, const std::uint8_t* data,
                    std::size_t size);

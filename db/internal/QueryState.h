@@ -46,6 +46,7 @@ struct QueryState {
     bool eof = true;
     bool hasRow = false;
     bool cursorNamed = false;
+    bool largeBlobReads = false; // see TIBQuery::SetLargeBlobReads
 
     QueryState();
     ~QueryState();

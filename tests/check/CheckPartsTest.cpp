@@ -2,11 +2,13 @@
 // comparison and the escaping of the plan's values.
 
 #include "Options.h"
+#include "Report.h"
 #include "Rights.h"
 #include "Tsv.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
 
 namespace dwindle::check {
@@ -118,6 +120,34 @@ TEST(TsvValues, KeepEveryRowOnOneLineOfNineFields)
     EXPECT_EQ(tsvEscape("a\tb"), "a\\tb");
     EXPECT_EQ(tsvEscape("line\nnext\r"), "line\\nnext\\r");
     EXPECT_EQ(tsvEscape("back\\slash"), "back\\\\slash");
+}
+
+// ---------------------------------------------------------------- expected round trips
+
+// The run's round trips as the window makes them: 14 of its own; for a
+// picture it reads, 2 and one per 16 KB piece; for one it writes back, 2 more
+// and one per 16 KB piece of the re-encoding. Counted here by hand for each
+// row of a small plan.
+TEST(ExpectedRoundTrips, CountThePiecesOfEveryPictureRunMoves)
+{
+    auto row = [](int number, RowAction action, std::int64_t stored, std::optional<std::int64_t> shrunk) {
+        PlannedRow r;
+        r.row = number;
+        r.bytesRead = action != RowAction::Pass;
+        r.plan.action = action;
+        r.plan.storedBytes = stored;
+        r.plan.shrunkBytes = shrunk;
+        return r;
+    };
+    ListingPlan plan;
+    plan.rows.push_back(row(1, RowAction::Keep, 16384, 9000));   // 2 + 1
+    plan.rows.push_back(row(2, RowAction::Pass, 0, {}));         // not read
+    plan.rows.push_back(row(3, RowAction::Write, 16385, 16384)); // 2 + 2, written 2 + 1
+    plan.rows.push_back(row(4, RowAction::Stop, 0, {}));         // 2 + 0: an empty picture is read
+    plan.rows.push_back(row(5, RowAction::Write, 65537, 32769)); // 2 + 5, written 2 + 3
+    EXPECT_EQ(expectedRoundTrips(plan), 14 + 3 + 4 + 3 + 2 + 7 + 5);
+    EXPECT_EQ(expectedRoundTrips(plan, 4), 14 + 3 + 4 + 3 + 2); // the run stops at row 4, after reading it
+    EXPECT_EQ(expectedRoundTrips(ListingPlan{}), 14);
 }
 
 } // namespace

@@ -1,0 +1,162 @@
+// The check program (dwindle-check) beside the window's run: the built program
+// started as a process of its own on a settings file naming the database,
+// timed from its start to its end, its peak memory from the kernel's account
+// of the finished process. And the --check mode: per N, on one database of
+// generated portraits, the check and then the window's run (the check changes
+// nothing, so both see the same rows).
+#include "RunBench.h"
+
+#include "HrDatabase.h"
+#include "Portrait.h"
+#include "TestDatabase.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace dwindle::bench {
+
+namespace {
+
+double cpuOf(const rusage& usage)
+{
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+         + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+std::string contentOf(const std::string& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+} // namespace
+
+CheckFigures runCheckProgram(const std::string& connection)
+{
+    const tools::TempDir dir;
+    const auto colon = connection.find(':');
+    tools::writeSettings(dir.path(), connection.substr(0, colon), connection.substr(colon + 1));
+    const std::string settings = dir.file("paxtor.ini");
+    const std::string outFile = dir.file("out.txt");
+    const std::string errFile = dir.file("err.txt");
+    std::vector<std::string> args = {DWINDLE_CHECK_PROGRAM, "--settings", settings, "--estimate"};
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    CheckFigures f;
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid < 0)
+        throw std::runtime_error("cannot start " + args[0]);
+    if (pid == 0) {
+        // Standard output and error into files: no terminal, so no progress.
+        const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (out >= 0 && err >= 0 && dup2(out, 1) == 1 && dup2(err, 2) == 2)
+            execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage {};
+    if (wait4(pid, &status, 0, &usage) != pid)
+        throw std::runtime_error("lost the dwindle-check process");
+    f.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    f.peakKiB = usage.ru_maxrss;
+    f.cpuSeconds = cpuOf(usage);
+    f.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+
+    const std::string out = contentOf(outFile);
+    if (std::sscanf(out.c_str(), "expected %lf round_trip %lf work %lf read %d written %d round_trips %lf",
+                    &f.expectedSeconds, &f.roundTripSeconds, &f.workSeconds, &f.read, &f.written,
+                    &f.roundTrips) != 6)
+        f.failure += "no estimate in the output: " + out + "\n";
+    // 0: every row passes; 1: a row stops the run, which a generated set
+    // never holds; 2: it could not check.
+    if (f.exitCode != 0)
+        f.failure += "dwindle-check ended with status " + std::to_string(f.exitCode) + ": " + contentOf(errFile);
+    return f;
+}
+
+namespace {
+
+double mib(long kib) { return kib / 1024.0; }
+double ratio(double a, double b) { return b > 0 ? a / b : 0; }
+
+} // namespace
+
+int compareCheck(const std::string& self, const std::vector<int>& sizes)
+{
+    std::printf("Check benchmark, in one sitting, each measurement a process of its own, per N on one database:\n"
+                "  check:   %s, from its start to its end (connect, read, plan, report), then\n"
+                "  window:  the whole program, window offscreen, Connect + Run clicked, from the click on Run\n"
+                "           to the program's end (commit included)\n"
+                "  peak memory: the check's from wait4 (ru_maxrss), the window's VmHWM\n\n",
+                DWINDLE_CHECK_PROGRAM);
+    std::fflush(stdout);
+
+    struct Line {
+        int n;
+        CheckFigures check;
+        RunFigures window;
+    };
+    std::vector<Line> lines;
+    for (int n : sizes) {
+        tools::TestDatabase db;
+        db.setAutoCommit(false);
+        long long bytes = 0;
+        for (int i = 0; i < n; ++i) {
+            const auto picture = tools::makePortrait(tools::portraitSpec(kSetSeed, i));
+            db.addPortrait(i + 1, tools::firstNameFor(kSetSeed, i), tools::lastNameFor(kSetSeed, i), i + 1, picture);
+            bytes += static_cast<long long>(picture.size());
+        }
+        db.setAutoCommit(true);
+        std::printf("N=%d: %lld bytes of JPEG\n", n, bytes);
+        std::fflush(stdout);
+
+        Line line {n, runCheckProgram(db.connectionString()), runChild("", self, "--window", db.connectionString())};
+        for (const std::string* failure : {&line.check.failure, &line.window.failure})
+            if (!failure->empty())
+                std::printf("  FAILURE: %s", failure->c_str());
+        std::printf("  check:  %8.2f s  CPU %7.2f s  peak %6.1f MiB  (expects %.2f s for the run: decode and "
+                    "re-encode %.2f s, %d read, %d written, round trip %.3f ms)\n",
+                    line.check.seconds, line.check.cpuSeconds, mib(line.check.peakKiB), line.check.expectedSeconds,
+                    line.check.workSeconds, line.check.read, line.check.written, 1000.0 * line.check.roundTripSeconds);
+        std::printf("  window: %8.2f s  CPU %7.2f s  peak %6.1f MiB\n", line.window.seconds, line.window.cpuSeconds,
+                    mib(line.window.peakKiB));
+        std::printf("  check/window %.3f (target <= 0.60 at N=1000)\n\n", ratio(line.check.seconds, line.window.seconds));
+        std::fflush(stdout);
+        lines.push_back(line);
+    }
+
+    std::printf("%7s | %9s %9s %7s | %11s %11s | %10s\n", "N", "window s", "check s", "c/w", "check MiB", "window MiB",
+                "expected s");
+    for (const Line& l : lines)
+        std::printf("%7d | %9.2f %9.2f %7.3f | %11.1f %11.1f | %10.2f\n", l.n, l.window.seconds, l.check.seconds,
+                    ratio(l.check.seconds, l.window.seconds), mib(l.check.peakKiB), mib(l.window.peakKiB),
+                    l.check.expectedSeconds);
+    if (lines.size() >= 2) {
+        const Line& small = lines.front();
+        const Line& large = lines.back();
+        std::printf("peak memory of the check, N=%d against N=%d: %.1f MiB vs %.1f MiB, %+.1f %% (target: flat)\n",
+                    large.n, small.n, mib(large.check.peakKiB), mib(small.check.peakKiB),
+                    100.0 * (ratio(static_cast<double>(large.check.peakKiB), static_cast<double>(small.check.peakKiB)) - 1.0));
+    }
+    return 0;
+}
+
+} // namespace dwindle::bench
