@@ -2,8 +2,8 @@
 // listing; each row typed exactly "JPG" is shown, re-encoded at quality 40,
 // shown again beside the run's maxima and, when the stored picture is over
 // 50000 bytes and the re-encoding smaller, written back in the open
-// transaction. Nothing is committed
-// here: the transaction ends when the program does.
+// transaction. Nothing is committed here: the transaction ends when the
+// program does.
 
 #include "IBQuery.h"
 #include "JPEGImage.h"
