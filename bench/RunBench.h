@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+namespace dwindle::tools {
+class TestDatabase;
+}
+
 namespace dwindle::bench {
 
 struct RunFigures {
@@ -36,6 +40,14 @@ struct CheckFigures {
 // The seed of the generated portraits: every measurement of an N holds the
 // same pictures.
 inline constexpr std::uint64_t kSetSeed = 2024;
+
+// The first count portraits of the set, with their names, as employees,
+// persons and pictures 1 to count of db, written in one transaction.
+struct SeededPortraits {
+    long long bytes = 0; // of JPEG, all told
+    int over = 0;        // pictures over 50000 bytes
+};
+SeededPortraits seedPortraits(tools::TestDatabase& db, int count);
 
 // connection: "127.0.0.1:/path/to/db.fdb", or "127.0.0.1/PORT:/path/to/db.fdb"
 // through a proxy on that port.

@@ -115,6 +115,20 @@ RunFigures runChild(const std::string& wrap, const std::string& self, const std:
     return f;
 }
 
+SeededPortraits seedPortraits(tools::TestDatabase& db, int count)
+{
+    SeededPortraits seeded;
+    db.setAutoCommit(false);
+    for (int i = 0; i < count; ++i) {
+        const auto picture = tools::makePortrait(tools::portraitSpec(kSetSeed, i));
+        db.addPortrait(i + 1, tools::firstNameFor(kSetSeed, i), tools::lastNameFor(kSetSeed, i), i + 1, picture);
+        seeded.bytes += static_cast<long long>(picture.size());
+        seeded.over += picture.size() > 50000 ? 1 : 0;
+    }
+    db.setAutoCommit(true);
+    return seeded;
+}
+
 namespace {
 
 // The pictures of one N: in two databases (all typed JPG) and as files, all

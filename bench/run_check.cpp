@@ -6,8 +6,6 @@
 // nothing, so both see the same rows).
 #include "RunBench.h"
 
-#include "HrDatabase.h"
-#include "Portrait.h"
 #include "TestDatabase.h"
 
 #include <chrono>
@@ -117,15 +115,7 @@ int compareCheck(const std::string& self, const std::vector<int>& sizes)
     std::vector<Line> lines;
     for (int n : sizes) {
         tools::TestDatabase db;
-        db.setAutoCommit(false);
-        long long bytes = 0;
-        for (int i = 0; i < n; ++i) {
-            const auto picture = tools::makePortrait(tools::portraitSpec(kSetSeed, i));
-            db.addPortrait(i + 1, tools::firstNameFor(kSetSeed, i), tools::lastNameFor(kSetSeed, i), i + 1, picture);
-            bytes += static_cast<long long>(picture.size());
-        }
-        db.setAutoCommit(true);
-        std::printf("N=%d: %lld bytes of JPEG\n", n, bytes);
+        std::printf("N=%d: %lld bytes of JPEG\n", n, seedPortraits(db, n).bytes);
         std::fflush(stdout);
 
         Line line {n, runCheckProgram(db.connectionString()), runChild("", self, "--window", db.connectionString())};

@@ -10,8 +10,6 @@
 #include "DelayProxy.h"
 #include "RunBench.h"
 
-#include "HrDatabase.h"
-#include "Portrait.h"
 #include "TestDatabase.h"
 
 #include <chrono>
@@ -84,17 +82,8 @@ int runAtDistance(const std::string& self, const std::vector<int>& sizes, const 
     std::vector<Line> lines;
     for (int n : sizes) {
         tools::TestDatabase db;
-        db.setAutoCommit(false);
-        long long bytes = 0;
-        int over = 0;
-        for (int i = 0; i < n; ++i) {
-            const auto picture = tools::makePortrait(tools::portraitSpec(kSetSeed, i));
-            db.addPortrait(i + 1, tools::firstNameFor(kSetSeed, i), tools::lastNameFor(kSetSeed, i), i + 1, picture);
-            bytes += static_cast<long long>(picture.size());
-            over += picture.size() > 50000 ? 1 : 0;
-        }
-        db.setAutoCommit(true);
-        std::printf("N=%d: %lld bytes of JPEG (%d over 50000 bytes, written back)\n", n, bytes, over);
+        const SeededPortraits seeded = seedPortraits(db, n);
+        std::printf("N=%d: %lld bytes of JPEG (%d over 50000 bytes)\n", n, seeded.bytes, seeded.over);
         std::fflush(stdout);
         // The check first: it changes nothing, so the run then sees the same rows.
         const long checkBefore = proxy.roundTrips();
