@@ -17,7 +17,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib.sh
 
-INI=/etc/paxtor.ini
+INI=$SITE_SETTINGS
 END_TEXT='JPEG error #53.'
 
 [ "$(id -u)" -eq 0 ] || fail "run as root: the check writes $INI"
@@ -30,23 +30,15 @@ cmake --build build -j2 --target dwindle-seed >&2
 SYSDBA_PASSWORD=$(sysdba_password)
 SITE_DB=$FIREBIRD_DATA/dwindle-demo-check-$$-$(date +%s).fdb
 work=$(mktemp -d)
-saved_ini=0
-had_ini=0
 database=0
 cleanup() {
   local status=$?
   set +e
   # The desk's settings file, exactly as it was: content, mode, owner, times.
-  if [ "$saved_ini" = 1 ]; then
-    rm -f "$INI"
-    if [ "$had_ini" = 1 ]; then
-      cp -a "$work/original.ini" "$INI" || log "could not restore $INI: the original is in $work/original.ini"
-    fi
-  fi
+  local restored=0
+  restore_site_settings "$work" && restored=1
   [ "$database" = 1 ] && printf 'DROP DATABASE;\n' | sysdba_isql "127.0.0.1:$SITE_DB" >/dev/null
-  if [ "$had_ini" = 0 ] || cmp -s "$work/original.ini" "$INI"; then
-    rm -rf "$work"
-  fi
+  [ "$restored" = 1 ] && rm -rf "$work"
   exit "$status"
 }
 trap cleanup EXIT
@@ -83,13 +75,7 @@ EOF
 pictures >"$work/pictures.before"
 [ "$(awk 'NF' "$work/pictures.before" | wc -l)" = 5 ] || fail "the site's database does not hold 5 pictures"
 
-if [ -e "$INI" ] || [ -L "$INI" ]; then
-  cp -a "$INI" "$work/original.ini"
-  had_ini=1
-fi
-saved_ini=1
-rm -f "$INI"
-printf '[PAXTOR]\nSERVER=127.0.0.1\nPATH=%s\n' "$SITE_DB" >"$INI"
+replace_site_settings "$work" "$SITE_DB"
 cp -a "$INI" "$work/site.ini"
 stat -c '%a %U %G %y' "$INI" >"$work/site.stat"
 

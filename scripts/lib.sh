@@ -52,6 +52,38 @@ sysdba_password() {
 # SYSDBA_PASSWORD=$(sysdba_password)); arguments go to isql-fb.
 sysdba_isql() { isql-fb -q -user SYSDBA -password "$SYSDBA_PASSWORD" "$@"; }
 
+# The desk's settings file, which the checks run as root set aside while they
+# write one of their own, and then put back exactly as it was: content, mode,
+# owner and times, or no file when there was none.
+SITE_SETTINGS=/etc/paxtor.ini
+site_settings_saved=0
+site_settings_had=0
+
+# Sets the desk's file aside into the folder $1 and writes one that names the
+# database $2 on the local server.
+replace_site_settings() {
+  if [ -e "$SITE_SETTINGS" ] || [ -L "$SITE_SETTINGS" ]; then
+    cp -a "$SITE_SETTINGS" "$1/original-paxtor.ini"
+    site_settings_had=1
+  fi
+  site_settings_saved=1
+  rm -f "$SITE_SETTINGS"
+  printf '[PAXTOR]\nSERVER=127.0.0.1\nPATH=%s\n' "$2" >"$SITE_SETTINGS"
+}
+
+# Puts the desk's file back from the folder $1 (for a cleanup trap). Fails when
+# it is not back as it was; the original then stays in $1.
+restore_site_settings() {
+  if [ "$site_settings_saved" = 1 ]; then
+    rm -f "$SITE_SETTINGS"
+    if [ "$site_settings_had" = 1 ]; then
+      cp -a "$1/original-paxtor.ini" "$SITE_SETTINGS" ||
+        log "could not restore $SITE_SETTINGS: the original is in $1/original-paxtor.ini"
+    fi
+  fi
+  [ "$site_settings_had" = 0 ] || cmp -s "$1/original-paxtor.ini" "$SITE_SETTINGS"
+}
+
 # The number of attachments of process $2 as the program's user to the
 # database $1 on the local server, as the server lists them.
 program_attachments() {

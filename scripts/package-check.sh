@@ -22,7 +22,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib.sh
 
-INI=/etc/paxtor.ini
+INI=$SITE_SETTINGS
 DB=$FIREBIRD_DATA/dwindle-package-check.fdb
 COPYRIGHT=/usr/share/doc/dwindle/copyright
 METAINFO=/usr/share/metainfo/org.example.dwindle.metainfo.xml
@@ -34,8 +34,6 @@ if dpkg-query -W -f='${Status}' dwindle 2>/dev/null | grep -q 'install ok instal
 fi
 
 work=$(mktemp -d)
-saved_ini=0
-had_ini=0
 installed=0
 database=0
 app=
@@ -48,20 +46,14 @@ cleanup() {
   fi
   stop_xvfb
   # The site's settings file, exactly as it was: content, mode, owner, times.
-  if [ "$saved_ini" = 1 ]; then
-    rm -f "$INI"
-    if [ "$had_ini" = 1 ]; then
-      cp -a "$work/paxtor.ini" "$INI" || log "could not restore $INI: the original is in $work/paxtor.ini"
-    fi
-  fi
+  local restored=0
+  restore_site_settings "$work" && restored=1
   [ "$database" = 1 ] && printf 'DROP DATABASE;\n' | sysdba_isql "127.0.0.1:$DB" >/dev/null
   if [ "$installed" = 1 ]; then
     log "removing the package"
     DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq dwindle >/dev/null
   fi
-  if [ "$had_ini" = 0 ] || cmp -s "$work/paxtor.ini" "$INI"; then
-    rm -rf "$work"
-  fi
+  [ "$restored" = 1 ] && rm -rf "$work"
   exit "$status"
 }
 trap cleanup EXIT
@@ -138,13 +130,7 @@ grep -qx 'rights    enough for Run' "$work/check.txt" || fail "dwindle-check fin
 attached() { [ "$(program_attachments "$DB" "$1")" = 1 ]; }
 detached() { [ "$(program_attachments "$DB" "$1")" = 0 ]; }
 
-if [ -e "$INI" ] || [ -L "$INI" ]; then
-  cp -a "$INI" "$work/paxtor.ini"
-  had_ini=1
-fi
-saved_ini=1
-rm -f "$INI"
-printf '[PAXTOR]\nSERVER=127.0.0.1\nPATH=%s\n' "$DB" >"$INI"
+replace_site_settings "$work" "$DB"
 
 start_xvfb || fail "Xvfb did not start"
 log "starting /usr/bin/dwindle on $DISPLAY"
