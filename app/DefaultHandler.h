@@ -4,7 +4,7 @@
 // Everything that Qt calls into is wrapped by showingFailures (or reaches
 // TApplication::notify), so no exception ever unwinds through Qt's frames.
 
-#include "FailureText.h"
+#include "core/FailureText.h"
 
 #include <exception>
 #include <string>

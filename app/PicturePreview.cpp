@@ -1,8 +1,8 @@
 #include "PicturePreview.h"
 
-#include "JPEGImage.h"
-#include "PictureFormats.h"
-#include "Stream.h"
+#include "core/Stream.h"
+#include "picture/JPEGImage.h"
+#include "picture/PictureFormats.h"
 
 #include <QBuffer>
 #include <QDialog>

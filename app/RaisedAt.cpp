@@ -1,6 +1,6 @@
 #include "RaisedAt.h"
 
-#include "Exceptions.h"
+#include "core/Exceptions.h"
 
 #include <dlfcn.h>
 

@@ -2,11 +2,11 @@
 
 #include "DefaultHandler.h"
 #include "DwindleConfig.h"
-#include "JPEGImage.h"
 #include "RaisedAt.h"
 #include "ShutdownSignals.h"
 #include "TApplication.h"
 #include "TfrmDwindle.h"
+#include "picture/JPEGImage.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>

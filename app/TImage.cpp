@@ -1,7 +1,7 @@
 #include "TImage.h"
 
 #include "DefaultHandler.h"
-#include "JPEGImage.h"
+#include "picture/JPEGImage.h"
 
 #include <QPaintEvent>
 #include <QPainter>

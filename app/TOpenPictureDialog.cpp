@@ -1,7 +1,7 @@
 #include "TOpenPictureDialog.h"
 
-#include "PictureFormats.h"
 #include "PicturePreview.h"
+#include "picture/PictureFormats.h"
 
 #include <QComboBox>
 #include <QFileDialog>

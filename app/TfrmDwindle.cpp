@@ -1,13 +1,13 @@
 #include "TfrmDwindle.h"
 
+#include "DefaultHandler.h"
 #include "TButton.h"
 #include "TImage.h"
 #include "TLabel.h"
-#include "TProgressBar.h"
-#include "DefaultHandler.h"
-#include "PictureStore.h"
-#include "Stream.h"
 #include "TOpenPictureDialog.h"
+#include "TProgressBar.h"
+#include "core/Stream.h"
+#include "db/PictureStore.h"
 
 #include <QApplication>
 #include <QCloseEvent>

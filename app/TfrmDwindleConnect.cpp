@@ -3,13 +3,13 @@
 // user name and password, and then makes Run available for good. A failure
 // leaves both buttons as they were; the next click reads the file again.
 
-#include "DatabaseLocation.h"
-#include "PictureStore.h"
 #include "TButton.h"
-#include "TfrmDwindle.h"
 #include "TImage.h"
 #include "TLabel.h"
 #include "TProgressBar.h"
+#include "TfrmDwindle.h"
+#include "db/DatabaseLocation.h"
+#include "db/PictureStore.h"
 
 #include <string>
 

@@ -5,15 +5,15 @@
 // transaction. Nothing is committed here: the transaction ends when the
 // program does.
 
-#include "IBQuery.h"
-#include "JPEGImage.h"
-#include "Shrink.h"
-#include "Stream.h"
 #include "TButton.h"
-#include "TfrmDwindle.h"
 #include "TImage.h"
 #include "TLabel.h"
 #include "TProgressBar.h"
+#include "TfrmDwindle.h"
+#include "core/Stream.h"
+#include "db/IBQuery.h"
+#include "picture/JPEGImage.h"
+#include "picture/Shrink.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>

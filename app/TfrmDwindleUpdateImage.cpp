@@ -3,19 +3,19 @@
 // file is loaded only to check and measure it; its bytes are written
 // unchanged.
 
-#include "IBDatabase.h"
 #include "TButton.h"
-#include "TfrmDwindle.h"
 #include "TImage.h"
 #include "TLabel.h"
 #include "TProgressBar.h"
+#include "TfrmDwindle.h"
+#include "db/IBDatabase.h"
 
-#include "Exceptions.h"
 #include "InputBox.h"
-#include "JPEGImage.h"
-#include "StrToIntDef.h"
-#include "Stream.h"
 #include "TOpenPictureDialog.h"
+#include "core/Exceptions.h"
+#include "core/StrToIntDef.h"
+#include "core/Stream.h"
+#include "picture/JPEGImage.h"
 
 #include <QFile>
 

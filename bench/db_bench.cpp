@@ -10,8 +10,8 @@
 // own use does not count. Memory must not grow with the row count.
 
 #include "PeakMemory.h"
-#include "TestDatabase.h"
-#include "PictureStore.h"
+#include "db/PictureStore.h"
+#include "tools/TestDatabase.h"
 
 #include <sys/wait.h>
 #include <unistd.h>

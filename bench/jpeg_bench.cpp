@@ -11,11 +11,11 @@
 // Usage: jpeg_bench [seconds per picture size and side, default 5]
 // Figures are the best of five alternating rounds.
 
-#include "Bytes.h"
-#include "JPEGImage.h"
-#include "Shrink.h"
-#include "Portrait.h"
-#include "Stream.h"
+#include "core/Bytes.h"
+#include "core/Stream.h"
+#include "picture/JPEGImage.h"
+#include "picture/Shrink.h"
+#include "tools/Portrait.h"
 
 #include <cstddef>
 #include <cstdio>

@@ -24,9 +24,9 @@
 #include "PeakMemory.h"
 #include "RunBench.h"
 
-#include "HrDatabase.h"
-#include "Portrait.h"
-#include "TestDatabase.h"
+#include "tools/HrDatabase.h"
+#include "tools/Portrait.h"
+#include "tools/TestDatabase.h"
 
 #include <chrono>
 #include <cstdio>

@@ -6,7 +6,7 @@
 // nothing, so both see the same rows).
 #include "RunBench.h"
 
-#include "TestDatabase.h"
+#include "tools/TestDatabase.h"
 
 #include <chrono>
 #include <cstdio>

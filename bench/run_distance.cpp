@@ -10,7 +10,7 @@
 #include "DelayProxy.h"
 #include "RunBench.h"
 
-#include "TestDatabase.h"
+#include "tools/TestDatabase.h"
 
 #include <chrono>
 #include <cstdio>

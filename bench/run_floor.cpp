@@ -5,10 +5,10 @@
 // the update; all in one transaction, committed at the end.
 #include "RunBench.h"
 
-#include "JPEGImage.h"
-#include "PictureStore.h"
-#include "Shrink.h"
-#include "Stream.h"
+#include "core/Stream.h"
+#include "db/PictureStore.h"
+#include "picture/JPEGImage.h"
+#include "picture/Shrink.h"
 
 #include <chrono>
 

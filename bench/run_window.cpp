@@ -4,12 +4,12 @@
 #include "PeakMemory.h"
 #include "RunBench.h"
 
-#include "TButton.h"
-#include "TImage.h"
-#include "TLabel.h"
-#include "TProgressBar.h"
-#include "Startup.h"
-#include "TfrmDwindle.h"
+#include "app/Startup.h"
+#include "app/TButton.h"
+#include "app/TImage.h"
+#include "app/TLabel.h"
+#include "app/TProgressBar.h"
+#include "app/TfrmDwindle.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,14 +1,14 @@
 #include "Check.h"
 
-#include "DatabaseLocation.h"
-#include "FailureText.h"
 #include "ListingPlan.h"
 #include "Options.h"
-#include "PictureStore.h"
 #include "Progress.h"
 #include "Report.h"
 #include "Rights.h"
 #include "Tsv.h"
+#include "core/FailureText.h"
+#include "db/DatabaseLocation.h"
+#include "db/PictureStore.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,9 +1,9 @@
 #include "ListingPlan.h"
 
 #include "BoundedQueue.h"
-#include "PictureStore.h"
-#include "Shrink.h"
-#include "Stream.h"
+#include "core/Stream.h"
+#include "db/PictureStore.h"
+#include "picture/Shrink.h"
 
 #include <atomic>
 #include <exception>

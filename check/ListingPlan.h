@@ -4,7 +4,7 @@
 // the run's own steps. One connection reads; the decoding and re-encoding run
 // on worker threads, with at most a few rows' bytes in flight between them.
 
-#include "RowPlan.h"
+#include "picture/RowPlan.h"
 
 #include <cstdint>
 #include <deque>

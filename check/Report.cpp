@@ -1,6 +1,6 @@
 #include "Report.h"
 
-#include "Shrink.h"
+#include "picture/Shrink.h"
 
 #include <algorithm>
 #include <cctype>

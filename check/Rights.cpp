@@ -1,6 +1,6 @@
 #include "Rights.h"
 
-#include "PictureStore.h"
+#include "db/PictureStore.h"
 
 #include <algorithm>
 #include <memory>

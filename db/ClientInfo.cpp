@@ -1,4 +1,4 @@
-#include "ClientInfo.h"
+#include "db/internal/ClientInfo.h"
 
 namespace dwindle {
 

@@ -1,6 +1,6 @@
-#include "FbClient.h"
+#include "db/internal/FbClient.h"
 
-#include "Exceptions.h"
+#include "core/Exceptions.h"
 
 #include <dlfcn.h>
 

@@ -1,6 +1,6 @@
-#include "FbStatus.h"
+#include "db/internal/FbStatus.h"
 
-#include "Exceptions.h"
+#include "core/Exceptions.h"
 
 namespace dwindle {
 

@@ -1,9 +1,9 @@
-#include "IBBlob.h"
+#include "db/internal/IBBlob.h"
 
-#include "ClientInfo.h"
-#include "Exceptions.h"
-#include "FbHandles.h"
-#include "FbStatus.h"
+#include "core/Exceptions.h"
+#include "db/internal/ClientInfo.h"
+#include "db/internal/FbHandles.h"
+#include "db/internal/FbStatus.h"
 
 #include <algorithm>
 

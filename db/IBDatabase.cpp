@@ -1,13 +1,13 @@
 #include "IBDatabase.h"
 
-#include "ClientInfo.h"
-#include "DatabaseState.h"
-#include "Exceptions.h"
-#include "FbStatus.h"
-#include "ParameterBuffer.h"
-#include "QueryState.h"
-#include "Text.h"
-#include "TransactionState.h"
+#include "core/Exceptions.h"
+#include "core/Text.h"
+#include "db/internal/ClientInfo.h"
+#include "db/internal/DatabaseState.h"
+#include "db/internal/FbStatus.h"
+#include "db/internal/ParameterBuffer.h"
+#include "db/internal/QueryState.h"
+#include "db/internal/TransactionState.h"
 
 #include <signal.h>
 

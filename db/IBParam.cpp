@@ -1,11 +1,11 @@
-#include "DatabaseState.h"
-#include "Exceptions.h"
-#include "IBBlob.h"
 #include "IBQuery.h"
-#include "QueryState.h"
-#include "Stream.h"
-#include "Text.h"
-#include "TransactionState.h"
+#include "core/Exceptions.h"
+#include "core/Stream.h"
+#include "core/Text.h"
+#include "db/internal/DatabaseState.h"
+#include "db/internal/IBBlob.h"
+#include "db/internal/QueryState.h"
+#include "db/internal/TransactionState.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,16 +1,16 @@
 #include "IBQuery.h"
 
-#include "ClientInfo.h"
-#include "ComponentLinks.h"
-#include "DatabaseState.h"
-#include "Exceptions.h"
-#include "FbStatus.h"
 #include "IBDatabase.h"
 #include "IBTransaction.h"
-#include "QueryState.h"
-#include "SqlParameters.h"
-#include "Text.h"
-#include "TransactionState.h"
+#include "core/Exceptions.h"
+#include "core/Text.h"
+#include "db/internal/ClientInfo.h"
+#include "db/internal/ComponentLinks.h"
+#include "db/internal/DatabaseState.h"
+#include "db/internal/FbStatus.h"
+#include "db/internal/QueryState.h"
+#include "db/internal/SqlParameters.h"
+#include "db/internal/TransactionState.h"
 
 #include <algorithm>
 

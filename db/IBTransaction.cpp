@@ -1,12 +1,12 @@
 #include "IBTransaction.h"
 
-#include "ComponentLinks.h"
-#include "DatabaseState.h"
-#include "Exceptions.h"
-#include "FbStatus.h"
 #include "IBDatabase.h"
-#include "QueryState.h"
-#include "TransactionState.h"
+#include "core/Exceptions.h"
+#include "db/internal/ComponentLinks.h"
+#include "db/internal/DatabaseState.h"
+#include "db/internal/FbStatus.h"
+#include "db/internal/QueryState.h"
+#include "db/internal/TransactionState.h"
 
 namespace dwindle {
 

@@ -1,5 +1,5 @@
 #include "IniFile.h"
-#include "Text.h"
+#include "core/Text.h"
 
 #include <fstream>
 

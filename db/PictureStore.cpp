@@ -1,6 +1,6 @@
 #include "PictureStore.h"
 
-#include "Stream.h"
+#include "core/Stream.h"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "SqlParameters.h"
+#include "db/internal/SqlParameters.h"
 
 namespace dwindle {
 

@@ -1,4 +1,4 @@
-#include "Sqlda.h"
+#include "db/internal/Sqlda.h"
 
 #include <cstring>
 

@@ -1,10 +1,10 @@
 #include "JPEGImage.h"
 
-#include "Exceptions.h"
 #include "JpegCodec.h"
 #include "PictureFormats.h"
 #include "PixelBuffers.h"
-#include "Stream.h"
+#include "core/Exceptions.h"
+#include "core/Stream.h"
 
 #include <QPainter>
 #include <QRect>

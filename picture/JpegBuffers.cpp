@@ -1,7 +1,7 @@
 #include "JpegBuffers.h"
 
 #include "JpegGuard.h"
-#include "Stream.h"
+#include "core/Stream.h"
 
 #include <jerror.h>
 

@@ -1,9 +1,9 @@
 #include "JpegCodec.h"
 
-#include "Exceptions.h"
 #include "JpegBuffers.h"
 #include "JpegGuard.h"
 #include "PixelBuffers.h"
+#include "core/Exceptions.h"
 
 #include <jerror.h>
 

@@ -1,6 +1,6 @@
 #include "JpegGuard.h"
 
-#include "Exceptions.h"
+#include "core/Exceptions.h"
 
 #include <jerror.h>
 

@@ -1,10 +1,10 @@
 #include "RowPlan.h"
 
 #include "ByteKind.h"
-#include "FailureText.h"
 #include "JPEGImage.h"
 #include "Shrink.h"
-#include "Stream.h"
+#include "core/FailureText.h"
+#include "core/Stream.h"
 
 #include <utility>
 

@@ -1,7 +1,7 @@
 #include "Shrink.h"
 
 #include "JPEGImage.h"
-#include "Stream.h"
+#include "core/Stream.h"
 
 namespace dwindle {
 

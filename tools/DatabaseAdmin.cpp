@@ -1,13 +1,13 @@
 #include "DatabaseAdmin.h"
 
-#include "ClientLibrary.h"
-#include "Exceptions.h"
-#include "FbClient.h"
-#include "FbHandles.h"
-#include "FbStatus.h"
-#include "ParameterBuffer.h"
-#include "Stream.h"
-#include "TransactionState.h"
+#include "core/Exceptions.h"
+#include "core/Stream.h"
+#include "db/ClientLibrary.h"
+#include "db/internal/FbClient.h"
+#include "db/internal/FbHandles.h"
+#include "db/internal/FbStatus.h"
+#include "db/internal/ParameterBuffer.h"
+#include "db/internal/TransactionState.h"
 
 #include <cerrno>
 

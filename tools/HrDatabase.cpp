@@ -4,7 +4,7 @@
 #include "DatabaseAdmin.h"
 #include "HrSchema.h"
 #include "Portrait.h"
-#include "Stream.h"
+#include "core/Stream.h"
 
 #include <array>
 

@@ -2,7 +2,7 @@
 
 #include "DatabaseAdmin.h"
 #include "SiteSql.h"
-#include "Stream.h"
+#include "core/Stream.h"
 
 namespace dwindle::tools {
 

@@ -3,10 +3,10 @@
 // the benchmarks create it, and the SYSDBA statements that add its rows. For
 // those tools only; the program itself never links this.
 
-#include "Bytes.h"
-#include "IBDatabase.h"
-#include "IBQuery.h"
-#include "IBTransaction.h"
+#include "core/Bytes.h"
+#include "db/IBDatabase.h"
+#include "db/IBQuery.h"
+#include "db/IBTransaction.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "SiteSql.h"
 
-#include "Exceptions.h"
+#include "core/Exceptions.h"
 
 #include <cctype>
 #include <fstream>

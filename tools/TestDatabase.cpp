@@ -2,11 +2,11 @@
 
 #include "DatabaseAdmin.h"
 #include "HrSchema.h"
-#include "Exceptions.h"
-#include "IBDatabase.h"
-#include "IBQuery.h"
-#include "IBTransaction.h"
-#include "Stream.h"
+#include "core/Exceptions.h"
+#include "core/Stream.h"
+#include "db/IBDatabase.h"
+#include "db/IBQuery.h"
+#include "db/IBTransaction.h"
 
 #include <signal.h>
 #include <unistd.h>

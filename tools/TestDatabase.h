@@ -7,8 +7,8 @@
 // its transaction.
 
 #include "HrSchema.h"
-#include "PictureStore.h"
-#include "Stream.h"
+#include "core/Stream.h"
+#include "db/PictureStore.h"
 
 #include <cstdint>
 #include <memory>

@@ -8,7 +8,7 @@
 //
 // Its file is named dwindle too, so the application title (taken from the
 // executable's name) is the program's.
-#include "Startup.h"
+#include "app/Startup.h"
 
 #include <cstdio>
 

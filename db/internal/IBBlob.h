@@ -3,7 +3,7 @@
 // blob written from bytes.
 
 #include "FbClient.h"
-#include "Stream.h"
+#include "core/Stream.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,7 +3,7 @@
 // one item per setting. Every attach of the program and of its tools builds
 // its buffer here.
 
-#include "Exceptions.h"
+#include "core/Exceptions.h"
 
 #include <ibase.h>
 

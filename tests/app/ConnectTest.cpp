@@ -2,18 +2,18 @@
 // read afresh on every click, failures shown by the default handler, and the
 // connection's end with the window.
 
-#include "DefaultHandler.h"
-#include "Exceptions.h"
-#include "IBDatabase.h"
-#include "MessageBoxWatcher.h"
-#include "Stream.h"
-#include "TButton.h"
-#include "TestDatabase.h"
-#include "TfrmDwindle.h"
-#include "TImage.h"
-#include "TLabel.h"
-#include "TProgressBar.h"
-#include "WindowTestAccess.h"
+#include "app/DefaultHandler.h"
+#include "app/TButton.h"
+#include "app/TImage.h"
+#include "app/TLabel.h"
+#include "app/TProgressBar.h"
+#include "app/TfrmDwindle.h"
+#include "core/Exceptions.h"
+#include "core/Stream.h"
+#include "db/IBDatabase.h"
+#include "tests/support/window/MessageBoxWatcher.h"
+#include "tests/support/window/WindowTestAccess.h"
+#include "tools/TestDatabase.h"
 
 #include <gtest/gtest.h>
 

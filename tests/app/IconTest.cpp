@@ -1,9 +1,9 @@
 // The application icon: the running application and its window carry the one
 // 32 x 32 picture drawn in app/resources/dwindle.xpm, of 16 colours at most.
 
-#include "TestDatabase.h"
-#include "TfrmDwindle.h"
-#include "WindowTestAccess.h"
+#include "app/TfrmDwindle.h"
+#include "tests/support/window/WindowTestAccess.h"
+#include "tools/TestDatabase.h"
 
 #include <QApplication>
 #include <QIcon>

@@ -3,11 +3,11 @@
 // the bar at those figures shows, for steps of a pixel and less, large steps,
 // the full bar and a new maximum.
 
-#include "TProgressBar.h"
-#include "ScreenCapture.h"
-#include "TestDatabase.h"
-#include "TfrmDwindle.h"
-#include "WindowTestAccess.h"
+#include "app/TProgressBar.h"
+#include "app/TfrmDwindle.h"
+#include "tests/support/window/ScreenCapture.h"
+#include "tests/support/window/WindowTestAccess.h"
+#include "tools/TestDatabase.h"
 
 #include <QCoreApplication>
 #include <QImage>

@@ -2,20 +2,20 @@
 // every path a failure takes (a guarded handler, event dispatch, a paint),
 // the application title, and the close guard.
 
-#include "ApplicationTitle.h"
-#include "DefaultHandler.h"
-#include "Exceptions.h"
-#include "JPEGImage.h"
-#include "MessageBoxWatcher.h"
-#include "Stream.h"
-#include "TButton.h"
-#include "TestDatabase.h"
-#include "TfrmDwindle.h"
-#include "TImage.h"
-#include "TLabel.h"
-#include "TProgressBar.h"
-#include "WaitUntil.h"
-#include "WindowTestAccess.h"
+#include "app/ApplicationTitle.h"
+#include "app/DefaultHandler.h"
+#include "app/TButton.h"
+#include "app/TImage.h"
+#include "app/TLabel.h"
+#include "app/TProgressBar.h"
+#include "app/TfrmDwindle.h"
+#include "core/Exceptions.h"
+#include "core/Stream.h"
+#include "picture/JPEGImage.h"
+#include "tests/support/window/MessageBoxWatcher.h"
+#include "tests/support/window/WaitUntil.h"
+#include "tests/support/window/WindowTestAccess.h"
+#include "tools/TestDatabase.h"
 
 #include <QApplication>
 #include <QCloseEvent>

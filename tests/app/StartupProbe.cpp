@@ -18,16 +18,16 @@
 // Every message box is answered and printed as one line:
 //   BOX<TAB>caption<TAB>icon<TAB>text with "\n" for each line break
 
-#include "MessageBoxWatcher.h"
-#include "Startup.h"
-#include "Stream.h"
-#include "TButton.h"
-#include "TestDatabase.h"
-#include "TfrmDwindle.h"
-#include "TImage.h"
-#include "TLabel.h"
-#include "TProgressBar.h"
-#include "WindowTestAccess.h"
+#include "app/Startup.h"
+#include "app/TButton.h"
+#include "app/TImage.h"
+#include "app/TLabel.h"
+#include "app/TProgressBar.h"
+#include "app/TfrmDwindle.h"
+#include "core/Stream.h"
+#include "tests/support/window/MessageBoxWatcher.h"
+#include "tests/support/window/WindowTestAccess.h"
+#include "tools/TestDatabase.h"
 
 #include <QApplication>
 #include <QSocketNotifier>

@@ -1,8 +1,8 @@
 // The program's start and end, run as a child process: a start without the
 // client library, and a normal end after a write.
 
-#include "Portrait.h"
-#include "TestDatabase.h"
+#include "tools/Portrait.h"
+#include "tools/TestDatabase.h"
 
 #include <QProcess>
 #include <QRegularExpression>

@@ -2,13 +2,13 @@
 // tables (name, class, place, size, caption, font, colour, state), the frame,
 // the start-up focus and the keyboard's reach.
 
-#include "TButton.h"
-#include "TestDatabase.h"
-#include "TfrmDwindle.h"
-#include "TImage.h"
-#include "TLabel.h"
-#include "TProgressBar.h"
-#include "WindowTestAccess.h"
+#include "app/TButton.h"
+#include "app/TImage.h"
+#include "app/TLabel.h"
+#include "app/TProgressBar.h"
+#include "app/TfrmDwindle.h"
+#include "tests/support/window/WindowTestAccess.h"
+#include "tools/TestDatabase.h"
 
 #include <QApplication>
 #include <QFontMetrics>

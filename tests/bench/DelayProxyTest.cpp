@@ -5,8 +5,8 @@
 // before the delay; a reset, a silent link and the time limit must reach both
 // ends as a broken, a stalled and an ended connection.
 
-#include "DelayProxy.h"
-#include "Watchdog.h"
+#include "bench/DelayProxy.h"
+#include "tests/support/watchdog/Watchdog.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The check program's pieces that need no server: its arguments, the rights
 // comparison and the escaping of the plan's values.
 
-#include "Options.h"
-#include "Report.h"
-#include "Rights.h"
-#include "Tsv.h"
+#include "check/Options.h"
+#include "check/Report.h"
+#include "check/Rights.h"
+#include "check/Tsv.h"
 
 #include <gtest/gtest.h>
 

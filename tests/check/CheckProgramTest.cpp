@@ -2,10 +2,10 @@
 // row, its exit status, what it leaves in the database, and the server's view
 // of its one transaction.
 
-#include "CheckProgram.h"
-#include "JpegFixtures.h"
-#include "ReferenceCodec.h"
-#include "TestDatabase.h"
+#include "tests/support/check/CheckProgram.h"
+#include "tests/support/reference/ReferenceCodec.h"
+#include "tools/JpegFixtures.h"
+#include "tools/TestDatabase.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "StrToIntDef.h"
+#include "core/StrToIntDef.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "Exceptions.h"
-#include "Stream.h"
-#include "Watchdog.h"
+#include "core/Exceptions.h"
+#include "core/Stream.h"
+#include "tests/support/watchdog/Watchdog.h"
 
 #include <gtest/gtest.h>
 

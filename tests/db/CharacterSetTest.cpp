@@ -3,9 +3,9 @@
 // byte of every single-byte set against the server's own reading of it, and
 // names in the multi-byte sets, fixed-width and blob forms included.
 
-#include "CharacterSets.h"
-#include "TestDatabase.h"
-#include "PictureStore.h"
+#include "db/CharacterSets.h"
+#include "db/PictureStore.h"
+#include "tools/TestDatabase.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 //
 // Usage: dwindle_db_child CONNECTION IMAGEID SIZE SEED exit|kill
 
-#include "TestDatabase.h"
-#include "PictureStore.h"
+#include "db/PictureStore.h"
+#include "tools/TestDatabase.h"
 
 #include <csignal>
 #include <cstdio>

@@ -1,14 +1,14 @@
 // The client library, the connection and the failure messages, against the
 // real server on 127.0.0.1.
 
-#include "DatabaseAdmin.h"
-#include "PictureStore.h"
-#include "Exceptions.h"
-#include "FbClient.h"
-#include "IBDatabase.h"
-#include "IBQuery.h"
-#include "IBTransaction.h"
-#include "TestDatabase.h"
+#include "core/Exceptions.h"
+#include "db/IBDatabase.h"
+#include "db/IBQuery.h"
+#include "db/IBTransaction.h"
+#include "db/PictureStore.h"
+#include "db/internal/FbClient.h"
+#include "tools/DatabaseAdmin.h"
+#include "tools/TestDatabase.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Writes become permanent only when the program ends normally: real child
 // processes write a picture and then end, normally or by SIGKILL.
 
-#include "TestDatabase.h"
+#include "tools/TestDatabase.h"
 
 #include <gtest/gtest.h>
 

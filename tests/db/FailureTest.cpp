@@ -1,10 +1,10 @@
 // Failures that come from outside the program: another user's change to the
 // same picture, and a connection that is lost while a listing is open.
 
-#include "DatabaseAdmin.h"
-#include "TestDatabase.h"
-#include "Exceptions.h"
-#include "PictureStore.h"
+#include "core/Exceptions.h"
+#include "db/PictureStore.h"
+#include "tools/DatabaseAdmin.h"
+#include "tools/TestDatabase.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The settings file reader: profile-file rules, one case per row.
 
-#include "IniFile.h"
-#include "TestDatabase.h"
+#include "db/IniFile.h"
+#include "tools/TestDatabase.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // over the same bytes as one that reads in 16 KB pieces, for pictures whose
 // ends fall before, on and after the 64 KB pieces' edges.
 
-#include "PictureStore.h"
-#include "TestDatabase.h"
+#include "db/PictureStore.h"
+#include "tools/TestDatabase.h"
 
 #include <gtest/gtest.h>
 

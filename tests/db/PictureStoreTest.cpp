@@ -2,15 +2,15 @@
 // the listing and the count, reading rows and pictures, UpdateImage's writes
 // and what the transaction does with them.
 
-#include "FbStatus.h"
-#include "IBAccess.h"
-#include "ClientInfo.h"
-#include "DatabaseState.h"
-#include "QueryState.h"
-#include "TransactionState.h"
-#include "TestDatabase.h"
-#include "Exceptions.h"
-#include "PictureStore.h"
+#include "core/Exceptions.h"
+#include "db/PictureStore.h"
+#include "db/internal/ClientInfo.h"
+#include "db/internal/DatabaseState.h"
+#include "db/internal/FbStatus.h"
+#include "db/internal/IBAccess.h"
+#include "db/internal/QueryState.h"
+#include "db/internal/TransactionState.h"
+#include "tools/TestDatabase.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // names in the order the client binds them. Every expected text below is
 // written out by hand.
 
-#include "SqlParameters.h"
+#include "db/internal/SqlParameters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "JpegTestSupport.h"
 
-#include "Exceptions.h"
-#include "JpegCodec.h"
+#include "core/Exceptions.h"
+#include "picture/JpegCodec.h"
 
 #include <algorithm>
 

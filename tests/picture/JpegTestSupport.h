@@ -3,10 +3,10 @@
 // through streams, the codes of libjpeg's failures, pixels held against the
 // colours JpegFixtures drew, and sources taken apart (JpegFixtures' segments).
 
-#include "Bytes.h"
-#include "JPEGImage.h"
-#include "JpegFixtures.h"
-#include "Stream.h"
+#include "core/Bytes.h"
+#include "core/Stream.h"
+#include "picture/JPEGImage.h"
+#include "tools/JpegFixtures.h"
 
 #include <QImage>
 

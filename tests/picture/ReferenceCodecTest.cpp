@@ -8,11 +8,11 @@
 // two tools use the same libjpeg-turbo release on the same machine, so
 // nothing may differ at all: the comparisons demand exact equality.
 
-#include "JPEGImage.h"
-#include "JpegFixtures.h"
-#include "ReferenceCodec.h"
+#include "picture/JPEGImage.h"
+#include "tests/support/reference/ReferenceCodec.h"
+#include "tools/JpegFixtures.h"
 
-#include "Stream.h"
+#include "core/Stream.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // The decision for one listing row, on real pictures against the reference
 // codec, and the naming of stored bytes by their first bytes.
 
-#include "ByteKind.h"
-#include "HrDatabase.h"
-#include "JpegFixtures.h"
-#include "Portrait.h"
-#include "ReferenceCodec.h"
-#include "RowPlan.h"
-#include "Shrink.h"
-#include "Stream.h"
+#include "core/Stream.h"
+#include "picture/ByteKind.h"
+#include "picture/RowPlan.h"
+#include "picture/Shrink.h"
+#include "tests/support/reference/ReferenceCodec.h"
+#include "tools/HrDatabase.h"
+#include "tools/JpegFixtures.h"
+#include "tools/Portrait.h"
 
 #include <gtest/gtest.h>
 

@@ -3,14 +3,14 @@
 
 #include "JpegTestSupport.h"
 
-#include "Exceptions.h"
-#include "JPEGImage.h"
-#include "JpegCodec.h"
-#include "JpegFixtures.h"
-#include "PictureFormats.h"
-#include "PixelBuffers.h"
-#include "Stream.h"
-#include "Watchdog.h"
+#include "core/Exceptions.h"
+#include "core/Stream.h"
+#include "picture/JPEGImage.h"
+#include "picture/JpegCodec.h"
+#include "picture/PictureFormats.h"
+#include "picture/PixelBuffers.h"
+#include "tests/support/watchdog/Watchdog.h"
+#include "tools/JpegFixtures.h"
 
 #include <QPainter>
 #include <QRect>

@@ -1,6 +1,6 @@
 // The portrait generator that the run's fixtures and the demo database come
 // from: same seed, same bytes; exact sizes by padding; the two special forms.
-#include "Portrait.h"
+#include "tools/Portrait.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The Run command on the real server and the real window: which rows it
 // handles, what it shows, what it writes back, and how it ends.
 
-#include "HrDatabase.h"
 #include "RunFixture.h"
+#include "tools/HrDatabase.h"
 
 #include <QMetaObject>
 

@@ -5,8 +5,8 @@
 // progressive source, three components for the gray one), and every other
 // picture is byte for byte what it was.
 
-#include "HrDatabase.h"
 #include "RunFixture.h"
+#include "tools/HrDatabase.h"
 
 namespace dwindle::test {
 namespace {

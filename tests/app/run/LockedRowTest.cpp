@@ -11,7 +11,7 @@
 // What was written before stays and is committed at the end.
 
 #include "RunFixture.h"
-#include "Watchdog.h"
+#include "tests/support/watchdog/Watchdog.h"
 
 #include <atomic>
 #include <chrono>

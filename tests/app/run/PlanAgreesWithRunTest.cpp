@@ -3,8 +3,8 @@
 // the planned size; the kept and passed rows are unchanged; the run stops at
 // the first planned stop with the planned message.
 
-#include "CheckProgram.h"
 #include "RunFixture.h"
+#include "tests/support/check/CheckProgram.h"
 
 #include <algorithm>
 

@@ -2,8 +2,8 @@
 // before a picture's bytes are read, and a run started inside another that
 // fails, after which the outer run goes on without the close guard.
 
-#include "HrDatabase.h"
 #include "RunFixture.h"
+#include "tools/HrDatabase.h"
 
 #include <QMetaObject>
 

@@ -4,18 +4,18 @@
 // the message boxes it shows), and the reference re-encoding (libjpeg-turbo's
 // djpeg and cjpeg with the program's settings) to compare with.
 
-#include "MessageBoxWatcher.h"
-#include "Portrait.h"
-#include "ReferenceCodec.h"
-#include "TButton.h"
-#include "TestDatabase.h"
-#include "TfrmDwindle.h"
-#include "TImage.h"
-#include "TLabel.h"
-#include "TProgressBar.h"
-#include "WaitUntil.h"
-#include "WindowFixture.h"
-#include "WindowTestAccess.h"
+#include "app/TButton.h"
+#include "app/TImage.h"
+#include "app/TLabel.h"
+#include "app/TProgressBar.h"
+#include "app/TfrmDwindle.h"
+#include "tests/support/reference/ReferenceCodec.h"
+#include "tests/support/window/MessageBoxWatcher.h"
+#include "tests/support/window/WaitUntil.h"
+#include "tests/support/window/WindowFixture.h"
+#include "tests/support/window/WindowTestAccess.h"
+#include "tools/Portrait.h"
+#include "tools/TestDatabase.h"
 
 #include <QGuiApplication>
 #include <QScreen>

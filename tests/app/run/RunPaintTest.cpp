@@ -4,10 +4,10 @@
 // the boxes the stored picture and its re-encoding, as djpeg decodes them.
 
 #include "RunFixture.h"
-#include "ScreenCapture.h"
+#include "tests/support/window/ScreenCapture.h"
 
-#include "JPEGImage.h"
-#include "Stream.h"
+#include "core/Stream.h"
+#include "picture/JPEGImage.h"
 
 #include <QCoreApplication>
 #include <QEvent>

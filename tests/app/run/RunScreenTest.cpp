@@ -3,8 +3,8 @@
 // draws them, both after a normal run and after a run that failed at the
 // write-back with the failing row's pictures still in the boxes.
 
-#include "HrDatabase.h"
 #include "RunFixture.h"
+#include "tools/HrDatabase.h"
 
 #include <QApplication>
 #include <QEvent>

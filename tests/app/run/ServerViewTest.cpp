@@ -2,8 +2,8 @@
 // monitoring tables, read as SYSDBA while the window is connected and has
 // run, and a database of dialect 1, in which the window connects and runs.
 
-#include "HrDatabase.h"
 #include "RunFixture.h"
+#include "tools/HrDatabase.h"
 
 #include <algorithm>
 

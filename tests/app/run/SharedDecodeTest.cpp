@@ -4,9 +4,9 @@
 
 #include "RunFixture.h"
 
-#include "Exceptions.h"
-#include "JPEGImage.h"
-#include "Stream.h"
+#include "core/Exceptions.h"
+#include "core/Stream.h"
+#include "picture/JPEGImage.h"
 
 namespace dwindle::test {
 namespace {

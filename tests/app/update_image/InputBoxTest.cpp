@@ -3,7 +3,7 @@
 
 #include "DialogAnswers.h"
 
-#include "InputBox.h"
+#include "app/InputBox.h"
 
 #include <QDialogButtonBox>
 #include <QInputDialog>

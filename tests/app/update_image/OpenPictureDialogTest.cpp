@@ -4,11 +4,11 @@
 
 #include "DialogAnswers.h"
 #include "PictureFiles.h"
-#include "Watchdog.h"
+#include "tests/support/watchdog/Watchdog.h"
 
-#include "PicturePreview.h"
-#include "TOpenPictureDialog.h"
-#include "WaitUntil.h"
+#include "app/PicturePreview.h"
+#include "app/TOpenPictureDialog.h"
+#include "tests/support/window/WaitUntil.h"
 
 #include <QComboBox>
 #include <QDialog>

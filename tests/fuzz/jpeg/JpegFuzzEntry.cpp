@@ -1,10 +1,10 @@
 #include "JpegFuzzEntry.h"
 
-#include "Exceptions.h"
-#include "Finding.h"
-#include "JPEGImage.h"
-#include "RowPlan.h"
-#include "Stream.h"
+#include "core/Exceptions.h"
+#include "core/Stream.h"
+#include "picture/JPEGImage.h"
+#include "picture/RowPlan.h"
+#include "tests/fuzz/Finding.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,7 +1,7 @@
 // Writes the codec tests' sources, and damaged forms of them, into a folder:
 // the seed corpus of the JPEG fuzz target.
-#include "JpegFixtures.h"
-#include "Portrait.h"
+#include "tools/JpegFixtures.h"
+#include "tools/Portrait.h"
 
 #include <cstdio>
 #include <filesystem>

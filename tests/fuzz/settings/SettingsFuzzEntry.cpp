@@ -1,7 +1,7 @@
 #include "SettingsFuzzEntry.h"
 
-#include "Finding.h"
-#include "IniFile.h"
+#include "db/IniFile.h"
+#include "tests/fuzz/Finding.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

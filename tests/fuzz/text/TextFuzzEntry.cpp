@@ -1,7 +1,7 @@
 #include "TextFuzzEntry.h"
 
-#include "CharacterSets.h"
-#include "Finding.h"
+#include "db/CharacterSets.h"
+#include "tests/fuzz/Finding.h"
 
 #include <algorithm>
 #include <optional>

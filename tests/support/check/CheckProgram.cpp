@@ -1,6 +1,6 @@
 #include "CheckProgram.h"
 
-#include "Portrait.h"
+#include "tools/Portrait.h"
 
 #include <QBuffer>
 #include <QImage>

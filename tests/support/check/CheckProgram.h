@@ -4,7 +4,7 @@
 // tab-separated plan read back. And the mixed database that its suites plan:
 // every kind of row that Run treats differently.
 
-#include "TestDatabase.h"
+#include "tools/TestDatabase.h"
 
 #include <map>
 #include <string>

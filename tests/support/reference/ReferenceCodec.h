@@ -32,7 +32,7 @@
 //   -progressive           libjpeg's simple progression script, only for
 //                          sources of more than one scan.
 
-#include "Bytes.h"
+#include "core/Bytes.h"
 
 #include <cstdint>
 #include <string>

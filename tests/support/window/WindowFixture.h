@@ -5,10 +5,10 @@
 // texts of the boxes shown, and the program's end.
 
 #include "MessageBoxWatcher.h"
-#include "TButton.h"
-#include "TestDatabase.h"
-#include "TfrmDwindle.h"
 #include "WindowTestAccess.h"
+#include "app/TButton.h"
+#include "app/TfrmDwindle.h"
+#include "tools/TestDatabase.h"
 
 #include <gtest/gtest.h>
 

@@ -4,12 +4,12 @@
 // its controls found by their object names, a window made and shown like the
 // program's, and clicks that go through Qt's own event delivery.
 
-#include "DwindleConfig.h"
-#include "TButton.h"
-#include "TImage.h"
-#include "TLabel.h"
-#include "TProgressBar.h"
-#include "TfrmDwindle.h"
+#include "app/DwindleConfig.h"
+#include "app/TButton.h"
+#include "app/TImage.h"
+#include "app/TLabel.h"
+#include "app/TProgressBar.h"
+#include "app/TfrmDwindle.h"
 
 #include <QAbstractButton>
 #include <QtTest/QTest>

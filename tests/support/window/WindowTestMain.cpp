@@ -2,8 +2,8 @@
 // program (with its default handler) on Qt's offscreen platform, the
 // libraries' start-up steps, then GoogleTest.
 
-#include "Startup.h"
-#include "TApplication.h"
+#include "app/Startup.h"
+#include "app/TApplication.h"
 
 #include <gtest/gtest.h>
 

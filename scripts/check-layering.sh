@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Holds the folders to their layering, read from the includes alone (a
+# ctest of its own, so every test run checks it):
+#   core/                 includes only core/
+#   db/, picture/         core/ and their own folder; they do not know each
+#                         other, and include no widget header
+#   app/, check/          core/, db/, picture/ and their own folder; check/
+#                         never includes app/
+#   db/internal/          only from db/, tools/ and tests/db/
+# and no include climbs a folder ("../"). Prints each include that breaks a
+# rule and exits 1; exits 0 when none does.
+#   scripts/check-layering.sh [TOP]   (default: the checkout this script is in)
+set -euo pipefail
+top=${1:-"$(dirname "$0")/.."}
+cd "$top"
+
+broken=0
+say() {
+  printf 'check-layering: %s\n' "$*" >&2
+  broken=1
+}
+
+# The folders a folder may include from, besides its own.
+allowed() {
+  case "$1" in
+    core) echo "core" ;;
+    db) echo "core db" ;;
+    picture) echo "core picture" ;;
+    app) echo "core db picture app" ;;
+    check) echo "core db picture check" ;;
+    *) echo "*" ;;
+  esac
+}
+
+while IFS= read -r file; do
+  folder=${file%%/*}
+  may=$(allowed "$folder")
+  while IFS= read -r line; do
+    number=${line%%:*}
+    header=$(sed -E 's/^[0-9]+:[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]*)".*/\1/' <<<"$line")
+    case "$header" in
+      *../*) say "$file:$number climbs a folder: \"$header\"" ;;
+    esac
+    case "$header" in
+      db/internal/*)
+        case "$file" in
+          db/* | tools/* | tests/db/*) ;;
+          *) say "$file:$number includes the database layer's private \"$header\"" ;;
+        esac
+        ;;
+    esac
+    [ "$may" = "*" ] && continue
+    case "$header" in
+      */*) ;;
+      *) continue ;; # a header of the same folder
+    esac
+    from=${header%%/*}
+    case " $may " in
+      *" $from "*) ;;
+      *) say "$file:$number: $folder/ may not include \"$header\"" ;;
+    esac
+  done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file" || true)
+  case "$folder" in
+    db | picture | core)
+      if grep -nE '#[[:space:]]*include[[:space:]]*<(QtWidgets/|QWidget|QApplication|QLabel|QPushButton|QDialog)' "$file" >/dev/null; then
+        say "$file includes a widget header: $folder/ knows no window"
+      fi
+      ;;
+  esac
+done < <(git ls-files '*.cpp' '*.h')
+
+exit "$broken"
