@@ -11,9 +11,10 @@
 #include "TProgressBar.h"
 #include "TfrmDwindle.h"
 #include "core/Stream.h"
-#include "db/IBQuery.h"
+#include "db/PictureListing.h"
 #include "picture/JPEGImage.h"
 #include "picture/Shrink.h"
+#include "picture/ShrinkRun.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -67,23 +68,17 @@ void repaintChanged(QWidget& window)
     QCoreApplication::sendEvent(&window, &request);
 }
 
-// The run's own objects, created in this order and freed in the same order
-// whichever way the run ends. The busy flag is cleared first, once the run
-// has set it.
+// The run's objects (ShrinkRun: the picture stream, the working image and
+// the result image, created in this order and freed in the same order) and
+// the busy flag, which is cleared first whichever way the run ends, once the
+// run has set it.
 class RunState {
 public:
-    explicit RunState(bool& running)
-        : running_(running), stream(std::make_unique<TMemoryStream>()), working(std::make_unique<TJPEGImage>()),
-          result(std::make_unique<TJPEGImage>())
-    {
-    }
+    explicit RunState(bool& running) : running_(running) {}
     ~RunState()
     {
         if (started_)
             running_ = false;
-        stream.reset();
-        working.reset();
-        result.reset();
     }
     RunState(const RunState&) = delete;
     RunState& operator=(const RunState&) = delete;
@@ -99,9 +94,7 @@ private:
     bool started_ = false;
 
 public:
-    std::unique_ptr<TMemoryStream> stream;  // the stored bytes, later the re-encoded bytes
-    std::unique_ptr<TJPEGImage> working;    // decodes the stored picture and re-encodes it
-    std::unique_ptr<TJPEGImage> result;     // reads the re-encoding back to show and measure it
+    ShrinkRun shrink;
 };
 
 } // namespace
@@ -110,74 +103,63 @@ void TfrmDwindle::btnRunClick(QObject* /*Sender*/)
 {
     // Both statements are executed anew, so a run (also one started inside
     // another) always begins at the first row.
-    qryCount->Close();
-    qryCount->Open();
-    qryImages->Close();
-    qryImages->Open();
-    pbCount->SetMax(qryCount->FieldByName("EmpCount").AsInteger());
+    PictureListing listing(*FStore);
+    pbCount->SetMax(listing.count());
     pbCount->SetPosition(0);
 
     RunState run(FRunning);
-    TMemoryStream& stream = *run.stream;
-    TJPEGImage& working = *run.working;
-    TJPEGImage& result = *run.result;
-    working.SetQuality(kShrunkQuality);
     run.start();
 
     std::int32_t maxSize = 0;
     std::int32_t maxWidth = 0;
     std::int32_t maxHeight = 0;
 
-    while (!qryImages->Eof()) {
-        // The type must be exactly these three bytes: "jpg", "JPEG", " JPG"
-        // and a blank-padded "JPG " are all other types.
-        if (isShrunkType(qryImages->FieldByName("IMAGETYPE").AsString())) {
-            pbCount->SetPosition(pbCount->Position() + 1);
-            lblProgress->SetCaption(QString::asprintf("%d of %d", pbCount->Position(), pbCount->Max()));
-            lblFirstName->SetCaption(QString::fromStdString(qryImages->FieldByName("FirstName").AsUtf8String()));
-            lblLastName->SetCaption(QString::fromStdString(qryImages->FieldByName("LastName").AsUtf8String()));
+    // What the window does at each stage of a row that is typed exactly
+    // "JPG" (ShrinkRun.h): "jpg", "JPEG", " JPG" and a blank-padded "JPG "
+    // are other types, passed over without a step.
+    RowSteps steps;
+    steps.handled = [&] {
+        pbCount->SetPosition(pbCount->Position() + 1);
+        lblProgress->SetCaption(QString::asprintf("%d of %d", pbCount->Position(), pbCount->Max()));
+        lblFirstName->SetCaption(QString::fromStdString(listing.firstName()));
+        lblLastName->SetCaption(QString::fromStdString(listing.lastName()));
+    };
+    steps.readStored = [&](TMemoryStream& stream) {
+        listing.readPicture(stream);
+        return listing.imageId();
+    };
+    steps.storedLoaded = [&](TJPEGImage& working, const TMemoryStream& stream) {
+        lblStreamSize->SetCaption(decimal(stream.Size()));
+        lblWidth->SetCaption(decimal(working.Width()));
+        lblHeight->SetCaption(decimal(working.Height()));
+        // The stored side's quality label shows the result image's Quality,
+        // which nothing sets: always the default 90. Users know the figure;
+        // it is not the stored picture's quality.
+        lblQuality->SetCaption(decimal(run.shrink.result().Quality()));
+        imgOriginal->SetPicture(&working);
 
-            stream.Clear();
-            qryImages->FieldByName("Image").SaveToStream(stream);
-            // A stream's size is 64-bit; the run keeps its low 32 bits.
-            const auto storedSize = static_cast<std::int32_t>(static_cast<std::uint32_t>(stream.Size()));
-            const std::int32_t imageId = qryImages->FieldByName("ImageId").AsInteger();
+        maxSize = std::max(storedSizeAsKept(stream.Size()), maxSize);
+        maxWidth = std::max(working.Width(), maxWidth);
+        maxHeight = std::max(working.Height(), maxHeight);
+    };
+    steps.shrunk = [&](TJPEGImage& result, const TMemoryStream& stream) {
+        imgShrunk->SetPicture(&result);
+        lblShrunkSize->SetCaption(decimal(stream.Size()));
+        lblShrunkWidth->SetCaption(decimal(result.Width()));
+        lblShrunkHeight->SetCaption(decimal(result.Height()));
+        // The shrunk side's quality label shows the working image's Quality:
+        // the 40 it was re-encoded at (the result image was only loaded and
+        // keeps its default).
+        lblShrunkQuality->SetCaption(decimal(run.shrink.working().Quality()));
+        lblMaxSize->SetCaption(decimal(maxSize));
+        lblMaxWidth->SetCaption(decimal(maxWidth));
+        lblMaxHeight->SetCaption(decimal(maxHeight));
+        repaintChanged(*this);
+    };
+    steps.write = [&](std::int32_t imageId, TMemoryStream& stream) { UpdateImage(imageId, stream); };
 
-            // Loads the stored picture, shows its side, re-encodes at 40 into
-            // the stream and loads the re-encoding into result.
-            shrinkStored(working, result, stream, [&] {
-                lblStreamSize->SetCaption(decimal(stream.Size()));
-                lblWidth->SetCaption(decimal(working.Width()));
-                lblHeight->SetCaption(decimal(working.Height()));
-                // The stored side's quality label shows the result image's
-                // Quality, which nothing sets: always the default 90. Users
-                // know the figure; it is not the stored picture's quality.
-                lblQuality->SetCaption(decimal(result.Quality()));
-                imgOriginal->SetPicture(&working);
-
-                maxSize = std::max(storedSize, maxSize);
-                maxWidth = std::max(working.Width(), maxWidth);
-                maxHeight = std::max(working.Height(), maxHeight);
-            });
-
-            imgShrunk->SetPicture(&result);
-            lblShrunkSize->SetCaption(decimal(stream.Size()));
-            lblShrunkWidth->SetCaption(decimal(result.Width()));
-            lblShrunkHeight->SetCaption(decimal(result.Height()));
-            // The shrunk side's quality label shows the working image's
-            // Quality: the 40 it was re-encoded at (the result image was only
-            // loaded and keeps its default).
-            lblShrunkQuality->SetCaption(decimal(working.Quality()));
-            lblMaxSize->SetCaption(decimal(maxSize));
-            lblMaxWidth->SetCaption(decimal(maxWidth));
-            lblMaxHeight->SetCaption(decimal(maxHeight));
-            repaintChanged(*this);
-
-            if (writesBack(storedSize, stream.Size())) {
-                stream.SetPosition(0);
-                UpdateImage(imageId, stream);
-            }
-
+    while (!listing.atEnd()) {
+        if (run.shrink.row(listing.type(), steps).decision.action != RowAction::Pass) {
             imgOriginal->SetPicture(nullptr);
             imgShrunk->SetPicture(nullptr);
             // A click on Run delivered here starts a nested run, which leaves
@@ -185,7 +167,7 @@ void TfrmDwindle::btnRunClick(QObject* /*Sender*/)
             // FRunning is set.
             processPendingMessages();
         }
-        qryImages->Next();
+        listing.next();
     }
 }
 

@@ -2,14 +2,15 @@
 //
 // For each row count (default 200 and 20000) a child process of its own
 // creates a test database of that many 100 KB pictures (random bytes), then:
-//   read:   count + listing, every picture copied into a memory stream, as the
-//           batch run does;
+//   read:   count + listing (the run's reader, PictureListing), every picture
+//           copied into a memory stream, as the batch run does;
 //   write:  the listing again, every picture written back with UpdateImage
 //           (the same three calls as the window's), then the commit at release.
 // Peak memory (VmHWM) is taken per phase, after resetting it, so the set-up's
 // own use does not count. Memory must not grow with the row count.
 
 #include "PeakMemory.h"
+#include "db/PictureListing.h"
 #include "db/PictureStore.h"
 #include "tools/TestDatabase.h"
 
@@ -58,36 +59,34 @@ int runOne(int rows)
 
         bench::resetPeakResident();
         t0 = Clock::now();
-        c.qryCount()->Open();
-        const int count = c.qryCount()->FieldByName("EmpCount").AsInteger();
-        c.qryImages()->Open();
         double bytes = 0;
         int seen = 0;
         TMemoryStream stream;
-        while (!c.qryImages()->Eof()) {
-            stream.Clear();
-            c.qryImages()->FieldByName("Image").SaveToStream(stream);
-            bytes += static_cast<double>(stream.Size());
-            ++seen;
-            c.qryImages()->Next();
+        {
+            PictureListing listing(c);
+            const int count = listing.count();
+            for (; !listing.atEnd(); listing.next()) {
+                stream.Clear();
+                listing.readPicture(stream);
+                bytes += static_cast<double>(stream.Size());
+                ++seen;
+            }
+            report("read", seen, seconds(t0), bytes, bench::peakResidentKiB());
+            if (seen != count)
+                std::printf("  (count %d differs from rows %d)\n", count, seen);
         }
-        report("read", seen, seconds(t0), bytes, bench::peakResidentKiB());
-        if (seen != count)
-            std::printf("  (count %d differs from rows %d)\n", count, seen);
 
         bench::resetPeakResident();
         t0 = Clock::now();
-        c.qryImages()->Open();
         bytes = 0;
         seen = 0;
-        while (!c.qryImages()->Eof()) {
+        for (PictureListing listing(c); !listing.atEnd(); listing.next()) {
             stream.Clear();
-            c.qryImages()->FieldByName("Image").SaveToStream(stream);
+            listing.readPicture(stream);
             stream.Memory()[0] ^= 0xFF; // a changed picture of the same size
-            c.UpdateImage(c.qryImages()->FieldByName("ImageId").AsInteger(), stream);
+            c.UpdateImage(listing.imageId(), stream);
             bytes += static_cast<double>(stream.Size());
             ++seen;
-            c.qryImages()->Next();
         }
         report("write", seen, seconds(t0), bytes, bench::peakResidentKiB());
         t0 = Clock::now();

@@ -2,6 +2,7 @@
 
 #include "BoundedQueue.h"
 #include "core/Stream.h"
+#include "db/PictureListing.h"
 #include "db/PictureStore.h"
 #include "picture/Shrink.h"
 
@@ -42,17 +43,11 @@ ListingPlan planListing(PictureStore& store, int workers, const std::function<vo
     if (workers < 1)
         workers = 1;
     ListingPlan plan;
-    TIBQuery& count = *store.qryCount();
-    TIBQuery& images = *store.qryImages();
-    count.Close();
-    count.Open();
-    plan.count = count.FieldByName("EmpCount").AsInteger();
-    count.Close();
-    images.Close();
-    // The same bytes as the run reads, in fewer round trips: the reader is
-    // the one part of the check that does not spread over the cores.
-    images.SetLargeBlobReads(true);
-    images.Open();
+    // The same statements and bytes as the run reads, the pictures in fewer
+    // round trips: the reader is the one part of the check that does not
+    // spread over the cores.
+    PictureListing listing(store, PicturePieces::Large);
+    plan.count = listing.count();
 
     BoundedQueue<Job> queue(kQueuedPerWorker * static_cast<std::size_t>(workers));
     std::atomic<int> planned{0};
@@ -63,11 +58,11 @@ ListingPlan planListing(PictureStore& store, int workers, const std::function<vo
         while (std::optional<Job> job = queue.pop()) {
             try {
                 const double start = threadSeconds();
-                job->row->plan = planRow(job->row->type, *job->stored);
+                job->row->plan = planShrink(*job->stored);
                 job->row->workSeconds = threadSeconds() - start;
             } catch (...) {
-                // planRow turns the picture's failures into a plan; what is
-                // left is the machine's (no memory for the plan itself).
+                // planShrink turns the picture's failures into a plan; what
+                // is left is the machine's (no memory for the plan itself).
                 const std::lock_guard lock(failureMutex);
                 if (!workerFailure)
                     workerFailure = std::current_exception();
@@ -84,19 +79,18 @@ ListingPlan planListing(PictureStore& store, int workers, const std::function<vo
     try {
         for (int i = 0; i < workers; ++i)
             threads.emplace_back(work);
-        while (!images.Eof()) {
+        while (!listing.atEnd()) {
             PlannedRow& row = plan.rows.emplace_back();
             row.row = static_cast<int>(plan.rows.size());
-            row.imageId = images.FieldByName("ImageId").AsInteger();
-            row.firstName = images.FieldByName("FirstName").AsUtf8String();
-            row.lastName = images.FieldByName("LastName").AsUtf8String();
-            TField& type = images.FieldByName("IMAGETYPE");
-            row.typeNull = type.IsNull();
-            row.type = type.AsString();
+            row.imageId = listing.imageId();
+            row.firstName = listing.firstName();
+            row.lastName = listing.lastName();
+            row.typeNull = listing.typeIsNull();
+            row.type = listing.type();
             if (isShrunkType(row.type)) {
                 // Only a row that Run handles has its picture read, as in the run.
                 auto stored = std::make_unique<TMemoryStream>();
-                images.FieldByName("Image").SaveToStream(*stored);
+                listing.readPicture(*stored);
                 row.bytesRead = true;
                 queue.push(Job{&row, std::move(stored)});
             } else {
@@ -104,7 +98,7 @@ ListingPlan planListing(PictureStore& store, int workers, const std::function<vo
                 ++planned;
             }
             report();
-            images.Next();
+            listing.next();
         }
     } catch (...) {
         queue.close();
@@ -115,10 +109,16 @@ ListingPlan planListing(PictureStore& store, int workers, const std::function<vo
     queue.close();
     for (std::thread& t : threads)
         t.join();
-    images.Close();
+    store.qryImages()->Close();
     report();
     if (workerFailure)
         std::rethrow_exception(workerFailure);
+
+    // The write rule in the run's order, as the run applies it row after row.
+    WriteRule rule;
+    for (PlannedRow& row : plan.rows)
+        if (row.bytesRead && row.plan.action != RowAction::Stop)
+            row.plan.decided(rule.decide(row.imageId, row.plan.facts));
     return plan;
 }
 

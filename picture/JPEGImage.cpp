@@ -244,6 +244,7 @@ bool TJPEGImage::TakeLastDecode()
     if (!data_->LastDecode || !(data_->LastDecode->Key == DecodeKey()))
         return false;
     bitmap_ = std::make_unique<QImage>(data_->LastDecode->Bitmap);
+    madeUpPixels_ = data_->LastDecode->MadeUpPixels;
     return true;
 }
 
@@ -254,11 +255,13 @@ void TJPEGImage::EnsureBitmap()
     // Attached before decoding: a picture that fails to decode keeps this
     // empty (or partly filled) bitmap and is not decoded again.
     bitmap_ = std::make_unique<QImage>();
+    madeUpPixels_ = false;
     const jpeg::DecodeOptions options = optionsOf(settings_);
     // A record without any buffer decodes like zero bytes: error 42.
-    withMemoryFailure([&] { jpeg::decode(bytesOf(*data_), sizeOf(*data_), options, *bitmap_); });
+    withMemoryFailure([&] { madeUpPixels_ = jpeg::decode(bytesOf(*data_), sizeOf(*data_), options, *bitmap_); });
     if (data_->Data)
-        data_->LastDecode = std::make_shared<const TJPEGDecoded>(TJPEGDecoded{DecodeKey(), *bitmap_});
+        data_->LastDecode =
+            std::make_shared<const TJPEGDecoded>(TJPEGDecoded{DecodeKey(), *bitmap_, madeUpPixels_});
 }
 
 void TJPEGImage::Encode()
@@ -357,6 +360,7 @@ void TJPEGImage::ShareFrom(const TJPEGImage& source)
     data_ = source.data_;
     // QImage copies share their pixels until one of them is written to.
     bitmap_ = source.bitmap_ ? std::make_unique<QImage>(*source.bitmap_) : nullptr;
+    madeUpPixels_ = source.madeUpPixels_;
     display_.reset();
 }
 

@@ -33,6 +33,7 @@ struct TJPEGDecodeKey {
 struct TJPEGDecoded {
     TJPEGDecodeKey Key;
     QImage Bitmap;
+    bool MadeUpPixels = false; // see TJPEGImage::MadeUpPixels
 };
 
 // JPEG bytes and the picture's size, shared by reference between image
@@ -121,6 +122,10 @@ public:
     // A successful decode is remembered in the record, so another holder with
     // the same decode settings shares these pixels instead of decoding again.
     void EnsureBitmap();
+    // Whether the held bitmap is not all the picture's own: its decode met
+    // data that ended early or was corrupt, and libjpeg filled in what it
+    // could not read (JpegGuard.h, madeUpPixels). False without a bitmap.
+    bool MadeUpPixels() const noexcept { return bitmap_ && madeUpPixels_; }
     // Encodes the held bitmap into a fresh data record (other holders keep the
     // bytes they had) at Quality, baseline, or progressive when
     // ProgressiveOutput is on; the bitmap stays. Without a bitmap, or with an
@@ -175,6 +180,7 @@ private:
 
     std::shared_ptr<TJPEGData> data_;
     std::unique_ptr<QImage> bitmap_;
+    bool madeUpPixels_ = false; // of bitmap_'s decode
     // VisiblePart's partial decode, and the top-left part of the picture it
     // stands for (the whole picture after a failed decode: it is not decoded
     // again).

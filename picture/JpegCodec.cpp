@@ -156,8 +156,9 @@ constexpr J_COLOR_SPACE kScreenColorSpace =
     std::endian::native == std::endian::little ? JCS_EXT_BGRX : JCS_EXT_XRGB;
 
 // Decodes the whole picture, or, given a corner, at least the corner's rows
-// and columns from the top-left; see decode and decodeCorner.
-void decodeArea(const std::uint8_t* data, std::size_t size, const DecodeOptions& options, const QSize* corner,
+// and columns from the top-left; see decode and decodeCorner. Returns whether
+// pixels were made up.
+bool decodeArea(const std::uint8_t* data, std::size_t size, const DecodeOptions& options, const QSize* corner,
                 QImage& bitmap)
 {
     Decompressor d(data, size);
@@ -263,19 +264,20 @@ void decodeArea(const std::uint8_t* data, std::size_t size, const DecodeOptions&
                     static_cast<std::size_t>((height - done) * step.bytesPerLine));
         throwFailure(d.err);
     }
+    return d.err.madeUpPixels;
 }
 
 } // namespace
 
-void decode(const std::uint8_t* data, std::size_t size, const DecodeOptions& options, QImage& bitmap)
+bool decode(const std::uint8_t* data, std::size_t size, const DecodeOptions& options, QImage& bitmap)
 {
-    decodeArea(data, size, options, nullptr, bitmap);
+    return decodeArea(data, size, options, nullptr, bitmap);
 }
 
 void decodeCorner(const std::uint8_t* data, std::size_t size, const DecodeOptions& options, QSize corner,
                   QImage& bitmap)
 {
-    decodeArea(data, size, options, &corner, bitmap);
+    (void)decodeArea(data, size, options, &corner, bitmap);
 }
 
 void encode(const QImage& bgr, int quality, bool progressive, TMemoryStream& out)

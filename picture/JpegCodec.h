@@ -58,7 +58,9 @@ struct DecodeOptions {
 // started, and its rows are filled from the top. After a failure it keeps
 // what it had: still empty when the failure came before decompression
 // started, otherwise sized, with the rows not yet decoded set to zero.
-void decode(const std::uint8_t* data, std::size_t size, const DecodeOptions& options, QImage& bitmap);
+// Returns whether the decode had to make up pixels (JpegGuard.h,
+// madeUpPixels): the picture decoded, but not all of it from its data.
+bool decode(const std::uint8_t* data, std::size_t size, const DecodeOptions& options, QImage& bitmap);
 
 // Decodes for display where only the top-left corner of the picture shows:
 // bitmap gets at least the corner's rows and columns (as far as the picture

@@ -21,7 +21,30 @@ void errorExit(j_common_ptr cinfo)
     std::longjmp(err.jump, 1);
 }
 
-void emitMessage(j_common_ptr, int) {}
+// Whether the data's end came only after the last row of a single-scan
+// picture was delivered: then only the end-of-image marker was missing, and
+// every pixel came from the data. (A picture of several scans takes in all of
+// its data before its first row, so there an early end cannot be told from a
+// missing marker, and counts.)
+bool onlyEndMarkerMissing(j_common_ptr cinfo) noexcept
+{
+    if (!cinfo->is_decompressor)
+        return false;
+    const auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+    return !d->progressive_mode && d->output_height > 0 && d->output_scanline >= d->output_height;
+}
+
+// Level -1 is a warning, 0 and above trace messages.
+void emitMessage(j_common_ptr cinfo, int level)
+{
+    if (level >= 0)
+        return;
+    const int code = cinfo->err->msg_code;
+    if (code == JWRN_JPEG_EOF && onlyEndMarkerMissing(cinfo))
+        return;
+    if (madeUpPixels(code))
+        managerOf(cinfo).madeUpPixels = true;
+}
 void outputMessage(j_common_ptr) {}
 
 // libjpeg counts the scans as it reads their headers; the monitor runs before
@@ -40,6 +63,21 @@ void monitorScans(j_common_ptr cinfo)
 
 } // namespace
 
+bool madeUpPixels(int warningCode) noexcept
+{
+    switch (warningCode) {
+    case JWRN_JPEG_EOF:
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_ARITH_BAD_CODE:
+    case JWRN_MUST_RESYNC:
+    case JWRN_BOGUS_PROGRESSION:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void attachErrorManager(ErrorManager& err, jpeg_common_struct& common) noexcept
 {
     jpeg_std_error(&err.pub);
@@ -49,6 +87,7 @@ void attachErrorManager(ErrorManager& err, jpeg_common_struct& common) noexcept
     err.code = 0;
     err.pending = nullptr;
     err.tooManyScans = false;
+    err.madeUpPixels = false;
     common.err = &err.pub;
     common.client_data = &err;
 }

@@ -23,11 +23,29 @@ struct ErrorManager {
     jpeg_progress_mgr progress {};
     int maxScans = 0;             // the scan limit of attachScanLimit
     bool tooManyScans = false;    // the decode met a scan beyond it
+    bool madeUpPixels = false;    // a warning said that pixels were made up (madeUpPixels())
 };
 
 // Fills the error manager and links it to the codec struct. Warnings and trace
-// messages are dropped: damaged entropy data decodes as libjpeg fills it.
+// messages show nothing and stop nothing: damaged entropy data decodes as
+// libjpeg fills it. A warning that means pixels were made up is noted in
+// err.madeUpPixels.
 void attachErrorManager(ErrorManager& err, jpeg_common_struct& common) noexcept;
+
+// Whether libjpeg's warning of this message code means that the decode had to
+// make up pixels, filling what it could not read with grey or with the
+// neighbouring blocks: the data ended early (the source then supplies an end
+// of image), the entropy-coded data hit a marker before its last block, a
+// Huffman or arithmetic code that does not exist, a lost resynchronisation
+// (a restart marker missing or out of order), or a progression that refines
+// coefficients it never received. An early end met only after the last row
+// of a single-scan picture (its end-of-image marker missing, nothing else)
+// does not count. The warnings that lose nothing do not count either:
+// extraneous bytes before a marker (some encoders pad with them; the scan
+// they follow was complete), an unknown JFIF revision or Adobe transform,
+// SOS parameters that a sequential picture ignores, and a bad ICC segment
+// (the re-encoding drops the profile anyway).
+bool madeUpPixels(int warningCode) noexcept;
 
 // Watches a decompressor's scans through libjpeg's progress monitor, which
 // libjpeg calls while it takes in the data of a multi-scan picture and for

@@ -1,8 +1,7 @@
 #include "RowPlan.h"
 
 #include "ByteKind.h"
-#include "JPEGImage.h"
-#include "Shrink.h"
+#include "ShrinkRun.h"
 #include "core/FailureText.h"
 #include "core/Stream.h"
 
@@ -10,40 +9,55 @@
 
 namespace dwindle {
 
-const char* rowActionName(RowAction action) noexcept
-{
-    switch (action) {
-    case RowAction::Pass: return "pass";
-    case RowAction::Stop: return "stop";
-    case RowAction::Write: return "write";
-    case RowAction::Keep: return "keep";
-    }
-    return "pass";
-}
+namespace {
 
-RowPlan planRow(std::string_view type, TMemoryStream& stored)
+// Takes the stored bytes along the road with walk(run, steps), which fills
+// the plan from what the road gives; a failure of the picture becomes Stop.
+template <class Walk>
+RowPlan planAlong(TMemoryStream& stored, Walk walk)
 {
     RowPlan plan;
     plan.storedBytes = stored.Size();
-    if (!isShrunkType(type))
-        return plan;
-    // The size as the run keeps it, before the stream is replaced.
-    const auto storedSize = static_cast<std::int32_t>(static_cast<std::uint32_t>(stored.Size()));
     const char* kind = byteKind(std::as_const(stored).Memory(), static_cast<std::size_t>(stored.Size()));
+    RowSteps steps;
+    steps.readStored = [&](TMemoryStream& stream) {
+        stored.SetPosition(0);
+        stream.WriteShared(stored.Bytes());
+        stored.Clear();
+        return std::int32_t{0};
+    };
     try {
-        TJPEGImage working;
-        TJPEGImage result;
-        working.SetQuality(kShrunkQuality);
-        shrinkStored(working, result, stored);
+        ShrinkRun run;
+        walk(run, steps, plan);
     } catch (...) {
         plan.action = RowAction::Stop;
         plan.bytesKind = kind;
         plan.message = failureText(describeFailure(std::current_exception()).message);
         return plan;
     }
-    plan.shrunkBytes = stored.Size();
-    plan.action = writesBack(storedSize, stored.Size()) ? RowAction::Write : RowAction::Keep;
+    if (plan.action != RowAction::Pass)
+        plan.shrunkBytes = plan.facts.shrunkBytes;
     return plan;
+}
+
+} // namespace
+
+RowPlan planShrink(TMemoryStream& stored)
+{
+    return planAlong(stored, [](ShrinkRun& run, const RowSteps& steps, RowPlan& plan) {
+        std::int32_t imageId = 0;
+        plan.facts = run.shrink(steps, imageId);
+        plan.action = RowAction::Keep; // until the write rule decides
+    });
+}
+
+RowPlan planRow(std::string_view type, TMemoryStream& stored)
+{
+    return planAlong(stored, [type](ShrinkRun& run, const RowSteps& steps, RowPlan& plan) {
+        const RowOutcome outcome = run.row(type, steps);
+        plan.facts = outcome.facts;
+        plan.decided(outcome.decision);
+    });
 }
 
 } // namespace dwindle

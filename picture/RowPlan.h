@@ -1,8 +1,11 @@
 #pragma once
-// What the Run command does with one row of the picture listing: passes it
-// over, stops at it, writes its re-encoding back, or re-encodes it and keeps
-// the stored picture. Decided by the run's own steps (Shrink.h) on the row's
-// type and stored bytes, so that a plan made here is what a run then does.
+// The run's road (ShrinkRun.h) for a plan: a row's stored bytes taken along
+// it without a window and without the write, and a failure of the picture
+// turned into the Stop that the run would meet there. dwindle-check runs the
+// re-encoding (planShrink) on its worker threads and the write rule in the
+// run's order.
+
+#include "RowDecision.h"
 
 #include <cstdint>
 #include <optional>
@@ -13,31 +16,35 @@ namespace dwindle {
 
 class TMemoryStream;
 
-enum class RowAction {
-    Pass,  // a type other than exactly "JPG": not shown, not counted by the bar
-    Stop,  // the run's failure box opens at this row and the run ends
-    Write, // the re-encoding replaces the stored picture
-    Keep,  // re-encoded and shown; the stored picture stays
-};
-
-// "pass", "stop", "write" or "keep".
-const char* rowActionName(RowAction action) noexcept;
-
 struct RowPlan {
     RowAction action = RowAction::Pass;
+    KeepReason reason = KeepReason::None; // Keep only
     std::int64_t storedBytes = 0;
     // The re-encoding's size, where the row was re-encoded (write and keep).
     std::optional<std::int64_t> shrunkBytes;
+    ShrinkFacts facts; // write and keep
     // Stop only: the failure box's text ("JPEG error #53.") and what the
     // stored bytes are (ByteKind.h: "PNG", "unknown", ...).
     std::string message;
     const char* bytesKind = "";
+
+    // The write rule's decision taken into the plan.
+    void decided(const RowDecision& decision) noexcept
+    {
+        action = decision.action;
+        reason = decision.reason;
+    }
 };
 
-// Plans the row whose type is type and whose stored picture stored holds (its
-// whole content; the position is moved, the content replaced by the
-// re-encoding). Failures of the picture become the Stop plan; nothing is
-// raised for the bytes, whatever they are.
+// The road of a handled row up to the write rule, on the stored picture that
+// stored holds (its whole content, which the road takes: stored is left
+// empty). A re-encoded row comes back as Keep with its facts and sizes, for the
+// write rule to decide in the run's order; a failure of the picture comes
+// back as Stop. Nothing is raised for the bytes, whatever they are.
+RowPlan planShrink(TMemoryStream& stored);
+
+// The whole road of one row as the first row of a run (ShrinkRun::row without
+// the write), on the same terms.
 RowPlan planRow(std::string_view type, TMemoryStream& stored);
 
 } // namespace dwindle

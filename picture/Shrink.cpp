@@ -14,15 +14,4 @@ void reencode(TJPEGImage& working, TMemoryStream& stream)
     working.SaveJpeg(stream);
 }
 
-void shrinkStored(TJPEGImage& working, TJPEGImage& result, TMemoryStream& stream, const std::function<void()>& loaded)
-{
-    stream.SetPosition(0);
-    working.LoadJpeg(stream);
-    if (loaded)
-        loaded();
-    reencode(working, stream);
-    stream.SetPosition(0);
-    result.LoadJpeg(stream);
-}
-
 } // namespace dwindle

@@ -3,8 +3,8 @@
 
 #include "core/Stream.h"
 #include "picture/ByteKind.h"
+#include "picture/RowDecision.h"
 #include "picture/RowPlan.h"
-#include "picture/Shrink.h"
 #include "tests/support/reference/ReferenceCodec.h"
 #include "tools/HrDatabase.h"
 #include "tools/JpegFixtures.h"
@@ -40,7 +40,10 @@ class WriteRule : public ::testing::TestWithParam<SizeCase> {};
 
 TEST_P(WriteRule, OverTheLimitAndSmaller)
 {
-    EXPECT_EQ(writesBack(GetParam().stored, GetParam().shrunk), GetParam().written);
+    ShrinkFacts facts;
+    facts.storedBytes = GetParam().stored;
+    facts.shrunkBytes = GetParam().shrunk;
+    EXPECT_EQ(decideWrite(facts, false).action == RowAction::Write, GetParam().written);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WriteRule,

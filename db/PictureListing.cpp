@@ -1,0 +1,36 @@
+#include "PictureListing.h"
+
+#include "IBQuery.h"
+#include "PictureStore.h"
+
+namespace dwindle {
+
+PictureListing::PictureListing(PictureStore& store, PicturePieces pieces)
+    : count_(*store.qryCount()), images_(*store.qryImages())
+{
+    count_.Close();
+    count_.Open();
+    images_.Close();
+    images_.SetLargeBlobReads(pieces == PicturePieces::Large);
+    images_.Open();
+}
+
+std::int32_t PictureListing::count() const { return count_.FieldByName("EmpCount").AsInteger(); }
+
+bool PictureListing::atEnd() const { return images_.Eof(); }
+
+void PictureListing::next() { images_.Next(); }
+
+std::string PictureListing::type() const { return images_.FieldByName("IMAGETYPE").AsString(); }
+
+bool PictureListing::typeIsNull() const { return images_.FieldByName("IMAGETYPE").IsNull(); }
+
+std::string PictureListing::firstName() const { return images_.FieldByName("FirstName").AsUtf8String(); }
+
+std::string PictureListing::lastName() const { return images_.FieldByName("LastName").AsUtf8String(); }
+
+std::int32_t PictureListing::imageId() const { return images_.FieldByName("ImageId").AsInteger(); }
+
+void PictureListing::readPicture(TStream& stream) const { images_.FieldByName("Image").SaveToStream(stream); }
+
+} // namespace dwindle

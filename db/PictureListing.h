@@ -1,0 +1,59 @@
+#pragma once
+// The picture listing as a run reads it: the count and the listing executed
+// anew on the picture store's statements, in its open transaction, then the
+// rows one at a time in the run's order (last name, first name), each read
+// by the column names the run uses. The window's Run, dwindle-check and the
+// benchmarks read the listing here and nowhere else.
+
+#include <cstdint>
+#include <string>
+
+namespace dwindle {
+
+class PictureStore;
+class TIBQuery;
+class TStream;
+
+// How a row's picture comes from the server.
+enum class PicturePieces {
+    Window, // pieces of at most 16384 bytes, as the window reads them
+    Large,  // pieces of up to 64 KB: the same bytes in about half the round trips
+};
+
+class PictureListing {
+public:
+    // Closes and opens the count statement, then the listing (the first
+    // statement after Connect starts the transaction), and stands on the
+    // first row. The store's statements are shared: a listing opened later
+    // on the same store (a run started inside another) moves this one too.
+    // Failures of the server leave the constructor.
+    explicit PictureListing(PictureStore& store, PicturePieces pieces = PicturePieces::Window);
+
+    // The count statement's "EmpCount": the rows of the listing, of every type.
+    std::int32_t count() const;
+
+    // The listing's end flag, and the move to the next row (nothing once at
+    // the end).
+    bool atEnd() const;
+    void next();
+
+    // The current row's columns.
+    // "IMAGETYPE" as stored, without trimming (a CHAR(n) column gives its n
+    // characters); "" for NULL.
+    std::string type() const;
+    bool typeIsNull() const;
+    // "FirstName" and "LastName" as UTF-8, for a person to read.
+    std::string firstName() const;
+    std::string lastName() const;
+    // "ImageId"; 0 for NULL.
+    std::int32_t imageId() const;
+    // "Image", the stored picture, whole, written at the stream's position
+    // (nothing for NULL). Read from the server at the first call for a row.
+    void readPicture(TStream& stream) const;
+
+private:
+    TIBQuery& count_;
+    TIBQuery& images_;
+};
+
+} // namespace dwindle

@@ -1,0 +1,75 @@
+#pragma once
+// What the run does with one row of the picture listing, and why: the one
+// place that decides. The window's run (ShrinkRun.h) and dwindle-check both
+// ask it, so that the plan says what the run does.
+
+#include <cstdint>
+#include <unordered_set>
+
+namespace dwindle {
+
+enum class RowAction {
+    Pass,  // a type other than exactly "JPG": not shown, not counted by the bar
+    Stop,  // the run's failure box opens at this row and the run ends
+    Write, // the re-encoding replaces the stored picture
+    Keep,  // re-encoded and shown; the stored picture stays
+};
+
+// Why a re-encoded row keeps its stored picture. Where several hold, the
+// first in this order is given.
+enum class KeepReason {
+    None,         // not kept
+    Shared,       // the run wrote this picture at an earlier row (persons sharing one IMAGEID)
+    Damaged,      // the decode made up pixels: the data ends early or is corrupt
+    Oriented,     // an Exif orientation of 2 to 8: upright only by its tag, which the re-encoding drops
+    NotOverLimit, // stored in 50000 bytes or fewer
+    NotSmaller,   // the re-encoding is not smaller than the stored picture
+};
+
+// "pass", "stop", "write" or "keep".
+const char* rowActionName(RowAction action) noexcept;
+// How a plan names the reason: "shared", "damaged", "oriented",
+// "not over 50000", "not smaller"; "" for None.
+const char* keepReasonName(KeepReason reason) noexcept;
+
+// What the re-encoding of one stored picture found: the facts that the write
+// rule weighs, and one that it does not (the colour profile, which a write
+// drops: the plan counts them).
+struct ShrinkFacts {
+    std::int64_t storedBytes = 0; // the stored picture's size (the stream's, 64-bit)
+    std::int64_t shrunkBytes = 0; // the re-encoding's size
+    int orientation = 0;          // the stored picture's Exif orientation, 0 without one (StoredMarkers.h)
+    bool madeUpPixels = false;    // its decode had to fill in what it could not read
+    bool colourProfile = false;   // it carries an ICC colour profile
+};
+
+struct RowDecision {
+    RowAction action = RowAction::Pass;
+    KeepReason reason = KeepReason::None; // Keep only
+};
+
+// The write rule for a re-encoded picture, given whether this run wrote its
+// picture id before: Write when the stored picture is over kWriteBackAbove
+// bytes (as the run keeps its size), the re-encoding is smaller, the decode
+// made up nothing, no Exif orientation turns it, and the run has not written
+// this picture yet; Keep with the first reason that holds otherwise.
+RowDecision decideWrite(const ShrinkFacts& facts, bool writtenEarlier) noexcept;
+
+// The write rule applied row after row in the run's order, remembering the
+// picture ids written so far. A run has one; the check plays the same rows
+// through one in the same order. A later row of a picture that this run wrote
+// reads, depending on the server's plan for the listing and on how its rows
+// were fetched, either the stored bytes or the re-encoding written at the
+// earlier row; either way it is kept, so that the database ends the same and
+// no picture is re-encoded twice in one run.
+class WriteRule {
+public:
+    // The decision for the handled row of this picture id; a Write is
+    // remembered.
+    RowDecision decide(std::int32_t imageId, const ShrinkFacts& facts);
+
+private:
+    std::unordered_set<std::int32_t> written_;
+};
+
+} // namespace dwindle
