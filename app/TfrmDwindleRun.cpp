@@ -1,9 +1,10 @@
 // The Run command: the batch shrink run. Walks every row of the picture
-// listing; each row typed exactly "JPG" is shown, re-encoded at quality 40,
-// shown again beside the run's maxima and, when the stored picture is over
-// 50000 bytes and the re-encoding smaller, written back in the open
-// transaction. Nothing is committed here: the transaction ends when the
-// program does.
+// listing (db/PictureListing.h) along the run's road (picture/ShrinkRun.h):
+// each row typed exactly "JPG" is shown, re-encoded at quality 40, shown
+// again beside the run's maxima and, where the write rule says so
+// (picture/RowDecision.h), written back in the open transaction. At the end
+// of the listing the bar stands full. Nothing is committed here: the
+// transaction ends when the program does.
 
 #include "TButton.h"
 #include "TImage.h"
@@ -169,6 +170,13 @@ void TfrmDwindle::btnRunClick(QObject* /*Sender*/)
         }
         listing.next();
     }
+    // The end of the listing: the bar, which counts only the JPG rows on the
+    // way, stands full and the count reads "N of N", so that a finished run
+    // looks finished. A run that stopped at a failure never gets here and
+    // stays where it stopped; an outer run whose nested run reached the end
+    // gets here too, with the same count.
+    pbCount->SetPosition(pbCount->Max());
+    lblProgress->SetCaption(QString::asprintf("%d of %d", pbCount->Position(), pbCount->Max()));
 }
 
 } // namespace dwindle

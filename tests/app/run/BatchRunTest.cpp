@@ -94,7 +94,6 @@ TEST_P(Types, OnlyExactlyJPGIsHandledAndTheBarCountsEveryRow)
         db.addImage(id, pictures.back(), types[i]);
     }
     connect();
-    const QString before = labelNamed(*form, "lblProgress")->Caption();
     // Pending messages are processed only after a JPG row.
     std::optional<bool> deliveredWhileRunning;
     QMetaObject::invokeMethod(
@@ -103,13 +102,13 @@ TEST_P(Types, OnlyExactlyJPGIsHandledAndTheBarCountsEveryRow)
     ASSERT_TRUE(waitUntil([&] { return deliveredWhileRunning.has_value(); }));
     EXPECT_EQ(*deliveredWhileRunning, GetParam().handled > 0);
     EXPECT_TRUE(watcher.boxes().empty());
+    // The run reached the end of the listing: the bar, which counted only
+    // the JPG rows on the way, stands full, and the count reads the listing
+    // twice (an empty listing too: "0 of 0").
     EXPECT_EQ(progressBarNamed(*form, "pbCount")->Max(), static_cast<int>(types.size()));
-    EXPECT_EQ(progressBarNamed(*form, "pbCount")->Position(), GetParam().handled);
-    if (GetParam().handled > 0)
-        EXPECT_EQ(caption(labelNamed(*form, "lblProgress")),
-                  std::to_string(GetParam().handled) + " of " + std::to_string(types.size()));
-    else
-        EXPECT_EQ(labelNamed(*form, "lblProgress")->Caption(), before) << "no JPG row: the label is left alone";
+    EXPECT_EQ(progressBarNamed(*form, "pbCount")->Position(), static_cast<int>(types.size()));
+    EXPECT_EQ(caption(labelNamed(*form, "lblProgress")),
+              std::to_string(types.size()) + " of " + std::to_string(types.size()));
 
     exitProgram();
     for (std::size_t i = 0; i < types.size(); ++i) {

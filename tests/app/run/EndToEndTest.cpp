@@ -43,8 +43,9 @@ TEST_F(EndToEnd, JpgPicturesOverTheLimitAreReencodedAndNothingElseChanges)
     connect();
     run();
     EXPECT_TRUE(watcher.boxes().empty());
+    // The run reached the end of the listing: the bar stands full.
     EXPECT_EQ(caption(labelNamed(*form, "lblProgress")),
-              std::to_string(jpgRows) + " of " + std::to_string(rows.size()));
+              std::to_string(rows.size()) + " of " + std::to_string(rows.size()));
     // Nothing is committed before the program ends.
     EXPECT_EQ(db.committedImage(1), rows[0].bytes);
 

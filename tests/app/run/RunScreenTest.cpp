@@ -166,9 +166,12 @@ TEST_F(Labels, EveryValueLabelOnEveryJpgRowAndTheMaximaComeFromStoredPicturesOnl
     ASSERT_EQ(recorder.rows().size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(describe(recorder.rows()[i]), describe(expected[i])) << "JPG row " << i + 1;
-    // After the run the labels show the last JPG row, and both boxes are
-    // empty: the grab shows the window's background in them.
-    EXPECT_EQ(describe(captionsOf(*form)), describe(expected.back()));
+    // After the run the labels show the last JPG row, the count reads the
+    // whole listing, and both boxes are empty: the grab shows the window's
+    // background in them.
+    Captions atEnd = expected.back();
+    atEnd[0] = std::to_string(std::size(rows)) + " of " + std::to_string(std::size(rows));
+    EXPECT_EQ(describe(captionsOf(*form)), describe(atEnd));
     const QImage shot = form->grab().toImage();
     EXPECT_EQ(boxDifference(shot, *imageNamed(*form, "imgOriginal"), nullptr), "");
     EXPECT_EQ(boxDifference(shot, *imageNamed(*form, "imgShrunk"), nullptr), "");

@@ -103,7 +103,7 @@ TEST_F(DialectOne, ConnectLowersTheDialectAndARunWorksInIt)
     EXPECT_EQ(TfrmDwindleTestAccess::dbPaxtor(*form)->SQLDialect(), 1);
     run();
     EXPECT_TRUE(watcher.boxes().empty());
-    EXPECT_EQ(caption(labelNamed(*form, "lblProgress")), "2 of 3");
+    EXPECT_EQ(caption(labelNamed(*form, "lblProgress")), "3 of 3");
     EXPECT_EQ(caption(labelNamed(*form, "lblLastName")), "Brown");
     EXPECT_EQ(caption(labelNamed(*form, "lblMaxSize")), "50001");
 
