@@ -21,17 +21,21 @@ void errorExit(j_common_ptr cinfo)
     std::longjmp(err.jump, 1);
 }
 
-// Whether the data's end came only after the last row of a single-scan
-// picture was delivered: then only the end-of-image marker was missing, and
-// every pixel came from the data. (A picture of several scans takes in all of
-// its data before its first row, so there an early end cannot be told from a
-// missing marker, and counts.)
-bool onlyEndMarkerMissing(j_common_ptr cinfo) noexcept
+// Whether the picture is coded in a single scan with Huffman tables: then an
+// early end of the data that cost pixels is also met by the entropy decoder,
+// which warns that its data segment ended before its last block, and the end
+// warning alone means that nothing but the end-of-image marker was missing
+// (the decoder reads a few bytes ahead of what it needs). A picture of
+// several scans takes in all of its data before its first row, and an end
+// between two scans leaves the later scans out without another warning; the
+// arithmetic decoder does not warn of its data's end either. There the end
+// warning counts.
+bool singleHuffmanScan(j_common_ptr cinfo) noexcept
 {
     if (!cinfo->is_decompressor)
         return false;
     const auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
-    return !d->progressive_mode && d->output_height > 0 && d->output_scanline >= d->output_height;
+    return !d->progressive_mode && !d->arith_code && d->comps_in_scan > 0 && d->comps_in_scan == d->num_components;
 }
 
 // Level -1 is a warning, 0 and above trace messages.
@@ -40,7 +44,7 @@ void emitMessage(j_common_ptr cinfo, int level)
     if (level >= 0)
         return;
     const int code = cinfo->err->msg_code;
-    if (code == JWRN_JPEG_EOF && onlyEndMarkerMissing(cinfo))
+    if (code == JWRN_JPEG_EOF && singleHuffmanScan(cinfo))
         return;
     if (madeUpPixels(code))
         managerOf(cinfo).madeUpPixels = true;

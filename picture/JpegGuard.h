@@ -38,9 +38,10 @@ void attachErrorManager(ErrorManager& err, jpeg_common_struct& common) noexcept;
 // of image), the entropy-coded data hit a marker before its last block, a
 // Huffman or arithmetic code that does not exist, a lost resynchronisation
 // (a restart marker missing or out of order), or a progression that refines
-// coefficients it never received. An early end met only after the last row
-// of a single-scan picture (its end-of-image marker missing, nothing else)
-// does not count. The warnings that lose nothing do not count either:
+// coefficients it never received. In a picture of one scan with Huffman
+// tables the early end alone does not count: an end that cost pixels is also
+// met by the entropy decoder, so there only the end-of-image marker was
+// missing. The warnings that lose nothing do not count either:
 // extraneous bytes before a marker (some encoders pad with them; the scan
 // they follow was complete), an unknown JFIF revision or Adobe transform,
 // SOS parameters that a sequential picture ignores, and a bad ICC segment

@@ -311,4 +311,42 @@ void patchFrameSize(std::vector<std::uint8_t>& jpeg, int width, int height)
     throw std::runtime_error("no frame header");
 }
 
+std::vector<std::uint8_t> segment(std::uint8_t marker, const std::string& payload)
+{
+    const std::size_t length = payload.size() + 2;
+    if (length > 0xFFFF)
+        throw std::runtime_error("a segment holds at most 65533 bytes");
+    std::vector<std::uint8_t> out{0xFF, marker, static_cast<std::uint8_t>(length >> 8),
+                                  static_cast<std::uint8_t>(length)};
+    out.insert(out.end(), payload.begin(), payload.end());
+    return out;
+}
+
+std::vector<std::uint8_t> exifOrientationSegment(int orientation, bool bigEndian)
+{
+    auto u16 = [&](unsigned v) {
+        return bigEndian ? std::string{static_cast<char>(v >> 8), static_cast<char>(v)}
+                         : std::string{static_cast<char>(v), static_cast<char>(v >> 8)};
+    };
+    auto u32 = [&](unsigned v) { return bigEndian ? u16(v >> 16) + u16(v) : u16(v) + u16(v >> 16); };
+    std::string tiff = bigEndian ? "MM" : "II";
+    tiff += u16(42) + u32(8);                         // the first directory right after the header
+    tiff += u16(1);                                   // one entry
+    tiff += u16(0x0112) + u16(3) + u32(1);            // orientation, SHORT, one value
+    tiff += u16(static_cast<unsigned>(orientation)) + u16(0); // the value, left-justified in four bytes
+    tiff += u32(0);                                   // no next directory
+    return segment(0xE1, std::string("Exif\0\0", 6) + tiff);
+}
+
+std::vector<std::uint8_t> withSegmentAfterHeader(std::vector<std::uint8_t> jpeg, const std::vector<std::uint8_t>& segment)
+{
+    if (jpeg.size() < 2 || jpeg[0] != 0xFF || jpeg[1] != 0xD8)
+        throw std::runtime_error("not a JPEG picture");
+    std::size_t at = 2;
+    if (jpeg.size() >= 6 && jpeg[2] == 0xFF && jpeg[3] == 0xE0)
+        at += 2 + static_cast<std::size_t>(jpeg[4] << 8 | jpeg[5]);
+    jpeg.insert(jpeg.begin() + static_cast<std::ptrdiff_t>(at), segment.begin(), segment.end());
+    return jpeg;
+}
+
 } // namespace dwindle::tools

@@ -61,4 +61,15 @@ std::vector<std::uint8_t> repeatLastScan(const std::vector<std::uint8_t>& jpeg, 
 // Replaces the frame header's height and width (SOF0/SOF1/SOF2).
 void patchFrameSize(std::vector<std::uint8_t>& jpeg, int width, int height);
 
+// A marker segment: FF, the marker, the two-byte length, the payload.
+std::vector<std::uint8_t> segment(std::uint8_t marker, const std::string& payload);
+// An Exif APP1 segment as cameras and phones write it, with a first image
+// file directory of one entry: the orientation (tag 0x0112, one SHORT), in
+// Intel (II) or Motorola (MM) byte order. Made byte by byte here, after the
+// Exif standard's layout.
+std::vector<std::uint8_t> exifOrientationSegment(int orientation, bool bigEndian);
+// The picture with a segment inserted after its start-of-image marker and
+// its JFIF segment (where it has one), where a camera puts its Exif.
+std::vector<std::uint8_t> withSegmentAfterHeader(std::vector<std::uint8_t> jpeg, const std::vector<std::uint8_t>& segment);
+
 } // namespace dwindle::tools

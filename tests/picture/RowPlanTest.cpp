@@ -52,6 +52,73 @@ INSTANTIATE_TEST_SUITE_P(Table, WriteRule,
                                            SizeCase{92802, 128366, false}, SizeCase{0, 0, false},
                                            SizeCase{-5, 0, false}));
 
+// Every reason to keep a re-encoded picture, and which one is given where
+// several hold: worked out by hand from the rule (a picture the run wrote
+// already, damage, orientation, then the sizes).
+struct ReasonCase {
+    const char* name;
+    ShrinkFacts facts;
+    bool writtenEarlier;
+    RowAction action;
+    KeepReason reason;
+};
+
+void PrintTo(const ReasonCase& c, std::ostream* os) { *os << c.name; }
+
+class WriteReasons : public ::testing::TestWithParam<ReasonCase> {};
+
+TEST_P(WriteReasons, TheFirstReasonThatHoldsIsGiven)
+{
+    const RowDecision d = decideWrite(GetParam().facts, GetParam().writtenEarlier);
+    EXPECT_EQ(d.action, GetParam().action);
+    EXPECT_EQ(d.reason, GetParam().reason);
+}
+
+ShrinkFacts facts(std::int64_t stored, std::int64_t shrunk, int orientation = 0, bool madeUp = false,
+                  bool profile = false)
+{
+    return ShrinkFacts{stored, shrunk, orientation, madeUp, profile};
+}
+
+constexpr std::int64_t k4GiB = std::int64_t{1} << 32;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WriteReasons,
+    ::testing::Values(
+        ReasonCase{"Written", facts(60000, 20000), false, RowAction::Write, KeepReason::None},
+        ReasonCase{"NotOverTheLimit", facts(50000, 100), false, RowAction::Keep, KeepReason::NotOverLimit},
+        ReasonCase{"NotSmaller", facts(60000, 60000), false, RowAction::Keep, KeepReason::NotSmaller},
+        ReasonCase{"OrientedSix", facts(60000, 20000, 6), false, RowAction::Keep, KeepReason::Oriented},
+        ReasonCase{"OrientedTwo", facts(60000, 20000, 2), false, RowAction::Keep, KeepReason::Oriented},
+        ReasonCase{"OrientationOneIsUpright", facts(60000, 20000, 1), false, RowAction::Write, KeepReason::None},
+        ReasonCase{"Damaged", facts(60000, 20000, 0, true), false, RowAction::Keep, KeepReason::Damaged},
+        ReasonCase{"DamagedBeforeOrientedAndSmall", facts(1000, 900, 6, true), false, RowAction::Keep,
+                   KeepReason::Damaged},
+        ReasonCase{"OrientedBeforeSmall", facts(1000, 900, 8), false, RowAction::Keep, KeepReason::Oriented},
+        ReasonCase{"AColourProfileIsNoReason", facts(60000, 20000, 0, false, true), false, RowAction::Write,
+                   KeepReason::None},
+        ReasonCase{"WrittenEarlierInTheRun", facts(60000, 20000), true, RowAction::Keep, KeepReason::Shared},
+        // The run keeps the low 32 bits of the stored size.
+        ReasonCase{"FourGiBAndMore", facts(k4GiB + 60000, 20000), false, RowAction::Write, KeepReason::None},
+        ReasonCase{"TwoGiBReadsNegative", facts(k4GiB / 2 + 60000, 20000), false, RowAction::Keep,
+                   KeepReason::NotOverLimit}),
+    [](const ::testing::TestParamInfo<ReasonCase>& p) { return std::string(p.param.name); });
+
+// The rule over a run's rows: a picture id written once is kept at every
+// later row; ids not written stay free.
+TEST(WriteRuleInARun, APictureWrittenAtOneRowIsKeptAtTheLaterRowsOfTheSameId)
+{
+    dwindle::WriteRule rule;
+    const ShrinkFacts writes = facts(60000, 20000);
+    const ShrinkFacts small = facts(40000, 20000);
+    EXPECT_EQ(rule.decide(7, writes).action, RowAction::Write);
+    EXPECT_EQ(rule.decide(7, writes).reason, KeepReason::Shared);
+    EXPECT_EQ(rule.decide(8, writes).action, RowAction::Write);
+    EXPECT_EQ(rule.decide(9, small).reason, KeepReason::NotOverLimit);
+    EXPECT_EQ(rule.decide(9, writes).action, RowAction::Write) << "a kept picture was not written";
+    EXPECT_EQ(rule.decide(7, small).reason, KeepReason::Shared);
+}
+
 // ---------------------------------------------------------------- plans
 
 TEST(RowPlanOnPictures, WriteAndKeepFollowTheReferenceSizes)
@@ -77,6 +144,34 @@ TEST(RowPlanOnPictures, WriteAndKeepFollowTheReferenceSizes)
         const bool written = p.bytes.size() > 50000 && shrunk.size() < p.bytes.size();
         EXPECT_EQ(plan.action, written ? RowAction::Write : RowAction::Keep);
         EXPECT_EQ(plan.message, "");
+    }
+}
+
+// A phone portrait turned by its Exif tag, and an upload cut short: both
+// are re-encoded (the sizes are the reference codec's) and kept.
+TEST(RowPlanOnPictures, OrientedAndDamagedPicturesAreKeptWithTheirReason)
+{
+    const Bytes ordinary = tools::makePortrait(4, 95, 1.5, 480, 640);
+    ASSERT_GT(ordinary.size(), 60000u);
+    const Bytes oriented = tools::withSegmentAfterHeader(ordinary, tools::exifOrientationSegment(6, false));
+    const Bytes cut(ordinary.begin(), ordinary.begin() + static_cast<std::ptrdiff_t>(ordinary.size() * 7 / 10));
+    struct Row {
+        const char* name;
+        const Bytes& bytes;
+        KeepReason reason;
+        bool madeUp;
+    };
+    for (const Row& r : {Row{"oriented", oriented, KeepReason::Oriented, false},
+                         Row{"cut to 70 %", cut, KeepReason::Damaged, true}}) {
+        SCOPED_TRACE(r.name);
+        TMemoryStream stream;
+        fill(stream, r.bytes);
+        const RowPlan plan = planRow("JPG", stream);
+        EXPECT_EQ(plan.action, RowAction::Keep);
+        EXPECT_EQ(plan.reason, r.reason);
+        EXPECT_EQ(plan.facts.madeUpPixels, r.madeUp);
+        EXPECT_EQ(plan.storedBytes, static_cast<std::int64_t>(r.bytes.size()));
+        EXPECT_EQ(plan.shrunkBytes, static_cast<std::int64_t>(referenceShrink(r.bytes, 40, false).size()));
     }
 }
 

@@ -162,6 +162,27 @@ Samples djpegDecode(const Bytes& jpeg, bool paletteOutput)
     return parsePnm(readFile(out));
 }
 
+std::vector<std::string> djpegWarnings(const Bytes& jpeg)
+{
+    requireSameRelease();
+    QTemporaryDir dir;
+    const QString in = dir.filePath("in.jpg");
+    writeFile(in, {}, jpeg.data(), jpeg.size());
+    const std::string trace =
+        runTool("djpeg", {"-debug", "-debug", "-debug", "-outfile", dir.filePath("out.pnm"), in}, true);
+    // libjpeg's warning texts (jerror.h, JWRN_*), among the trace lines.
+    static const char* const kWarnings[] = {"Premature end of JPEG file", "Corrupt JPEG data",
+                                            "Inconsistent progression", "Invalid SOS parameters",
+                                            "Warning: unknown JFIF", "Unknown Adobe color transform"};
+    std::vector<std::string> warnings;
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line);)
+        for (const char* w : kWarnings)
+            if (line.find(w) != std::string::npos)
+                warnings.push_back(line);
+    return warnings;
+}
+
 Samples toRgb(const Samples& picture)
 {
     if (picture.channels == 3)

@@ -61,6 +61,12 @@ struct JpegLayout {
 };
 JpegLayout readLayout(const Bytes& jpeg);
 
+// The warnings that libjpeg gives while djpeg decodes the picture, every one
+// in its order (djpeg at its highest trace level, where libjpeg prints all of
+// them and not only the first): "Premature end of JPEG file", "Corrupt JPEG
+// data: ...", and the like.
+std::vector<std::string> djpegWarnings(const Bytes& jpeg);
+
 // djpeg with the program's decoding settings. Quantizes to 236 colours when
 // paletteOutput is on or the picture has one component.
 Samples djpegDecode(const Bytes& jpeg, bool paletteOutput);
