@@ -39,12 +39,16 @@ inline constexpr int kCharsetUtf8 = 4;
 // Never fails on the bytes themselves.
 std::string decodeText(int characterSet, std::string_view bytes);
 
-// A fixed-width CHAR value of n characters: the server pads it with blanks up
-// to its length in bytes, n times the set's bytes per character, so a value in
-// a set of several bytes per character arrives with more blanks than
-// characters. Decoded as decodeText does, then cut back to n characters by
-// dropping trailing blanks (never anything else), as a fixed-width column of a
-// single-byte set reads. OCTETS pads with zero bytes; they read as blanks.
+// A fixed-width CHAR(n) value is its n characters, the blanks that pad it up
+// to n included ("JPG" in a CHAR(4) column is "JPG "). The client's buffer
+// for it holds n times the set's most bytes per character, and the server
+// fills the buffer up with blanks: in a set of several bytes per character
+// (UTF8: 4) the buffer holds more blanks than the value. fixedTextValue gives
+// the value's bytes as stored, its n characters, without the buffer's extra
+// blanks; bytes is the whole buffer (sqllen bytes).
+std::string fixedTextValue(int characterSet, std::string_view bytes);
+// The same value as UTF-8, decoded as decodeText does. OCTETS pads with zero
+// bytes; they read as blanks.
 std::string decodeFixedText(int characterSet, std::string_view bytes);
 
 } // namespace dwindle

@@ -69,7 +69,7 @@ ISC_QUAD writeBlob(const FbClient& fb, isc_db_handle* db, isc_tr_handle* tr, con
     }
     // Full pieces, then the remainder; no content at all is an empty blob.
     for (std::size_t offset = 0; offset < size;) {
-        const auto piece = static_cast<unsigned short>(std::min(blobPieceSize, size - offset));
+        const auto piece = static_cast<unsigned short>(std::min(kBlobPieceBytes, size - offset));
         fb.isc_put_segment(status, blob.get(), piece, reinterpret_cast<const char*>(data) + offset);
         check(fb, status);
         offset += piece;

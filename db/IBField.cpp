@@ -105,7 +105,7 @@ const SharedBytes& IBField::picture() const
             query_.fail("Cannot read field '" + name_ + "' without an active transaction");
         const ISC_QUAD id = load<ISC_QUAD>(var().sqldata);
         picture_ = readBlob(*db.client, db.attachment.get(), query_.preparedIn->handle.get(), id,
-                           query_.largeBlobReads ? largeBlobPieceSize : blobPieceSize);
+                           query_.largeBlobReads ? kLargeBlobPieceBytes : kBlobPieceBytes);
         pictureRead_ = true;
     }
     return picture_;
@@ -118,8 +118,8 @@ std::string IBField::AsString() const
     const XSQLVAR& v = var();
     const char* data = v.sqldata;
     switch (v.sqltype & ~1) {
-    case SQL_TEXT: // fixed width: every character as stored, blanks included
-        return std::string(data, static_cast<std::size_t>(v.sqllen));
+    case SQL_TEXT: // fixed width: its characters as stored, the padding blanks included
+        return fixedTextValue(v.sqlsubtype & 0xFF, std::string_view(data, static_cast<std::size_t>(v.sqllen)));
     case SQL_VARYING:
         return std::string(data + sizeof(ISC_USHORT), load<ISC_USHORT>(data));
     case SQL_SHORT:
@@ -155,7 +155,7 @@ std::string IBField::AsUtf8String() const
     // The low byte of sqlsubtype is the column's character set, the high byte
     // its collation.
     case SQL_TEXT:
-        return decodeFixedText(v.sqlsubtype & 0xFF, AsString());
+        return decodeFixedText(v.sqlsubtype & 0xFF, std::string_view(v.sqldata, static_cast<std::size_t>(v.sqllen)));
     case SQL_VARYING:
         return decodeText(v.sqlsubtype & 0xFF, AsString());
     case SQL_BLOB:

@@ -20,7 +20,9 @@ public:
     virtual ~TField() = default;
     virtual const std::string& FieldName() const noexcept = 0;
     virtual bool IsNull() const = 0;
-    virtual std::string AsString() const = 0;     // as stored, no trimming; NULL gives ""
+    // As stored, no trimming: a CHAR(n) column gives its n characters, the
+    // padding blanks included (CharacterSets.h, fixedTextValue). NULL gives "".
+    virtual std::string AsString() const = 0;
     // The text for a person to read, as UTF-8: a text column decoded by the
     // character set that the server describes for it (CharacterSets.h),
     // anything else as AsString gives it. NULL gives "". Comparisons of stored

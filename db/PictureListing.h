@@ -5,6 +5,8 @@
 // by the column names the run uses. The window's Run, dwindle-check and the
 // benchmarks read the listing here and nowhere else.
 
+#include "BlobPieces.h"
+
 #include <cstdint>
 #include <string>
 
@@ -13,12 +15,6 @@ namespace dwindle {
 class PictureStore;
 class TIBQuery;
 class TStream;
-
-// How a row's picture comes from the server.
-enum class PicturePieces {
-    Window, // pieces of at most 16384 bytes, as the window reads them
-    Large,  // pieces of up to 64 KB: the same bytes in about half the round trips
-};
 
 class PictureListing {
 public:

@@ -119,13 +119,15 @@ const std::string& DatabaseAdmin::connectionString() const noexcept { return imp
 bool DatabaseAdmin::attached() const noexcept { return static_cast<bool>(impl_->attachment); }
 void DatabaseAdmin::detach() noexcept { impl_->attachment.reset(); }
 
-void DatabaseAdmin::create(int pageSize, int dialect)
+void DatabaseAdmin::create(int pageSize, int dialect, const std::string& defaultCharset)
 {
     Impl& a = *impl_;
     detach();
     std::string sql = "CREATE DATABASE " + quoted(a.connectionString) + " USER 'SYSDBA' PASSWORD " + quoted(a.password);
     if (pageSize > 0)
         sql += " PAGE_SIZE " + std::to_string(pageSize);
+    if (!defaultCharset.empty())
+        sql += " DEFAULT CHARACTER SET " + defaultCharset;
     ISC_STATUS_ARRAY status{};
     isc_tr_handle noTransaction = 0;
     a.admin.isc_dsql_execute_immediate(status, a.attachment.get(), &noTransaction, 0, sql.c_str(),

@@ -25,8 +25,9 @@ public:
     const std::string& connectionString() const noexcept;
 
     // Creates the database in the SQL dialect (3 unless told; pageSize 0:
-    // the server's default), with forced writes off, and stays attached to it.
-    void create(int pageSize = 0, int dialect = 3);
+    // the server's default; defaultCharset empty: NONE), with forced writes
+    // off, and stays attached to it.
+    void create(int pageSize = 0, int dialect = 3, const std::string& defaultCharset = {});
     // Attaches to an existing database.
     void attach();
     bool attached() const noexcept;

@@ -78,15 +78,33 @@ struct TestDatabase::Writer : HrInserts {
     using HrInserts::HrInserts;
 };
 
+namespace {
+
+TestSchema schemaOf(ImageTypeColumn typeColumn, const std::string& nameCharset, int dialect)
+{
+    TestSchema schema;
+    schema.typeColumn = typeColumn == ImageTypeColumn::Char4 ? "char(4)" : "varchar(10)";
+    schema.nameCharset = nameCharset;
+    schema.dialect = dialect;
+    return schema;
+}
+
+} // namespace
+
 TestDatabase::TestDatabase(ImageTypeColumn typeColumn, const std::string& nameCharset, int dialect)
-    : path_(uniquePath())
+    : TestDatabase(schemaOf(typeColumn, nameCharset, dialect))
+{
+}
+
+TestDatabase::TestDatabase(const TestSchema& schema) : path_(uniquePath())
 {
     static const bool swept = (sweepLeftovers(), true);
     (void)swept;
     DatabaseAdmin admin(connectionString());
-    admin.create(0, dialect);
+    admin.create(0, schema.dialect, schema.defaultCharset);
     // No key on the picture id: a case may store whatever ids it needs.
-    createHrSchema(admin, typeColumn == ImageTypeColumn::Char4 ? "char(4)" : "varchar(10)", false, nameCharset);
+    if (schema.hrTables)
+        createHrSchema(admin, schema.typeColumn, false, schema.nameCharset);
 }
 
 TestDatabase::~TestDatabase()

@@ -27,6 +27,15 @@ enum class ImageTypeColumn {
 // The server the tests use.
 inline constexpr const char* server = "127.0.0.1";
 
+// A test database as a site might have made it by hand.
+struct TestSchema {
+    std::string typeColumn = "varchar(10)"; // the SQL type of images.imagetype ("char(3)", ...)
+    std::string defaultCharset;             // the database's default character set; empty: NONE
+    std::string nameCharset;                // of persons' names; empty: the database's default
+    int dialect = 3;
+    bool hrTables = true; // false: an empty database, the test makes its own tables
+};
+
 class TestDatabase {
 public:
     // nameCharset: the character set of persons.firstname and lastname as SQL
@@ -35,6 +44,7 @@ public:
     // dialect: the database's SQL dialect (1 or 3).
     explicit TestDatabase(ImageTypeColumn typeColumn = ImageTypeColumn::Varchar10, const std::string& nameCharset = {},
                           int dialect = 3);
+    explicit TestDatabase(const TestSchema& schema);
     ~TestDatabase(); // ends every attachment to it, then drops it; reports nothing
     TestDatabase(const TestDatabase&) = delete;
     TestDatabase& operator=(const TestDatabase&) = delete;

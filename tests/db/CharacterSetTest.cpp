@@ -187,12 +187,18 @@ TEST_P(NamesInSets, ReadAsTheServerWroteThem)
     TIBQuery& q = query("select cast(" + literal + " as varchar(60) character set " + p.set + ")" + collate +
                         " as V, cast(" + literal + " as char(" + n + ") character set " + p.set + ")" + collate +
                         " as C, cast(" + literal + " as blob sub_type 1 character set " + p.set +
-                        ") as B from rdb$database");
+                        ") as B, octet_length(cast(" + literal + " as char(" + n + ") character set " + p.set +
+                        ")) as L from rdb$database");
     q.Open();
     EXPECT_EQ(q.FieldByName("V").AsUtf8String(), p.name);
     // A fixed-width column of n characters reads as n characters, however
     // many bytes of padding the set needed.
     EXPECT_EQ(q.FieldByName("C").AsUtf8String(), padded);
+    // As stored, the fixed-width value is the name's bytes in the set and its
+    // three blanks: as many bytes as the server counts in it, not the
+    // client's buffer of n times the set's longest character.
+    EXPECT_EQ(q.FieldByName("C").AsString(), q.FieldByName("V").AsString() + "   ");
+    EXPECT_EQ(std::to_string(q.FieldByName("C").AsString().size()), q.FieldByName("L").AsString());
     EXPECT_EQ(q.FieldByName("B").AsUtf8String(), p.name);
 }
 

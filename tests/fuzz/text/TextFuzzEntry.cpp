@@ -128,6 +128,15 @@ void runTextOnce(const std::uint8_t* data, std::size_t size)
             reportFinding("a fixed-width column was cut below its width");
         if (characters > n && fixed.ends_with(' '))
             reportFinding("a fixed-width column kept blanks beyond its width");
+        // As stored, the value is the buffer's start: nothing is added.
+        std::string value;
+        try {
+            value = fixedTextValue(id, bytes);
+        } catch (...) {
+            reportFinding("fixedTextValue raised");
+        }
+        if (!bytes.starts_with(value))
+            reportFinding("a fixed-width value is not the start of its buffer");
     }
 
     // The bytes as the value of a fixed-width column of n characters, padded
@@ -152,6 +161,8 @@ void runTextOnce(const std::uint8_t* data, std::size_t size)
             reportFinding("a fixed-width column of n characters read as more than n");
         if (valueCharacters && fixed != std::string(bytes) + std::string(n - *valueCharacters, ' '))
             reportFinding("a fixed-width UTF-8 column does not read as its value and blanks up to its width");
+        if (valueCharacters && fixedTextValue(id, padded) != std::string(bytes) + std::string(n - *valueCharacters, ' '))
+            reportFinding("a fixed-width UTF-8 value is not its bytes and blanks up to its width");
     }
 }
 
