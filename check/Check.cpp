@@ -5,7 +5,12 @@
 #include "Progress.h"
 #include "Report.h"
 #include "Rights.h"
+#include "Schema.h"
+#include "Settings.h"
+#include "Triggers.h"
 #include "Tsv.h"
+#include "WriteTrial.h"
+#include "core/Exceptions.h"
 #include "core/FailureText.h"
 #include "db/DatabaseLocation.h"
 #include "db/PictureStore.h"
@@ -78,9 +83,10 @@ int runCheck(const std::vector<std::string>& args, const std::string& defaultSet
         return kExitClean;
     }
 
-    if (!std::ifstream(options.settingsFile)) {
-        err << "dwindle-check: cannot read the settings file " << options.settingsFile << ": "
-            << std::strerror(errno) << '\n';
+    // The window would only meet the server's "I/O error" for a database
+    // name of ":": here the file and its fault are named, before connecting.
+    if (const std::optional<std::string> problem = settingsProblem(options.settingsFile)) {
+        err << "dwindle-check: " << *problem << '\n';
         return kExitCannotCheck;
     }
     const DatabaseLocation where = readDatabaseLocation(options.settingsFile);
@@ -99,6 +105,7 @@ int runCheck(const std::vector<std::string>& args, const std::string& defaultSet
 
     ReportHeader header;
     header.database = database;
+    header.user = upper(kUserName);
     ListingPlan plan;
     try {
         PictureStore store(defaultClientLibrary());
@@ -113,21 +120,35 @@ int runCheck(const std::vector<std::string>& args, const std::string& defaultSet
             return kExitCannotCheck;
         }
         header.serverVersion = askVersion(*store.dbPaxtor(), header.roundTripSeconds);
-        header.rights = compareRights(readRights(store), upper(kUserName));
 
-        // Without SELECT on a table the run cannot even list the pictures, and
-        // neither can the check: the rights alone are reported.
-        if (std::any_of(header.rights.missingGrants.begin(), header.rights.missingGrants.end(),
-                        [](const std::string& grant) { return grant.rfind("GRANT SELECT", 0) == 0; })) {
-            writeRightsOnly(report, header);
+        const Schema schema = readSchema(store);
+        header.schemaMissing = missingFromSchema(schema);
+        header.rights = compareRights(readRights(store), header.user,
+                                      [&](const std::string& table) { return hasTable(schema, table); });
+        if (!header.schemaMissing.empty()) {
+            writeHeadOnly(report, header);
+            return kExitCannotCheck;
+        }
+        header.triggers = readUpdateTriggers(store);
+
+        // The run's own first steps: where they fail (a right to read a
+        // table missing), the window stops before its first row.
+        Progress progress(progressTerminal);
+        try {
+            plan = planListing(store, workers(options), [&](int done, int count) { progress.update(done, count); });
+        } catch (const EIBInterBaseError&) {
+            progress.finish();
+            header.listingFailure = failureMessage(std::current_exception());
+            writeHeadOnly(report, header);
             return kExitWouldStop;
         }
-        Progress progress(progressTerminal);
-        plan = planListing(store, workers(options), [&](int done, int count) { progress.update(done, count); });
         progress.finish();
+        header.updateRefusal = updateRefusal(store);
         store.IBTransaction1()->Rollback();
         if (std::exception_ptr failure = store.Release())
             std::rethrow_exception(failure);
+        if (options.tryWrite)
+            header.trial = tryFirstWrite(where.server, where.path, plan);
     } catch (...) {
         err << "dwindle-check: reading " << database << " failed\n" << failureMessage(std::current_exception()) << '\n';
         return kExitCannotCheck;
@@ -146,9 +167,7 @@ int runCheck(const std::vector<std::string>& args, const std::string& defaultSet
             return kExitCannotCheck;
         }
     }
-    const bool stops = std::any_of(plan.rows.begin(), plan.rows.end(),
-                                   [](const PlannedRow& r) { return r.plan.action == RowAction::Stop; });
-    return stops || !header.rights.missingGrants.empty() ? kExitWouldStop : kExitClean;
+    return exitStatus(header, plan) == 0 ? kExitClean : kExitWouldStop;
 }
 
 } // namespace dwindle::check

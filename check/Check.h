@@ -9,9 +9,9 @@
 
 namespace dwindle::check {
 
-inline constexpr int kExitClean = 0;       // every row passes and the rights are enough
-inline constexpr int kExitWouldStop = 1;   // a row would stop the run, or a right is missing
-inline constexpr int kExitCannotCheck = 2; // settings, connection or arguments
+inline constexpr int kExitClean = 0;       // the run goes to the end and the rights are enough
+inline constexpr int kExitWouldStop = 1;   // the run would stop (a picture, a right, a trigger), or a right is missing
+inline constexpr int kExitCannotCheck = 2; // settings, connection, tables or arguments
 
 // args: the arguments after the program's name. out: standard output, err:
 // standard error (a terminal there shows progress).

@@ -23,6 +23,8 @@ Options parseOptions(const std::vector<std::string>& args, const std::string& de
             options.help = true;
         } else if (arg == "--estimate") {
             options.estimate = true;
+        } else if (arg == "--try-write") {
+            options.tryWrite = true;
         } else if (arg == "--version") {
             options.version = true;
         } else if (is("--settings")) {
@@ -54,7 +56,8 @@ Options parseOptions(const std::vector<std::string>& args, const std::string& de
 
 std::string usageText(const std::string& defaultSettings)
 {
-    return "Usage: dwindle-check [--settings FILE] [--tsv FILE|-] [--jobs N]\n"
+    return "Usage: dwindle-check [--settings FILE] [--tsv FILE|-] [--jobs N] [--try-write]\n"
+           "       dwindle-check [--settings FILE] --estimate\n"
            "Tells what Dwindle's Run would do to the database that the settings name,\n"
            "without changing anything: one read-only transaction that locks nothing.\n"
            "\n"
@@ -64,12 +67,20 @@ std::string usageText(const std::string& defaultSettings)
            "  --tsv FILE       also write every row's plan as tab-separated values;\n"
            "                   - for standard output (the report then goes to standard error)\n"
            "  --jobs N         decode on N threads (default: one per core)\n"
+           "  --try-write      also write Run's first picture, triggers and all, in a\n"
+           "                   transaction of its own that waits on no lock, then roll it\n"
+           "                   back: the row is held for that moment, and a sequence that\n"
+           "                   a trigger advances stays advanced\n"
+           "  --estimate       instead of the report, one line of numbers: the run's\n"
+           "                   expected seconds, the round trip, the decoding time, the\n"
+           "                   rows read and written, the round trips\n"
            "  --help           show this text\n"
            "  --version        show the program's version\n"
            "\n"
-           "Exit status: 0 the run would pass every row and the rights are enough;\n"
-           "1 a row would stop the run or a right is missing; 2 the settings could not\n"
-           "be read, the database could not be reached, or the arguments are wrong.\n";
+           "Exit status: 0 the run would go to the end and the rights are enough;\n"
+           "1 the run would stop (a picture, a right, a trigger) or a right is missing;\n"
+           "2 the settings are unreadable or incomplete, the database cannot be reached\n"
+           "or lacks the tables Run reads, or the arguments are wrong.\n";
 }
 
 } // namespace dwindle::check

@@ -11,8 +11,11 @@ struct Options {
     std::string settingsFile;           // the settings file to read
     std::optional<std::string> tsvFile; // "-" for standard output
     int jobs = 0;                       // worker threads; 0: one per core
-    // Not in the usage text: instead of the report, one line of numbers for
-    // the benchmark that sets the run's expected time beside a measured run
+    // Run's first write tried in a transaction of its own, then rolled back
+    // (WriteTrial.h).
+    bool tryWrite = false;
+    // Instead of the report, one line of numbers for a script, such as the
+    // benchmark that sets the run's expected time beside a measured run
     // (Report.h, writeEstimate).
     bool estimate = false;
     bool help = false;

@@ -46,7 +46,7 @@ bool nearlyJpg(const PlannedRow& row)
     return trimmed == kShrunkType;
 }
 
-// The number of characters of a UTF-8 text, for lining up the table.
+// The number of characters of a UTF-8 text, for lining up the tables.
 std::size_t width(const std::string& text)
 {
     return static_cast<std::size_t>(
@@ -59,18 +59,63 @@ std::string padded(const std::string& text, std::size_t columns)
     return w >= columns ? text : text + std::string(columns - w, ' ');
 }
 
-// "1 stopping row is", "3 stopping rows are", or "this row"/"these 3 rows".
-std::string plural(std::size_t n, const char* one, const char* many)
+// "1 picture", "3 pictures".
+std::string count(std::size_t n, const char* one, const char* many)
 {
-    if (n == 1)
-        return std::string(std::strncmp(one, "this", 4) == 0 ? "" : "1 ") + one;
-    const std::string text = many;
-    if (text.rfind("these ", 0) == 0)
-        return "these " + std::to_string(n) + text.substr(5);
-    return std::to_string(n) + " " + text;
+    return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 std::string name(const PlannedRow& row) { return row.lastName + ", " + row.firstName; }
+
+std::string joined(const std::vector<std::string>& items, const char* separator = ", ")
+{
+    std::string text;
+    for (const std::string& item : items)
+        text += (text.empty() ? "" : separator) + item;
+    return text;
+}
+
+// The first row that Run would write, or null.
+const PlannedRow* firstWrite(const ListingPlan& plan)
+{
+    for (const PlannedRow& row : plan.rows)
+        if (row.plan.action == RowAction::Write)
+            return &row;
+    return nullptr;
+}
+
+// The trigger uses that nobody holds a right on, and those where the check
+// cannot tell.
+std::vector<std::pair<const ImagesTrigger*, const TriggerUse*>> usesOf(const ReportHeader& header,
+                                                                        TriggerUse::Verdict verdict)
+{
+    std::vector<std::pair<const ImagesTrigger*, const TriggerUse*>> found;
+    for (const ImagesTrigger& t : header.triggers)
+        for (const TriggerUse& use : t.uses)
+            if (use.verdict() == verdict)
+                found.emplace_back(&t, &use);
+    return found;
+}
+
+bool trialWentThrough(const ReportHeader& header)
+{
+    return header.trial && header.trial->row && !header.trial->failure;
+}
+
+// The pictures after the run: written rows before limitRow hold their
+// re-encoding, every other row its stored picture (limitRow 0: every row as
+// if the run went to the end).
+std::int64_t bytesAfterRun(const ListingPlan& plan, int limitRow)
+{
+    std::int64_t bytes = 0;
+    for (const PlannedRow& row : plan.rows) {
+        if (!row.bytesRead)
+            continue;
+        const bool written = row.plan.action == RowAction::Write && (limitRow == 0 || row.row < limitRow);
+        bytes += written ? *row.plan.shrunkBytes : row.plan.storedBytes;
+    }
+    return bytes;
+}
 
 } // namespace
 
@@ -86,40 +131,94 @@ PlanSummary summarize(const ListingPlan& plan)
     PlanSummary s;
     s.listed = static_cast<int>(plan.rows.size());
     std::map<std::string, int> types;
+    std::map<std::int32_t, std::vector<const PlannedRow*>> byId;
     for (const PlannedRow& row : plan.rows) {
         ++types[displayType(row)];
-        const bool beforeStop = s.stops.empty();
         switch (row.plan.action) {
         case RowAction::Pass: ++s.pass; break;
         case RowAction::Stop: s.stops.push_back(&row); break;
         case RowAction::Write: ++s.write; break;
-        case RowAction::Keep: ++s.keep; break;
+        case RowAction::Keep:
+            ++s.keep;
+            ++s.keeps[row.plan.reason];
+            if (row.plan.reason == KeepReason::Damaged)
+                s.damaged.push_back(&row);
+            break;
         }
         if (!row.bytesRead)
             continue;
+        ++s.handled;
+        byId[row.imageId].push_back(&row);
         s.storedBytes += row.plan.storedBytes;
         s.workSeconds += row.workSeconds;
-        const bool written = row.plan.action == RowAction::Write;
-        const std::int64_t after = written ? *row.plan.shrunkBytes : row.plan.storedBytes;
-        s.afterDealtWith += after;
-        s.afterNow += beforeStop && row.plan.action != RowAction::Stop ? after : row.plan.storedBytes;
-        if (beforeStop && row.plan.action != RowAction::Stop) {
-            ++s.handledBeforeStop;
-            if (written)
-                ++s.writtenBeforeStop;
+        if (row.plan.facts.colourProfile && row.plan.action != RowAction::Stop) {
+            ++s.profiles;
+            s.profilesWritten += row.plan.action == RowAction::Write ? 1 : 0;
         }
     }
+    s.afterDealtWith = bytesAfterRun(plan, 0);
     s.types.assign(types.begin(), types.end());
     std::stable_sort(s.types.begin(), s.types.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    for (const PlannedRow& row : plan.rows) {
+        const auto it = byId.find(row.imageId);
+        if (row.bytesRead && it != byId.end() && it->second.size() > 1 && it->second.front() == &row)
+            s.shared.push_back({row.imageId, it->second});
+    }
     return s;
+}
+
+RunStop runStop(const ReportHeader& header, const ListingPlan& plan)
+{
+    RunStop stop;
+    if (header.listingFailure) {
+        stop.kind = RunStop::Kind::BeforeFirstRow;
+        stop.message = *header.listingFailure;
+        return stop;
+    }
+    const PlannedRow* picture = nullptr;
+    for (const PlannedRow& row : plan.rows)
+        if (row.plan.action == RowAction::Stop) {
+            picture = &row;
+            break;
+        }
+    const PlannedRow* write = firstWrite(plan);
+    if (write && (!picture || write->row < picture->row)) {
+        // What the server says of the first write, surest first: the trial
+        // write itself, the refusal of the update, then the triggers' records.
+        if (header.trial && header.trial->row && header.trial->failure) {
+            stop = {RunStop::Kind::Write, header.trial->row, 0, *header.trial->failure, true};
+        } else if (header.updateRefusal) {
+            stop = {RunStop::Kind::Write, write, 0, *header.updateRefusal, true};
+        } else if (!trialWentThrough(header)) {
+            const auto missing = usesOf(header, TriggerUse::Verdict::Missing);
+            if (!missing.empty())
+                stop = {RunStop::Kind::Write, write, 0,
+                        "the trigger " + missing.front().first->name + " uses " + missing.front().second->described() +
+                            ", on which neither " + header.user + " nor the trigger holds a right",
+                        false};
+        }
+    }
+    if (stop.kind == RunStop::Kind::None && picture)
+        stop = {RunStop::Kind::Picture, picture, 0, picture->plan.message, true};
+    if (stop.row)
+        for (const PlannedRow& row : plan.rows)
+            if (row.bytesRead && row.row <= stop.row->row)
+                ++stop.windowPosition;
+    return stop;
+}
+
+int exitStatus(const ReportHeader& header, const ListingPlan& plan)
+{
+    return runStop(header, plan).kind != RunStop::Kind::None || !header.rights.missing.empty() ? 1 : 0;
 }
 
 namespace {
 
-// Pieces of kBytesPerRoundTrip for a picture of bytes.
+// Pieces of kBlobPieceBytes for a picture of bytes.
 double pieces(std::int64_t bytes)
 {
-    return static_cast<double>((bytes + kBytesPerRoundTrip - 1) / kBytesPerRoundTrip);
+    const auto piece = static_cast<std::int64_t>(kBlobPieceBytes);
+    return static_cast<double>((bytes + piece - 1) / piece);
 }
 
 } // namespace
@@ -153,22 +252,172 @@ double expectedSeconds(const ListingPlan& plan, double roundTripSeconds, int lim
 
 namespace {
 
-void writeHead(std::ostream& out, const ReportHeader& header)
+void writeRights(std::ostream& out, const ReportHeader& header, const ListingPlan* plan)
+{
+    const RightsCheck& r = header.rights;
+    if (r.missing.empty()) {
+        out << "rights    enough for Run\n";
+    } else {
+        const bool select = std::any_of(r.missing.begin(), r.missing.end(), [](const MissingRight& m) { return m.select; });
+        out << "rights    missing " << r.missing.size() << ", ";
+        if (select)
+            out << "without which Run stops at once, before its first row:\n";
+        else if (plan && !firstWrite(*plan))
+            out << "which Run needs to write a picture (it writes none here as things are):\n";
+        else
+            out << "without which Run stops at its first write:\n";
+        for (const MissingRight& m : r.missing)
+            out << "            " << grantStatement(m.right) << '\n';
+    }
+
+    // Rights beyond Run's needs: the tables it reads one line each, the rest
+    // of the database in one line.
+    std::map<std::string, std::vector<std::string>> onRunTables;
+    std::vector<std::string> otherTables;
+    std::size_t other = 0, otherPublic = 0;
+    for (const TableRight& extra : r.beyondNeed) {
+        if (runReads(extra.table)) {
+            std::string right = extra.privilege + (extra.column.empty() ? "" : " (" + extra.column + ")");
+            onRunTables[extra.table].push_back(right + (extra.grantee == "PUBLIC" ? " to PUBLIC" : ""));
+            continue;
+        }
+        ++other;
+        otherPublic += extra.grantee == "PUBLIC" ? 1 : 0;
+        if (std::find(otherTables.begin(), otherTables.end(), extra.table) == otherTables.end())
+            otherTables.push_back(extra.table);
+    }
+    for (const auto& [table, rights] : onRunTables)
+        out << "          more than Run needs on " << table << ": " << joined(rights) << '\n';
+    if (other > 0)
+        out << "          more than Run needs elsewhere: " << count(other, "right", "rights") << " on "
+            << count(otherTables.size(), "other table", "other tables")
+            << (otherPublic == 0         ? ""
+                : otherPublic == other   ? ", all to PUBLIC"
+                                         : ", " + std::to_string(otherPublic) + " of them to PUBLIC")
+            << '\n';
+}
+
+std::string holders(const TriggerUse& use, const std::string& user)
+{
+    std::string text;
+    if (!use.userHolds.empty())
+        text = user + " holds " + joined(use.userHolds);
+    if (!use.triggerHolds.empty())
+        text += (text.empty() ? "the trigger holds " : "; the trigger holds ") + joined(use.triggerHolds);
+    return text;
+}
+
+void writeTriggers(std::ostream& out, const ReportHeader& header, const ListingPlan* plan)
+{
+    if (header.triggers.empty()) {
+        out << "triggers  none on IMAGES that an update fires\n";
+        return;
+    }
+    const char* lead = "triggers  ";
+    for (const ImagesTrigger& t : header.triggers) {
+        out << lead << t.name << " (" << t.firesOn << ")" << (t.uses.empty() ? " uses no other table" : " uses:")
+            << '\n';
+        lead = "          ";
+        for (const TriggerUse& use : t.uses) {
+            out << "            " << use.described() << ": ";
+            switch (use.verdict()) {
+            case TriggerUse::Verdict::Covered:
+                out << holders(use, header.user) << '\n';
+                break;
+            case TriggerUse::Verdict::Missing:
+                out << "neither " << header.user << " nor the trigger holds "
+                    << (use.kind == TriggerUse::Kind::Table       ? "a right on it"
+                        : use.kind == TriggerUse::Kind::Sequence  ? "USAGE on it"
+                                                                  : "EXECUTE on it")
+                    << ": Run's first write fails there\n";
+                break;
+            case TriggerUse::Verdict::CannotTell:
+                out << holders(use, header.user) << "; whether the trigger needs more, the records do not tell\n";
+                break;
+            }
+        }
+    }
+    if (!header.trial) {
+        out << "          dwindle-check --try-write proves Run's first write, triggers and all\n";
+        return;
+    }
+    if (!header.trial->row)
+        out << "          --try-write: Run writes no picture here as things are; nothing was tried\n";
+    else if (header.trial->failure)
+        out << "          --try-write: the first write (row " << header.trial->row->row << ") fails: "
+            << *header.trial->failure << '\n';
+    else
+        out << "          --try-write: the first write goes through (row " << header.trial->row->row
+            << ", rolled back)\n";
+    (void)plan;
+}
+
+void writeHead(std::ostream& out, const ReportHeader& header, const ListingPlan* plan)
 {
     out << "database  " << header.database << '\n';
-    out << "server    " << header.serverVersion << ", round trip "
-        << format("%.2f ms", header.roundTripSeconds * 1e3) << '\n';
+    out << "server    " << header.serverVersion << ", round trip " << format("%.2f ms", header.roundTripSeconds * 1e3)
+        << '\n';
+    if (!header.schemaMissing.empty()) {
+        const char* lead = "tables    ";
+        for (const std::string& line : header.schemaMissing) {
+            out << lead << line << '\n';
+            lead = "          ";
+        }
+        out << "          Run cannot list the pictures of this database: it is not the HR database, or its\n"
+               "          tables have other names\n";
+    }
+    writeRights(out, header, plan);
+    if (header.schemaMissing.empty())
+        writeTriggers(out, header, plan);
+}
 
-    if (header.rights.missingGrants.empty())
-        out << "rights    enough for Run\n";
-    else
-        out << "rights    missing " << header.rights.missingGrants.size() << ", Run stops at its first write without "
-            << (header.rights.missingGrants.size() == 1 ? "it" : "them") << ":\n";
-    for (const std::string& grant : header.rights.missingGrants)
-        out << "            " << grant << '\n';
-    for (const TableRight& extra : header.rights.beyondNeed)
-        out << "warning   more than Run needs: " << describeRight(extra)
-            << (extra.grantee == "PUBLIC" ? " (granted to PUBLIC)" : "") << '\n';
+std::string windowAt(const RunStop& stop, const ListingPlan& plan)
+{
+    return "the window at " + std::to_string(stop.windowPosition) + " of " + std::to_string(plan.count);
+}
+
+// "41 not over 50000, 9 not smaller, 4 oriented, 2 damaged", most first.
+std::string reasons(const PlanSummary& s)
+{
+    std::vector<std::pair<KeepReason, int>> list(s.keeps.begin(), s.keeps.end());
+    std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    std::vector<std::string> parts;
+    for (const auto& [reason, n] : list)
+        parts.push_back(std::to_string(n) + " " + keepReasonName(reason));
+    return joined(parts);
+}
+
+void writeTable(std::ostream& out, const std::vector<const PlannedRow*>& rows, const ListingPlan& plan, bool stops)
+{
+    std::size_t last = 9, firstName = 10, message = 7;
+    for (const PlannedRow* r : rows) {
+        last = std::max(last, width(r->lastName));
+        firstName = std::max(firstName, width(r->firstName));
+        message = std::max(message, width(r->plan.message));
+    }
+    out << "  " << padded("row", 6);
+    if (stops)
+        out << padded("window", 14);
+    out << padded("imageid", 9) << padded("last name", last + 2) << padded("first name", firstName + 2);
+    if (stops)
+        out << padded("message", message + 2);
+    out << "bytes\n";
+    for (const PlannedRow* r : rows) {
+        out << "  " << padded(std::to_string(r->row), 6);
+        if (stops) {
+            int position = 0;
+            for (const PlannedRow& row : plan.rows)
+                position += row.bytesRead && row.row <= r->row ? 1 : 0;
+            out << padded(std::to_string(position) + " of " + std::to_string(plan.count), 14);
+        }
+        out << padded(std::to_string(r->imageId), 9) << padded(r->lastName, last + 2)
+            << padded(r->firstName, firstName + 2);
+        if (stops)
+            out << padded(r->plan.message, message + 2) << r->plan.bytesKind << " (" << r->plan.storedBytes
+                << " bytes)\n";
+        else
+            out << r->plan.storedBytes << '\n';
+    }
 }
 
 } // namespace
@@ -186,16 +435,19 @@ void writeEstimate(std::ostream& out, const ReportHeader& header, const ListingP
     out << line;
 }
 
-void writeRightsOnly(std::ostream& out, const ReportHeader& header)
+void writeHeadOnly(std::ostream& out, const ReportHeader& header)
 {
-    writeHead(out, header);
-    out << "rows      not read: without SELECT neither Run nor this check can list them\n";
+    writeHead(out, header, nullptr);
+    if (header.listingFailure)
+        out << "run now   stops at once, before its first row (the window shows no row): " << *header.listingFailure
+            << '\n';
 }
 
 void writeReport(std::ostream& out, const ReportHeader& header, const ListingPlan& plan)
 {
-    writeHead(out, header);
+    writeHead(out, header, &plan);
     const PlanSummary s = summarize(plan);
+    const RunStop stop = runStop(header, plan);
 
     out << "rows      " << s.listed << " listed";
     const char* separator = ": ";
@@ -209,54 +461,96 @@ void writeReport(std::ostream& out, const ReportHeader& header, const ListingPla
                                      [&](const PlannedRow& r) { return displayType(r) == type; });
         if (it != plan.rows.end() && nearlyJpg(*it))
             out << "          " << type << " is not exactly \"JPG\": Run passes over "
-                << plural(static_cast<std::size_t>(rows), "this row", "these rows") << '\n';
+                << (rows == 1 ? std::string("this row") : "these " + std::to_string(rows) + " rows") << '\n';
     }
     if (plan.count != s.listed)
         out << "warning   the run's count says " << plan.count << " rows, its listing has " << s.listed << '\n';
 
-    if (s.stops.empty()) {
-        out << "run       passes every row: writes " << s.write << ", keeps " << s.keep << ", passes over " << s.pass
-            << '\n';
-    } else {
-        const PlannedRow& first = *s.stops.front();
-        out << "run now   stops at row " << first.row << " of " << s.listed << " (" << name(first)
-            << "): " << first.plan.message << "\n          before it, writes " << s.writtenBeforeStop << " of the "
-            << s.handledBeforeStop << " pictures it handles\n";
-        out << "fixed     once the " << plural(s.stops.size(), "stopping row is", "stopping rows are")
-            << " dealt with: writes " << s.write << ", keeps " << s.keep << ", passes over " << s.pass
-            << " (besides the corrected rows)\n";
+    for (const SharedPicture& shared : s.shared) {
+        std::vector<std::string> rows;
+        for (const PlannedRow* r : shared.rows)
+            rows.push_back(name(*r) + " (row " + std::to_string(r->row) + ")");
+        out << (&shared == &s.shared.front() ? "shared    " : "          ") << "IMAGEID " << shared.imageId
+            << " shows for " << joined(rows, "; ");
+        const auto written = std::find_if(shared.rows.begin(), shared.rows.end(),
+                                          [](const PlannedRow* r) { return r->plan.action == RowAction::Write; });
+        if (written != shared.rows.end())
+            out << ": Run writes it once, at row " << (*written)->row << ", and keeps it at the later rows";
+        out << '\n';
     }
+
+    const PlannedRow* write = firstWrite(plan);
+    switch (stop.kind) {
+    case RunStop::Kind::None:
+        if (s.handled == 0)
+            out << "run now   changes nothing: no row is typed exactly \"JPG\"\n";
+        else if (s.write == 0)
+            out << "run now   changes nothing: it keeps "
+                << (s.handled == 1 ? std::string("the one picture") : "every one of the " + std::to_string(s.handled) + " pictures")
+                << " it handles" << (s.pass ? ", and passes over " + std::to_string(s.pass) : "") << '\n';
+        else
+            out << "run now   passes every row: writes " << s.write << ", keeps " << s.keep << ", passes over "
+                << s.pass << '\n';
+        if (write && !trialWentThrough(header) && !usesOf(header, TriggerUse::Verdict::CannotTell).empty())
+            out << "          unless a trigger stops its first write (row " << write->row
+                << "): dwindle-check --try-write tells\n";
+        break;
+    case RunStop::Kind::BeforeFirstRow:
+        out << "run now   stops at once, before its first row (the window shows no row): " << stop.message << '\n';
+        break;
+    case RunStop::Kind::Picture:
+    case RunStop::Kind::Write: {
+        int written = 0;
+        for (const PlannedRow& row : plan.rows)
+            written += row.row < stop.row->row && row.plan.action == RowAction::Write ? 1 : 0;
+        out << "run now   stops at row " << stop.row->row << " of " << s.listed << " (" << name(*stop.row) << "), "
+            << windowAt(stop, plan) << (stop.kind == RunStop::Kind::Write ? ", at its first write: " : ": ")
+            << stop.message << '\n';
+        if (!stop.messageIsTheBoxText)
+            out << "          (as the server's records tell; dwindle-check --try-write shows the window's message)\n";
+        out << "          before it, writes " << written << " of the " << stop.windowPosition - 1
+            << " pictures it handles\n";
+        std::vector<std::string> fixes;
+        if (stop.kind == RunStop::Kind::Write)
+            fixes.push_back("its writes go through");
+        if (!s.stops.empty())
+            fixes.push_back("the " +
+                            (s.stops.size() == 1 ? std::string("stopping row is")
+                                                 : std::to_string(s.stops.size()) + " stopping rows are") +
+                            " dealt with");
+        out << "fixed     once " << joined(fixes, " and ") << ": writes " << s.write << ", keeps " << s.keep
+            << ", passes over " << s.pass << (s.stops.empty() ? "" : " (besides the corrected rows)") << '\n';
+        break;
+    }
+    }
+    if (s.keep > 0)
+        out << "keeps     " << s.keep << ": " << reasons(s) << '\n';
+    if (s.profiles > 0)
+        out << "profiles  " << count(static_cast<std::size_t>(s.profiles), "picture carries", "pictures carry")
+            << " a colour profile; Run writes " << s.profilesWritten
+            << " of them without it, and their colours may shift in colour-managed viewers\n";
+
+    const bool stopsEarly = stop.kind == RunStop::Kind::Picture || stop.kind == RunStop::Kind::Write;
     out << "bytes     " << megabytes(s.storedBytes) << " of pictures Run reads; after the run "
-        << megabytes(s.stops.empty() ? s.afterDealtWith : s.afterNow);
-    if (!s.stops.empty())
+        << megabytes(stopsEarly ? bytesAfterRun(plan, stop.row->row) : s.afterDealtWith);
+    if (stopsEarly)
         out << " as things are, " << megabytes(s.afterDealtWith) << " with the stopping rows dealt with";
     out << '\n';
     const double whole = expectedSeconds(plan, header.roundTripSeconds);
     out << "time      about " << duration(whole) << " for the whole run at this distance";
-    if (!s.stops.empty())
+    if (stopsEarly)
         out << " (as things are it stops after about "
-            << duration(expectedSeconds(plan, header.roundTripSeconds, s.stops.front()->row)) << ")";
+            << duration(expectedSeconds(plan, header.roundTripSeconds, stop.row->row)) << ")";
     out << '\n';
 
-    if (s.stops.empty())
-        return;
-    out << "\nrows that stop the run\n";
-    std::size_t last = 9, firstName = 10, message = 7;
-    for (const PlannedRow* r : s.stops) {
-        last = std::max(last, width(r->lastName));
-        firstName = std::max(firstName, width(r->firstName));
-        message = std::max(message, width(r->plan.message));
+    if (!s.stops.empty()) {
+        out << "\nrows that stop the run\n";
+        writeTable(out, s.stops, plan, true);
     }
-    char number[32];
-    out << "  " << padded("row", 6) << padded("imageid", 9) << padded("last name", last + 2)
-        << padded("first name", firstName + 2) << padded("message", message + 2) << "bytes\n";
-    for (const PlannedRow* r : s.stops) {
-        std::snprintf(number, sizeof number, "%d", r->row);
-        out << "  " << padded(number, 6);
-        std::snprintf(number, sizeof number, "%d", r->imageId);
-        out << padded(number, 9) << padded(r->lastName, last + 2) << padded(r->firstName, firstName + 2)
-            << padded(r->plan.message, message + 2) << r->plan.bytesKind << " (" << r->plan.storedBytes
-            << " bytes)\n";
+    if (!s.damaged.empty()) {
+        out << "\ndamaged pictures that Run keeps: their data ends early or is corrupt, and decodes only in part;\n"
+               "store a good copy of each portrait (the site guide, \"Pictures that stop a run\")\n";
+        writeTable(out, s.damaged, plan, false);
     }
 }
 

@@ -1,13 +1,21 @@
 #pragma once
-// The check's report: what Run would do to the database as it is now and once
-// the rows that stop it are dealt with, the rights against what Run needs, the
+// The check's report: the database's tables, the rights and the triggers
+// against what Run needs, what Run would do to the database as it is now
+// (where it stops, in the listing's numbers and the window's) and once the
+// rows that stop it are dealt with, why it keeps what it keeps, the
 // pictures' bytes before and after, the run's expected time at the measured
-// distance, and the stopping rows as a table. Short, plain text.
+// distance, and the rows that stop it or that it keeps as damaged, as
+// tables. Short, plain text; no line contradicts another.
 
 #include "ListingPlan.h"
 #include "Rights.h"
+#include "Triggers.h"
+#include "WriteTrial.h"
+#include "db/BlobPieces.h"
 
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -16,12 +24,12 @@ namespace dwindle::check {
 
 // Round trips between the window and the server, counted through the
 // delaying proxy (scripts/bench.sh --rtt 0 200 1000): the window moves a
-// picture in pieces of 16 KB, one round trip each. Reading one takes two more
-// (opening it and asking its length), writing one back two more (creating the
-// new picture, and the update); the run's own are Connect, the two
-// statements, the commit and the detach at the program's end. On 1000
-// generated portraits the count so made is 13835, the proxy's 13836 or 13837.
-inline constexpr std::int64_t kBytesPerRoundTrip = 16384;
+// picture in pieces of kBlobPieceBytes, one round trip each. Reading one
+// takes two more (opening it and asking its length), writing one back two
+// more (creating the new picture, and the update); the run's own are Connect,
+// the two statements, the commit and the detach at the program's end. On
+// 1000 generated portraits the count so made is 13835, the proxy's 13836 or
+// 13837.
 inline constexpr double kRoundTripsPerReadRow = 2;
 inline constexpr double kRoundTripsPerWrittenRow = 2;
 inline constexpr double kRoundTripsPerRun = 14;
@@ -36,20 +44,65 @@ inline constexpr double kRoundTripsPerRun = 14;
 // 2.1 the estimate was 0.95 of the run at 0 ms and 1.03 at 5 ms (load 1).
 inline constexpr double kWindowWorkFactor = 2.1;
 
+// A picture that more than one row of the listing shows (persons sharing an
+// IMAGEID), Run's handled rows of it in their order.
+struct SharedPicture {
+    std::int32_t imageId = 0;
+    std::vector<const PlannedRow*> rows;
+};
+
 struct PlanSummary {
     int listed = 0;
     std::vector<std::pair<std::string, int>> types; // displayed type, rows; most rows first
-    std::vector<const PlannedRow*> stops;           // in the run's order
-    int writtenBeforeStop = 0;                       // rows the run writes before its first stop
-    int handledBeforeStop = 0;                       // "JPG" rows it handles before it
+    std::vector<const PlannedRow*> stops;           // the rows whose picture stops the run, in the run's order
+    std::vector<const PlannedRow*> damaged;         // kept because their decode made up pixels
+    std::vector<SharedPicture> shared;
+    int handled = 0;                                 // rows typed exactly "JPG"
     int write = 0, keep = 0, pass = 0;               // over all rows
+    std::map<KeepReason, int> keeps;                 // the kept rows by reason
+    int profiles = 0;                                // handled pictures with a colour profile
+    int profilesWritten = 0;                         // of those, written (the profile is dropped)
     std::int64_t storedBytes = 0;                    // every picture Run reads
-    std::int64_t afterNow = 0;                       // the same pictures after the run as things are
-    std::int64_t afterDealtWith = 0;                 // after a run with the stopping rows dealt with
+    std::int64_t afterDealtWith = 0;                 // the same pictures after a run with the stopping rows dealt with
     double workSeconds = 0;                          // the decode and re-encode of every handled row
 };
 
 PlanSummary summarize(const ListingPlan& plan);
+
+// What the report knows beyond the plan.
+struct ReportHeader {
+    std::string database; // "server:path" as the settings compose it
+    std::string serverVersion;
+    double roundTripSeconds = 0;
+    std::string user;                          // the program's user, as the server names it
+    std::vector<std::string> schemaMissing;    // the tables and columns Run reads that the database lacks
+    RightsCheck rights;
+    std::vector<ImagesTrigger> triggers;       // those that Run's update fires
+    std::optional<std::string> listingFailure; // the failure box's text when the count or listing fails
+    std::optional<std::string> updateRefusal;  // the failure box's text when the server refuses the update
+    std::optional<TrialWrite> trial;           // --try-write's outcome
+};
+
+// Where the run as things are stops, and how the window shows it.
+struct RunStop {
+    enum class Kind {
+        None,           // it reaches the end of the listing
+        BeforeFirstRow, // the count or the listing fails: the window shows no row
+        Picture,        // a picture that does not decode
+        Write,          // the server refuses its first write
+    };
+    Kind kind = Kind::None;
+    const PlannedRow* row = nullptr; // Picture and Write
+    int windowPosition = 0;          // the bar's position at that row: the "JPG" rows up to it
+    std::string message;             // the failure box's text, or what the server's records say
+    bool messageIsTheBoxText = true; // false where the check only infers the failure (a trigger's rights)
+};
+
+RunStop runStop(const ReportHeader& header, const ListingPlan& plan);
+
+// The run's exit status for a script: 1 where the run would stop or a
+// right that it needs is missing, 0 otherwise.
+int exitStatus(const ReportHeader& header, const ListingPlan& plan);
 
 // The round trips of the run, for the rows up to limitRow (0: all, as if no
 // row stopped the run).
@@ -60,24 +113,18 @@ double expectedRoundTrips(const ListingPlan& plan, int limitRow = 0);
 // as if no row stopped the run).
 double expectedSeconds(const ListingPlan& plan, double roundTripSeconds, int limitRow = 0);
 
-struct ReportHeader {
-    std::string database;   // "server:path" as the settings compose it
-    std::string serverVersion;
-    double roundTripSeconds = 0;
-    RightsCheck rights;
-};
-
 void writeReport(std::ostream& out, const ReportHeader& header, const ListingPlan& plan);
 // The numbers behind the report's time line, on one line for a program to
-// read: "expected S round_trip S work S read N written N round_trips N", the
-// expected seconds of the whole run (as if no row stopped it), the measured
-// round trip, the timed decode and re-encode of the rows Run reads, how many
-// of those rows it reads only and how many it writes back, and the run's
-// expected round trips.
+// read (--estimate): "expected S round_trip S work S read N written N
+// round_trips N", the expected seconds of the whole run (as if no row stopped
+// it), the measured round trip, the timed decode and re-encode of the rows
+// Run reads, how many of those rows it reads only and how many it writes
+// back, and the run's expected round trips.
 void writeEstimate(std::ostream& out, const ReportHeader& header, const ListingPlan& plan);
 
-// The report's head alone, for a user who may not read the listing.
-void writeRightsOnly(std::ostream& out, const ReportHeader& header);
+// The report's head alone, where the listing could not be read: the tables,
+// the rights, the triggers and where the run stops.
+void writeHeadOnly(std::ostream& out, const ReportHeader& header);
 
 // How a stored type reads in the report: quoted, blanks shown, "NULL" for none.
 std::string displayType(const PlannedRow& row);

@@ -39,18 +39,22 @@ std::string privilegeName(const std::string& code)
 }
 
 struct Need {
-    const char* privilege;
-    const char* table;
-    const char* column; // "" for the whole table
+    std::string privilege;
+    std::string table;
+    std::string column; // "" for the whole table
 };
 
-// What Run does: reads the count and the listing, updates IMAGES.IMAGE.
-constexpr Need kNeeds[] = {
-    {"SELECT", "EMPLOYEES", ""},
-    {"SELECT", "PERSONS", ""},
-    {"SELECT", "IMAGES", ""},
-    {"UPDATE", "IMAGES", "IMAGE"},
-};
+// What Run does: SELECT on every table the count and the listing read, then
+// UPDATE of the column it writes.
+std::vector<Need> runNeeds()
+{
+    std::vector<Need> needs;
+    for (const StoreColumn& use : kStoreReads)
+        if (std::none_of(needs.begin(), needs.end(), [&](const Need& n) { return n.table == use.table; }))
+            needs.push_back({"SELECT", use.table, ""});
+    needs.push_back({"UPDATE", kStoreWrites.table, kStoreWrites.column});
+    return needs;
+}
 
 // Whether a held right gives the needed one: a right on the whole table
 // covers each of its columns.
@@ -62,9 +66,9 @@ bool covers(const TableRight& held, const Need& need)
 
 // Whether a held right is exactly what Run needs (a whole-table UPDATE is
 // more than the one column).
-bool needed(const TableRight& held)
+bool needed(const TableRight& held, const std::vector<Need>& needs)
 {
-    return std::any_of(std::begin(kNeeds), std::end(kNeeds), [&](const Need& need) {
+    return std::any_of(needs.begin(), needs.end(), [&](const Need& need) {
         return held.privilege == need.privilege && held.table == need.table && held.column == need.column;
     });
 }
@@ -79,18 +83,32 @@ std::string describeRight(const TableRight& right)
     return text + " ON " + right.table;
 }
 
-RightsCheck compareRights(const std::vector<TableRight>& held, const std::string& user)
+std::string grantStatement(const TableRight& right)
+{
+    return "GRANT " + describeRight(right) + " TO USER " + right.grantee + ";";
+}
+
+bool runReads(const std::string& table)
+{
+    return std::any_of(std::begin(kStoreReads), std::end(kStoreReads),
+                       [&](const StoreColumn& use) { return table == use.table; });
+}
+
+RightsCheck compareRights(const std::vector<TableRight>& held, const std::string& user,
+                          const std::function<bool(const std::string&)>& tableExists)
 {
     RightsCheck result;
-    for (const Need& need : kNeeds) {
+    const std::vector<Need> needs = runNeeds();
+    for (const Need& need : needs) {
+        if (tableExists && !tableExists(need.table))
+            continue;
         const bool has = std::any_of(held.begin(), held.end(), [&](const TableRight& r) { return covers(r, need); });
         if (!has)
-            result.missingGrants.push_back("GRANT " +
-                                           describeRight(TableRight{need.privilege, need.table, need.column, user}) +
-                                           " TO USER " + user + ";");
+            result.missing.push_back(
+                MissingRight{TableRight{need.privilege, need.table, need.column, user}, need.privilege == "SELECT"});
     }
     for (const TableRight& right : held)
-        if (!needed(right))
+        if (!needed(right, needs))
             result.beyondNeed.push_back(right);
     return result;
 }

@@ -29,7 +29,9 @@ void writeTsv(std::ostream& out, const ListingPlan& plan)
         out << '\t';
         if (r.plan.shrunkBytes)
             out << *r.plan.shrunkBytes;
-        out << '\t' << tsvEscape(r.plan.message) << '\n';
+        // A stopping row's failure box text, a kept row's reason.
+        out << '\t' << tsvEscape(r.plan.action == RowAction::Keep ? keepReasonName(r.plan.reason) : r.plan.message)
+            << '\n';
     }
 }
 

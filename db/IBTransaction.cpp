@@ -23,12 +23,19 @@ static_assert(kLockTimeoutSeconds > 0 && kLockTimeoutSeconds <= kLongestLockTime
 
 struct TransactionParameters {
     char bytes[7];
+    int length;
 };
 
+// A lock time-out of 0 asks for no wait at all: a row that another
+// transaction holds fails the update at once.
 TransactionParameters transactionParameters(int lockTimeout, bool readOnly) noexcept
 {
-    return {{isc_tpb_version3, static_cast<char>(readOnly ? isc_tpb_read : isc_tpb_write), isc_tpb_concurrency,
-             isc_tpb_wait, isc_tpb_lock_timeout, 1, static_cast<char>(static_cast<unsigned char>(lockTimeout))}};
+    const char access = static_cast<char>(readOnly ? isc_tpb_read : isc_tpb_write);
+    if (lockTimeout == 0)
+        return {{isc_tpb_version3, access, isc_tpb_concurrency, isc_tpb_nowait}, 4};
+    return {{isc_tpb_version3, access, isc_tpb_concurrency, isc_tpb_wait, isc_tpb_lock_timeout, 1,
+             static_cast<char>(static_cast<unsigned char>(lockTimeout))},
+            7};
 }
 
 // isc_start_multiple's description of one attachment (the client's TEB).
@@ -60,8 +67,7 @@ void TransactionState::start()
         throw EIBClientError("Database not assigned");
     database->requireOpen();
     const TransactionParameters parameters = transactionParameters(lockTimeout, readOnly);
-    startTransaction(*client, database->attachment.get(), parameters.bytes, static_cast<int>(sizeof parameters.bytes),
-                     handle);
+    startTransaction(*client, database->attachment.get(), parameters.bytes, parameters.length, handle);
 }
 
 void TransactionState::releaseStatements() noexcept
@@ -148,7 +154,7 @@ void TIBTransaction::SetReadOnly(bool value) noexcept { impl_->readOnly = value;
 
 void TIBTransaction::SetLockTimeout(int seconds)
 {
-    if (seconds < 1 || seconds > kLongestLockTimeout)
+    if (seconds < 0 || seconds > kLongestLockTimeout)
         throw EIBClientError("Lock time-out out of range: " + std::to_string(seconds));
     impl_->lockTimeout = seconds;
 }

@@ -40,8 +40,8 @@ public:
     std::exception_ptr EndAtRelease() noexcept;
     TIBDatabase* DefaultDatabase() const noexcept;
     void SetDefaultDatabase(TIBDatabase* database);
-    // The longest wait on a locked row, in seconds (1 to 255), for the
-    // transactions started from now on.
+    // The longest wait on a locked row, in seconds (1 to 255; 0: no wait,
+    // a locked row fails at once), for the transactions started from now on.
     int LockTimeout() const noexcept;
     void SetLockTimeout(int seconds);
     // A read-only transaction (for the transactions started from now on):

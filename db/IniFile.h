@@ -6,6 +6,7 @@
 // value is read, and nothing is ever written.
 
 #include <string>
+#include <vector>
 
 namespace dwindle {
 
@@ -14,6 +15,13 @@ public:
     explicit TIniFile(std::string fileName);
     // The value, or defaultValue when the file, section or key is missing.
     std::string ReadString(const std::string& section, const std::string& key, const std::string& defaultValue) const;
+    // Whether the section has the key (its value may be empty).
+    bool ValueExists(const std::string& section, const std::string& key) const;
+    // The names of the sections, in the file's order, as written.
+    std::vector<std::string> ReadSections() const;
+    // The names of the keys of the section that ReadString searches, in the
+    // file's order, as written.
+    std::vector<std::string> ReadSection(const std::string& section) const;
     const std::string& FileName() const noexcept { return fileName_; }
 
 private:

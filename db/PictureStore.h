@@ -30,6 +30,21 @@ inline std::vector<std::string> credentialParams()
     return {std::string("user_name=") + kUserName, std::string("password=") + kPassword};
 }
 
+// A column that the three statements use, as the server names it (their
+// SQL, in PictureStore.cpp, writes the names unquoted, so in upper case).
+struct StoreColumn {
+    const char* table;
+    const char* column;
+};
+// What the count and the listing read: every column they name, table by
+// table in the order of their joins.
+inline constexpr StoreColumn kStoreReads[] = {
+    {"EMPLOYEES", "EMPLOYEEID"}, {"PERSONS", "EMPLOYEEID"}, {"PERSONS", "FIRSTNAME"}, {"PERSONS", "LASTNAME"},
+    {"PERSONS", "IMAGEID"},      {"IMAGES", "IMAGEID"},     {"IMAGES", "IMAGE"},      {"IMAGES", "IMAGETYPE"},
+};
+// What the update writes.
+inline constexpr StoreColumn kStoreWrites = {"IMAGES", "IMAGE"};
+
 class PictureStore {
 public:
     // Creates the components. Creating the connection loads the client library

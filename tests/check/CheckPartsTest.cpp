@@ -66,6 +66,7 @@ struct RightsCase {
     std::vector<TableRight> held;
     std::vector<std::string> missing;
     std::vector<std::string> beyond;
+    bool employeesExists = true;
 };
 
 void PrintTo(const RightsCase& c, std::ostream* os) { *os << c.name; }
@@ -74,8 +75,13 @@ class RightsComparison : public ::testing::TestWithParam<RightsCase> {};
 
 TEST_P(RightsComparison, NamesWhatIsMissingAndWhatIsMore)
 {
-    const RightsCheck r = compareRights(GetParam().held, "PHOTOKEEPER");
-    EXPECT_EQ(r.missingGrants, GetParam().missing);
+    const RightsCheck r = compareRights(GetParam().held, "PHOTOKEEPER", [](const std::string& table) {
+        return table != "EMPLOYEES" || GetParam().employeesExists;
+    });
+    std::vector<std::string> grants;
+    for (const MissingRight& m : r.missing)
+        grants.push_back(grantStatement(m.right));
+    EXPECT_EQ(grants, GetParam().missing);
     std::vector<std::string> beyond;
     for (const TableRight& right : r.beyondNeed)
         beyond.push_back(describeRight(right));
@@ -109,7 +115,13 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"SELECT", "EMPLOYEES", "", "PUBLIC"}, kSelectPersons, kSelectImages, kUpdateImage,
                     {"SELECT", "SALARIES", "", "PHOTOKEEPER"}, {"DELETE", "IMAGES", "", "PHOTOKEEPER"}},
                    {},
-                   {"SELECT ON SALARIES", "DELETE ON IMAGES"}}),
+                   {"SELECT ON SALARIES", "DELETE ON IMAGES"}},
+        // A table the database lacks has no right to grant.
+        RightsCase{"NoGrantForAMissingTable",
+                   {kSelectPersons},
+                   {"GRANT SELECT ON IMAGES TO USER PHOTOKEEPER;", "GRANT UPDATE (IMAGE) ON IMAGES TO USER PHOTOKEEPER;"},
+                   {},
+                   false}),
     [](const ::testing::TestParamInfo<RightsCase>& p) { return std::string(p.param.name); });
 
 // ---------------------------------------------------------------- plan values

@@ -64,9 +64,11 @@ TEST_F(Plan, EveryListingRowIsPlannedAsTheRunDecidesIt)
         }
         const Bytes shrunk = referenceShrink(row.bytes, 40, false);
         EXPECT_EQ(line.at("shrunk_bytes"), std::to_string(shrunk.size()));
-        const bool written = row.bytes.size() > 50000 && shrunk.size() < row.bytes.size();
+        const bool over = row.bytes.size() > 50000;
+        const bool written = over && shrunk.size() < row.bytes.size();
         EXPECT_EQ(line.at("action"), written ? "write" : "keep");
-        EXPECT_EQ(line.at("message"), "");
+        // A kept row gives its reason.
+        EXPECT_EQ(line.at("message"), written ? "" : over ? "not smaller" : "not over 50000");
     }
     // The fixture holds each case: a write, a keep under the limit, a keep
     // over it, two stops.
@@ -77,9 +79,12 @@ TEST_F(Plan, EveryListingRowIsPlannedAsTheRunDecidesIt)
     EXPECT_GE(count("keep"), 2);
     EXPECT_EQ(count("stop"), 2);
 
-    // The report, on standard error beside the plan: the first stop, and the
-    // stopping rows told by what their bytes are.
-    EXPECT_NE(result.err.find("stops at row 5 of 9 (Evans, Eve): JPEG error #53."), std::string::npos) << result.err;
+    // The report, on standard error beside the plan: the first stop, in the
+    // listing's numbers and the window's (rows 1 to 5 are all typed "JPG"),
+    // and the stopping rows told by what their bytes are.
+    EXPECT_NE(result.err.find("stops at row 5 of 9 (Evans, Eve), the window at 5 of 9: JPEG error #53."),
+              std::string::npos)
+        << result.err;
     EXPECT_NE(result.err.find("PNG ("), std::string::npos) << result.err;
     EXPECT_NE(result.err.find("unknown ("), std::string::npos) << result.err;
     EXPECT_NE(result.err.find("\"JPG \" is not exactly \"JPG\""), std::string::npos) << result.err;
@@ -169,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
         RightsCase{"DeleteBeyondNeed",
                    {"grant delete on images to user photokeeper"},
                    0,
-                   {"warning   more than Run needs: DELETE ON IMAGES\n"}},
+                   {"          more than Run needs on IMAGES: DELETE\n"}},
         RightsCase{"PublicCounts",
                    {"revoke select on employees from user photokeeper", "grant select on employees to public"},
                    0,
