@@ -255,7 +255,9 @@ namespace {
 void writeRights(std::ostream& out, const ReportHeader& header, const ListingPlan* plan)
 {
     const RightsCheck& r = header.rights;
-    if (r.missing.empty()) {
+    if (r.missing.empty() && !header.schemaMissing.empty()) {
+        out << "rights    none to grant while the tables Run reads are missing\n";
+    } else if (r.missing.empty()) {
         out << "rights    enough for Run\n";
     } else {
         const bool select = std::any_of(r.missing.begin(), r.missing.end(), [](const MissingRight& m) { return m.select; });
@@ -508,11 +510,12 @@ void writeReport(std::ostream& out, const ReportHeader& header, const ListingPla
             << stop.message << '\n';
         if (!stop.messageIsTheBoxText)
             out << "          (as the server's records tell; dwindle-check --try-write shows the window's message)\n";
-        out << "          before it, writes " << written << " of the " << stop.windowPosition - 1
-            << " pictures it handles\n";
+        if (stop.windowPosition > 1)
+            out << "          before it, writes " << written << " of the " << stop.windowPosition - 1
+                << (stop.windowPosition == 2 ? " picture" : " pictures") << " it handles\n";
         std::vector<std::string> fixes;
         if (stop.kind == RunStop::Kind::Write)
-            fixes.push_back("its writes go through");
+            fixes.push_back("the server lets it write");
         if (!s.stops.empty())
             fixes.push_back("the " +
                             (s.stops.size() == 1 ? std::string("stopping row is")
@@ -534,7 +537,7 @@ void writeReport(std::ostream& out, const ReportHeader& header, const ListingPla
     out << "bytes     " << megabytes(s.storedBytes) << " of pictures Run reads; after the run "
         << megabytes(stopsEarly ? bytesAfterRun(plan, stop.row->row) : s.afterDealtWith);
     if (stopsEarly)
-        out << " as things are, " << megabytes(s.afterDealtWith) << " with the stopping rows dealt with";
+        out << " as things are, " << megabytes(s.afterDealtWith) << " once fixed";
     out << '\n';
     const double whole = expectedSeconds(plan, header.roundTripSeconds);
     out << "time      about " << duration(whole) << " for the whole run at this distance";

@@ -1,9 +1,11 @@
 #pragma once
 // Run's first write put to the server before the run. Two ways:
 // - updateRefusal, in the check's read-only transaction: the update for a
-//   picture id that no row of IMAGES has. The server checks the user's
-//   rights on the update, finds no row, and changes nothing; no trigger
-//   fires, so the rights that a trigger needs are not proved.
+//   picture id that no row of IMAGES has. Before it looks for rows, the
+//   server checks every right that the update needs, those of the triggers
+//   that it would fire included; finding no row, it changes nothing and no
+//   trigger runs. What a trigger does when it runs (an exception it raises,
+//   a row it waits for) is not proved.
 // - tryFirstWrite (--try-write): in a second transaction of its own that
 //   waits on no lock, the first row that Run would write is read and
 //   re-encoded along the run's road and written exactly as Run writes it,

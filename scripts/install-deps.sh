@@ -12,6 +12,8 @@ packages=(
   libjpeg-turbo-progs
   # run: the client library and the local server
   libfbclient2 firebird3.0-server firebird3.0-utils
+  # test: Firebird's own example database (employee.sql), a database of another program
+  firebird3.0-examples
   # the Debian package (scripts/package.sh): dependencies from the shared libraries
   dpkg-dev file
   # the window's fonts, and a display for the demo and screenshots; tesseract

@@ -3,12 +3,20 @@
 #include "tools/Portrait.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QImage>
 #include <QProcess>
 #include <QStringList>
 
 #include <gtest/gtest.h>
 
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <sstream>
 
 namespace dwindle::test {
@@ -41,12 +49,16 @@ std::vector<std::string> split(const std::string& line, char separator)
 
 } // namespace
 
-CheckResult runCheckProgram(const std::vector<std::string>& args)
+namespace {
+
+CheckResult runWith(const std::vector<std::string>& args, const QString& errorFile)
 {
     QStringList arguments;
     for (const std::string& a : args)
         arguments << QString::fromStdString(a);
     QProcess process;
+    if (!errorFile.isEmpty())
+        process.setStandardErrorFile(errorFile);
     process.start(QStringLiteral(DWINDLE_CHECK_PROGRAM), arguments);
     CheckResult result;
     if (!process.waitForFinished(120000)) {
@@ -58,6 +70,58 @@ CheckResult runCheckProgram(const std::vector<std::string>& args)
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     result.out = process.readAllStandardOutput().toStdString();
     result.err = process.readAllStandardError().toStdString();
+    return result;
+}
+
+} // namespace
+
+CheckResult runCheckProgram(const std::vector<std::string>& args) { return runWith(args, {}); }
+
+CheckResult runCheckProgramIntoFile(const std::vector<std::string>& args)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("stderr.txt"));
+    CheckResult result = runWith(args, file);
+    QFile written(file);
+    if (written.open(QIODevice::ReadOnly))
+        result.err = written.readAll().toStdString();
+    return result;
+}
+
+CheckResult runCheckProgramOnTerminal(const std::vector<std::string>& args)
+{
+    CheckResult result;
+    std::vector<std::string> argv{DWINDLE_CHECK_PROGRAM};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> pointers;
+    for (std::string& a : argv)
+        pointers.push_back(a.data());
+    pointers.push_back(nullptr);
+    int terminal = -1;
+    const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (pid < 0) {
+        ADD_FAILURE() << "forkpty: " << std::strerror(errno);
+        return result;
+    }
+    if (pid == 0) {
+        execv(pointers[0], pointers.data());
+        _exit(127);
+    }
+    // Everything the terminal receives, until the program closes it.
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = read(terminal, buffer, sizeof buffer);
+        if (n > 0)
+            result.out.append(buffer, static_cast<std::size_t>(n));
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else
+            break; // EIO once the program has ended
+    }
+    close(terminal);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
 }
 

@@ -19,8 +19,14 @@ struct CheckResult {
 };
 
 // Runs dwindle-check with these arguments and waits for its end (2 minutes at
-// most); standard error is not a terminal, so no progress is drawn.
+// most); standard output and standard error are pipes.
 CheckResult runCheckProgram(const std::vector<std::string>& args);
+// The same with standard error written to a file (read back into err).
+CheckResult runCheckProgramIntoFile(const std::vector<std::string>& args);
+// The same on a pseudo-terminal, as a person at a shell runs it: standard
+// output and standard error both go to the terminal, read back into out as
+// the terminal received them.
+CheckResult runCheckProgramOnTerminal(const std::vector<std::string>& args);
 
 // One line of the plan, by column name (row, imageid, lastname, ...).
 using TsvRow = std::map<std::string, std::string>;
