@@ -118,6 +118,35 @@ TEST_P(Types, OnlyExactlyJPGIsHandledAndTheBarCountsEveryRow)
     }
 }
 
+// A database made in UTF8 with a type column of CHAR(3), as sites make them:
+// the client's buffer holds twelve bytes for the three characters, and
+// "JPG" is still exactly "JPG".
+class Utf8TypeColumn : public RunFixture {
+protected:
+    Utf8TypeColumn() : RunFixture(utf8CharThree()) {}
+    static tools::TestSchema utf8CharThree()
+    {
+        tools::TestSchema schema;
+        schema.typeColumn = "char(3)";
+        schema.defaultCharset = "UTF8";
+        return schema;
+    }
+};
+
+TEST_F(Utf8TypeColumn, OfThreeCharactersIsShrunk)
+{
+    const Bytes stored = portrait(151, 94, 1.4);
+    ASSERT_GT(stored.size(), 50000u);
+    db.addPortrait(1, "Zoë", "Dörfler", 1, stored);
+    connect();
+    run();
+    EXPECT_TRUE(watcher.boxes().empty());
+    EXPECT_EQ(caption(labelNamed(*form, "lblLastName")), "Dörfler");
+    EXPECT_EQ(caption(labelNamed(*form, "lblStreamSize")), std::to_string(stored.size()));
+    exitProgram();
+    EXPECT_EQ(db.committedImage(1), reencode(stored));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Rows, Types,
     ::testing::Values(

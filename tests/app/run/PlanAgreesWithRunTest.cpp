@@ -51,5 +51,68 @@ TEST_F(PlanAndRun, TheRunDoesWhatThePlanSaysRowForRow)
     }
 }
 
+// Two persons sharing one picture, the second row right after the first or
+// thousands of rows later. Which bytes the run reads at the second row
+// depends on the server: rows fetched with the first (the client fetches
+// them in batches) carry the stored picture, rows fetched after its write the
+// re-encoding. Either way the run writes the picture once, at the first row,
+// as the plan says; an audit trigger counts the writes as the server sees
+// them.
+struct SharedCase {
+    const char* name;
+    int between; // rows of another type between the two persons
+};
+
+void PrintTo(const SharedCase& c, std::ostream* os) { *os << c.name; }
+
+class SharedPicture : public RunFixture, public ::testing::WithParamInterface<SharedCase> {};
+
+TEST_P(SharedPicture, IsWrittenOnceAsThePlanSays)
+{
+    const Bytes stored = portrait(401, 92, 1.2, 1200, 1600);
+    const Bytes once = reencode(stored);
+    const Bytes twice = reencode(once);
+    ASSERT_GT(once.size(), 50000u);
+    ASSERT_LT(twice.size(), once.size()) << "a second re-encoding would be written too: the fixture shows the fault";
+    db.execute("create table images_log (imageid integer)");
+    db.execute("create trigger images_au for images after update as begin "
+               "insert into images_log (imageid) values (new.imageid); end");
+    db.execute("grant insert on images_log to trigger images_au");
+    db.setAutoCommit(false);
+    db.addPortrait(1, "Al", "Adams", 1, stored);
+    for (int i = 0; i < GetParam().between; ++i)
+        db.addPortrait(1000 + i, "Pat", "M" + std::to_string(100000 + i), 1000 + i, Bytes(8, 1), "TXT");
+    db.addEmployee(2);
+    db.addPerson(2, "Zoe", "Zulu", 1);
+    db.setAutoCommit(true);
+
+    db.writeSettings(settings.path());
+    const CheckResult check = runCheckProgram({"--settings", settings.file("paxtor.ini"), "--tsv", "-"});
+    ASSERT_EQ(check.exitCode, 0) << check.err;
+    const std::vector<TsvRow> plan = parseTsv(check.out);
+    ASSERT_EQ(plan.size(), static_cast<std::size_t>(GetParam().between) + 2);
+    EXPECT_EQ(plan.front().at("action"), "write");
+    EXPECT_EQ(plan.back().at("action"), "keep");
+    EXPECT_EQ(plan.back().at("message"), "shared");
+    EXPECT_NE(check.err.find("shared    IMAGEID 1 shows for Adams, Al (row 1); Zulu, Zoe (row " +
+                             std::to_string(GetParam().between + 2) +
+                             "): Run writes it once, at row 1, and keeps it at the later rows\n"),
+              std::string::npos)
+        << check.err;
+
+    connect();
+    run();
+    EXPECT_TRUE(watcher.boxes().empty());
+    exitProgram();
+    EXPECT_EQ(db.select("select imageid as C0, count(*) as C1 from images_log group by imageid"),
+              (std::vector<std::vector<std::string>>{{"1", "1"}}))
+        << "the run wrote the picture as often as the plan said";
+    EXPECT_EQ(db.committedImage(1), once);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SharedPicture,
+                         ::testing::Values(SharedCase{"NextToEachOther", 0}, SharedCase{"ThousandsApart", 3000}),
+                         [](const ::testing::TestParamInfo<SharedCase>& p) { return std::string(p.param.name); });
+
 } // namespace
 } // namespace dwindle::test

@@ -3,6 +3,7 @@
 // Every other suite runs with exactly these rights, which shows they suffice.
 
 #include "RunFixture.h"
+#include "tests/support/check/CheckProgram.h"
 
 #include <algorithm>
 #include <string>
@@ -63,6 +64,81 @@ TEST_F(SiteRights, WithoutTheUpdateRightTheRunStopsAtTheFirstWriteBackAndWritesN
     EXPECT_EQ(db.committedImage(2), brown);
     EXPECT_EQ(db.committedImage(3), clark);
 }
+
+// Too few rights, and what the check says of them beforehand: the stop it
+// reports is the window's own, its failure box word for word and its
+// count where it stops.
+struct TooFewRights {
+    const char* name;
+    std::vector<std::string> statements; // as SYSDBA, after the site's grants
+};
+
+void PrintTo(const TooFewRights& c, std::ostream* os) { *os << c.name; }
+
+class RightsAgainstTheWindow : public RunFixture, public ::testing::WithParamInterface<TooFewRights> {};
+
+// The check's "run now" line: where the window stops ("K of M", or empty
+// for before its first row) and the failure box's text.
+std::pair<std::string, std::string> stopOf(const std::string& report)
+{
+    const auto at = report.find("run now   ");
+    if (at == std::string::npos)
+        return {};
+    const std::string line = report.substr(at, report.find('\n', at) - at);
+    const std::string before = "(the window shows no row): ";
+    if (const auto b = line.find(before); b != std::string::npos)
+        return {"", line.substr(b + before.size())};
+    const std::string window = "the window at ";
+    const auto w = line.find(window);
+    const auto colon = line.find(": ", w);
+    if (w == std::string::npos || colon == std::string::npos)
+        return {};
+    const std::string position = line.substr(w + window.size(), line.find(',', w) - w - window.size());
+    return {position, line.substr(colon + 2)};
+}
+
+TEST_P(RightsAgainstTheWindow, TheCheckGivesTheWindowsStop)
+{
+    const Bytes adams = portrait(141, 85, 0.8, 160, 120);
+    const Bytes brown = tools::padJpegTo(portrait(142, 90, 1.0, 300, 200), 70000);
+    const Bytes clark = tools::padJpegTo(portrait(143, 90, 1.0, 300, 200), 60000);
+    db.addPortrait(1, "Al", "Adams", 1, adams);
+    db.addPortrait(2, "Bo", "Brown", 2, brown);
+    db.addPortrait(3, "Cy", "Clark", 3, clark);
+    for (const std::string& sql : GetParam().statements)
+        db.execute(sql);
+
+    db.writeSettings(settings.path());
+    const CheckResult check = runCheckProgram({"--settings", settings.file("paxtor.ini")});
+    EXPECT_EQ(check.exitCode, 1) << check.out << check.err;
+    const auto [position, message] = stopOf(check.out);
+    ASSERT_FALSE(message.empty()) << check.out;
+
+    connect();
+    const std::string progressBefore = caption(labelNamed(*form, "lblProgress"));
+    run();
+    ASSERT_TRUE(waitUntil([&] { return !watcher.boxes().empty(); }));
+    EXPECT_EQ(boxTexts().front(), message) << check.out;
+    EXPECT_EQ(caption(labelNamed(*form, "lblProgress")), position.empty() ? progressBefore : position) << check.out;
+
+    exitProgram();
+    EXPECT_EQ(db.committedImage(1), adams);
+    EXPECT_EQ(db.committedImage(2), brown);
+    EXPECT_EQ(db.committedImage(3), clark);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RightsAgainstTheWindow,
+    ::testing::Values(
+        TooFewRights{"NoUpdate", {"revoke update (image) on images from user photokeeper"}},
+        TooFewRights{"NoSelectOnEmployees", {"revoke select on employees from user photokeeper"}},
+        TooFewRights{"NoSelectOnImages", {"revoke select on images from user photokeeper"}},
+        TooFewRights{"NoRightsAtAll", {"revoke all on all from user photokeeper"}},
+        TooFewRights{"ATriggerWithoutItsRights",
+                     {"create table images_log (imageid integer)",
+                      "create trigger images_au for images after update as begin "
+                      "insert into images_log (imageid) values (new.imageid); end"}}),
+    [](const ::testing::TestParamInfo<TooFewRights>& p) { return std::string(p.param.name); });
 
 } // namespace
 } // namespace dwindle::test

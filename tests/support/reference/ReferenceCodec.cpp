@@ -123,8 +123,10 @@ JpegLayout readLayout(const Bytes& jpeg)
         throw std::runtime_error("not a JPEG picture");
     std::size_t at = 2;
     while (at + 4 <= jpeg.size()) {
-        if (jpeg[at] != 0xFF)
-            throw std::runtime_error("no marker where a segment should begin");
+        if (jpeg[at] != 0xFF) { // extraneous bytes before a marker, which decoders pass over
+            ++at;
+            continue;
+        }
         const std::uint8_t marker = jpeg[at + 1];
         if (marker == 0xFF) { // fill byte
             ++at;

@@ -26,6 +26,7 @@ protected:
         : db(typeColumn, nameCharset, dialect)
     {
     }
+    explicit WindowFixture(const tools::TestSchema& schema) : db(schema) {}
 
     // Writes the settings for the test database and shows the window on them.
     void openWindow()
