@@ -29,15 +29,23 @@ QImage toBgr(const QImage& source)
     QImage copy = allocateBitmap(source.width(), source.height(), QImage::Format_BGR888);
     if (copy.isNull())
         return copy;
+    // Every index maps to its three bytes: those beyond the palette to black.
+    uchar bgr[256][3] = {};
     const QList<QRgb> palette = source.colorTable();
+    for (qsizetype i = 0; i < palette.size() && i < 256; ++i) {
+        bgr[i][0] = static_cast<uchar>(qBlue(palette[i]));
+        bgr[i][1] = static_cast<uchar>(qGreen(palette[i]));
+        bgr[i][2] = static_cast<uchar>(qRed(palette[i]));
+    }
+    const int width = source.width();
     for (int y = 0; y < source.height(); ++y) {
         const uchar* in = source.constScanLine(y);
         uchar* out = copy.scanLine(y);
-        for (int x = 0; x < source.width(); ++x, out += 3) {
-            const QRgb c = in[x] < palette.size() ? palette[in[x]] : qRgb(0, 0, 0);
-            out[0] = static_cast<uchar>(qBlue(c));
-            out[1] = static_cast<uchar>(qGreen(c));
-            out[2] = static_cast<uchar>(qRed(c));
+        for (int x = 0; x < width; ++x, out += 3) {
+            const uchar* c = bgr[in[x]];
+            out[0] = c[0];
+            out[1] = c[1];
+            out[2] = c[2];
         }
     }
     return copy;

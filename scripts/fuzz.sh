@@ -1,24 +1,42 @@
 #!/usr/bin/env bash
 # Fuzzes every target for a bounded time: installs clang and its fuzzer and
-# sanitizer runtimes when missing, builds the fuzz targets in build-fuzz/
-# (clang, libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer) and runs
-# each for SECONDS (default 60) on a copy of its kept corpus, one job each.
-# A finding fails the script, and the input that caused it is printed as a
-# hex dump; it stays in build-fuzz/campaign/TARGET/artifacts/.
-#   scripts/fuzz.sh [SECONDS_PER_TARGET]
+# sanitizer runtimes when missing, builds the whole project with clang in
+# build-fuzz/ (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer: the
+# one clang build that CI makes) and runs each target for SECONDS (default 60)
+# on a copy of its kept corpus, one job each. A finding fails the script, and
+# the input that caused it is printed as a hex dump; it stays in
+# build-fuzz/campaign/TARGET/artifacts/ (build-fuzz-fast/ with --fast).
+#   scripts/fuzz.sh [--fast] [SECONDS_PER_TARGET] [TARGET...]
+#   --fast  the fuzz targets alone, without the sanitizers, in build-fuzz-fast/:
+#           several times the executions a second, for long campaigns
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib.sh
 root=$PWD
 
+build=build-fuzz
+cmake_options=(-DDWINDLE_FUZZ=ON -DDWINDLE_BENCH=OFF)
+everything=1
+if [ "${1:-}" = "--fast" ]; then
+  shift
+  build=build-fuzz-fast
+  cmake_options+=(-DDWINDLE_FUZZ_SANITIZE=OFF)
+  everything=0
+fi
 seconds="${1:-60}"
+[ $# -gt 0 ] && shift
 targets=(jpeg text settings)
+[ $# -gt 0 ] && targets=("$@")
 
 DWINDLE_WITH_FUZZ=1 bash scripts/install-deps.sh
 
 started=$SECONDS
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DDWINDLE_FUZZ=ON -DDWINDLE_BENCH=OFF >/dev/null
-cmake --build build-fuzz -j2 --target jpeg_seed_corpus "${targets[@]/#/fuzz_}"
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja "${cmake_options[@]}" >/dev/null
+if [ "$everything" = 1 ]; then
+  cmake --build "$build" -j2
+else
+  cmake --build "$build" -j2 --target jpeg_seed_corpus "${targets[@]/#/fuzz_}"
+fi
 echo "fuzz: configure and build took $((SECONDS - started)) s"
 
 # Options of each target: inputs up to the size that reaches all of its code
@@ -29,14 +47,14 @@ declare -A options=(
   [text]="-max_len=4096"
   [settings]="-max_len=8192"
 )
-seeds="$root/build-fuzz/campaign/jpeg-seeds"
+seeds="$root/$build/campaign/jpeg-seeds"
 rm -rf "$seeds"
-build-fuzz/tests/fuzz/jpeg_seed_corpus "$seeds" >/dev/null
+"$build"/tests/fuzz/jpeg_seed_corpus "$seeds" >/dev/null
 declare -A extra=([jpeg]="$seeds" [text]="" [settings]="")
 
 failed=()
 for t in "${targets[@]}"; do
-  work="$root/build-fuzz/campaign/$t"
+  work="$root/$build/campaign/$t"
   rm -rf "$work/corpus" "$work/artifacts" "$work"/fuzz-*.log
   mkdir -p "$work/corpus" "$work/artifacts"
   cp tests/fuzz/"$t"/corpus/* "$work/corpus/"
@@ -45,7 +63,7 @@ for t in "${targets[@]}"; do
   status=0
   # -jobs=1 runs the target in a child whose output goes to fuzz-0.log in the
   # current folder; libFuzzer prints that log when the job ends.
-  (cd "$work" && "$root/build-fuzz/tests/fuzz/fuzz_$t" -jobs=1 -max_total_time="$seconds" -timeout=30 \
+  (cd "$work" && "$root/$build/tests/fuzz/fuzz_$t" -jobs=1 -max_total_time="$seconds" -timeout=30 \
       -rss_limit_mb=2048 -print_final_stats=1 ${options[$t]} -artifact_prefix="$work/artifacts/" \
       corpus "$root/tests/fuzz/$t/regressions" ${extra[$t]}) || status=$?
   echo "fuzz: $t ran $((SECONDS - started)) s, exit status $status"

@@ -4,6 +4,7 @@
 #include "core/Stream.h"
 #include "picture/JPEGImage.h"
 #include "picture/RowPlan.h"
+#include "picture/StoredMarkers.h"
 #include "tests/fuzz/Finding.h"
 
 #include <QImage>
@@ -145,8 +146,13 @@ void runJpegOnce(const std::uint8_t* data, std::size_t size)
 
     // The run's plan for a row of these bytes takes the same steps: it stops
     // exactly where the decode failed, and otherwise knows the re-encoding's
-    // size.
+    // size; it writes the re-encoding exactly where the decode made up no
+    // pixel, no Exif orientation turns the stored picture, and the stored
+    // picture is over 50000 bytes and larger than its re-encoding.
     {
+        const StoredMarkers markers = readStoredMarkers(data, size);
+        if (markers.orientation < 0 || markers.orientation > 8)
+            reportFinding("an Exif orientation outside 0 to 8");
         TMemoryStream row;
         row.WriteBuffer(data, size);
         const RowPlan plan = planRow("JPG", row);
@@ -154,8 +160,21 @@ void runJpegOnce(const std::uint8_t* data, std::size_t size)
             reportFinding("the plan stops where the decode did not fail, or the other way round");
         if (plan.action == RowAction::Stop && plan.message.empty())
             reportFinding("a stopping plan without a message");
-        if (plan.action != RowAction::Stop && plan.shrunkBytes != out.Size())
-            reportFinding("the plan's re-encoding has another size than the run's steps give");
+        if (plan.action != RowAction::Stop) {
+            if (plan.shrunkBytes != out.Size())
+                reportFinding("the plan's re-encoding has another size than the run's steps give");
+            if (plan.facts.madeUpPixels != image.MadeUpPixels())
+                reportFinding("the plan's decode made up pixels where the run's did not, or the other way round");
+            if (plan.facts.orientation != markers.orientation)
+                reportFinding("the plan read another orientation than the stored bytes carry");
+            const bool written = !image.MadeUpPixels() && (markers.orientation < 2 || markers.orientation > 8) &&
+                                 size > 50000 && out.Size() < static_cast<std::int64_t>(size) &&
+                                 size < std::size_t{1} << 31;
+            if ((plan.action == RowAction::Write) != written)
+                reportFinding("the plan writes a picture that the rule keeps, or keeps one that it writes");
+            if (plan.action == RowAction::Keep && plan.reason == KeepReason::Damaged && !image.MadeUpPixels())
+                reportFinding("a picture kept as damaged whose decode made up nothing");
+        }
     }
 
     if (!decoded) {

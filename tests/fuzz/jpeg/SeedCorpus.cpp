@@ -40,7 +40,11 @@ int main(int argc, char** argv)
     patchFrameSize(huge, 65500, 65500);
     writeSeed(folder, "huge_progressive_header", huge);
     writeSeed(folder, "portrait", makePortrait({.width = 120, .height = 160, .quality = 85}));
-    count += 2;
+    // Phone portraits: the Exif orientation in both byte orders.
+    for (const bool big : {false, true})
+        writeSeed(folder, big ? "oriented_motorola" : "oriented_intel",
+                  withSegmentAfterHeader(makeJpeg({}), exifOrientationSegment(6, big)));
+    count += 4;
     std::printf("%d seeds in %s\n", count, folder.c_str());
     return 0;
 }
