@@ -115,7 +115,7 @@ RightsCheck compareRights(const std::vector<TableRight>& held, const std::string
 
 std::vector<TableRight> readRights(PictureStore& store)
 {
-    TIBQuery query("qryRights", store.dbPaxtor(), store.IBTransaction1(), kRightsSql);
+    TIBQuery query("qryRights", *store.dbPaxtor(), kRightsSql);
     query.Open();
     std::vector<TableRight> rights;
     while (!query.Eof()) {

@@ -76,7 +76,7 @@ const Schema::Table* findTable(const Schema& schema, const std::string& name)
 
 Schema readSchema(PictureStore& store)
 {
-    TIBQuery query("qrySchema", store.dbPaxtor(), store.IBTransaction1(), kSchemaSql);
+    TIBQuery query("qrySchema", *store.dbPaxtor(), kSchemaSql);
     Schema schema;
     for (query.Open(); !query.Eof(); query.Next()) {
         const std::string table = query.FieldByName("TABLENAME").AsString();

@@ -131,7 +131,7 @@ std::vector<ImagesTrigger> readUpdateTriggers(PictureStore& store)
 {
     std::vector<ImagesTrigger> triggers;
     {
-        TIBQuery query("qryTriggers", store.dbPaxtor(), store.IBTransaction1(), kTriggersSql);
+        TIBQuery query("qryTriggers", *store.dbPaxtor(), kTriggersSql);
         for (query.Open(); !query.Eof(); query.Next()) {
             const int type = query.FieldByName("TRIGGERTYPE").AsInteger();
             if (firesOnUpdate(type))
@@ -143,8 +143,8 @@ std::vector<ImagesTrigger> readUpdateTriggers(PictureStore& store)
         return a.firesOn.rfind("before", 0) == 0 && b.firesOn.rfind("after", 0) == 0;
     });
 
-    TIBQuery uses("qryTriggerUses", store.dbPaxtor(), store.IBTransaction1(), kUsesSql);
-    TIBQuery rights("qryTriggerRights", store.dbPaxtor(), store.IBTransaction1(), kHoldsSql);
+    TIBQuery uses("qryTriggerUses", *store.dbPaxtor(), kUsesSql);
+    TIBQuery rights("qryTriggerRights", *store.dbPaxtor(), kHoldsSql);
     for (ImagesTrigger& trigger : triggers) {
         uses.ParamByName("TRIGGERNAME").SetAsString(trigger.name);
         for (uses.Open(); !uses.Eof(); uses.Next()) {

@@ -25,7 +25,7 @@ std::string failureBoxText() { return failureText(describeFailure(std::current_e
 // the highest when the lowest is the smallest integer.
 std::int32_t unusedImageId(PictureStore& store)
 {
-    TIBQuery range("qryImageIdRange", store.dbPaxtor(), store.IBTransaction1(), kIdRangeSql);
+    TIBQuery range("qryImageIdRange", *store.dbPaxtor(), kIdRangeSql);
     range.Open();
     std::int32_t id = 0;
     if (!range.FieldByName("LOWEST").IsNull()) {

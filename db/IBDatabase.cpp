@@ -6,7 +6,6 @@
 #include "db/internal/DatabaseState.h"
 #include "db/internal/FbStatus.h"
 #include "db/internal/ParameterBuffer.h"
-#include "db/internal/QueryState.h"
 #include "db/internal/TransactionState.h"
 
 #include <signal.h>
@@ -78,18 +77,13 @@ void DatabaseState::close(bool report)
 {
     if (!connected())
         return;
-    // Statements and transactions end while the attachment still exists.
+    // The transaction ends, and its statements with it, while the attachment
+    // still exists.
     std::exception_ptr failure;
-    for (TransactionState* t : transactions) {
-        if (t->active()) {
-            auto f = t->endQuietly();
-            if (!failure)
-                failure = f;
-        }
-        t->releaseStatements();
+    if (transaction) {
+        failure = transaction->endQuietly();
+        transaction->releaseStatements();
     }
-    for (QueryState* q : queries)
-        q->releaseStatement();
 
     ISC_STATUS_ARRAY status{};
     client->isc_detach_database(status, attachment.get());
@@ -105,43 +99,36 @@ void DatabaseState::close(bool report)
         std::rethrow_exception(failure);
 }
 
-TIBDatabase::TIBDatabase(std::string name, std::string clientLibrary) : impl_(std::make_unique<DatabaseState>())
+TIBDatabase::TIBDatabase(std::string name, std::string clientLibrary) : state_(std::make_unique<DatabaseState>())
 {
-    impl_->owner = this;
-    impl_->name = std::move(name);
-    impl_->client = &loadFbClient(clientLibrary);
-    impl_->attachment.setClient(*impl_->client);
+    state_->name = std::move(name);
+    state_->client = &loadFbClient(clientLibrary);
+    state_->attachment.setClient(*state_->client);
 }
 
 TIBDatabase::~TIBDatabase()
 {
     try {
-        impl_->close(false);
+        state_->close(false);
     } catch (...) {
         // Closing at release reports nothing.
     }
-    for (TransactionState* t : impl_->transactions)
-        t->database = nullptr;
-    for (QueryState* q : impl_->queries)
-        q->database = nullptr;
 }
 
-const std::string& TIBDatabase::Name() const noexcept { return impl_->name; }
-bool TIBDatabase::Connected() const noexcept { return impl_->connected(); }
-const std::string& TIBDatabase::DatabaseName() const noexcept { return impl_->databaseName; }
-const std::vector<std::string>& TIBDatabase::Params() const noexcept { return impl_->params; }
-int TIBDatabase::SQLDialect() const noexcept { return impl_->sqlDialect; }
-TIBTransaction* TIBDatabase::DefaultTransaction() const noexcept { return impl_->defaultTransaction; }
-void TIBDatabase::SetDefaultTransaction(TIBTransaction* transaction) noexcept { impl_->defaultTransaction = transaction; }
+const std::string& TIBDatabase::Name() const noexcept { return state_->name; }
+bool TIBDatabase::Connected() const noexcept { return state_->connected(); }
+const std::string& TIBDatabase::DatabaseName() const noexcept { return state_->databaseName; }
+const std::vector<std::string>& TIBDatabase::Params() const noexcept { return state_->params; }
+int TIBDatabase::SQLDialect() const noexcept { return state_->sqlDialect; }
 
 std::string TIBDatabase::ServerVersion()
 {
-    impl_->requireOpen();
-    const FbClient& fb = *impl_->client;
+    state_->requireOpen();
+    const FbClient& fb = *state_->client;
     const char items[] = {static_cast<char>(isc_info_firebird_version), static_cast<char>(isc_info_end)};
     char answer[512] = {};
     ISC_STATUS_ARRAY status{};
-    fb.isc_database_info(status, impl_->attachment.get(), sizeof items, items, sizeof answer, answer);
+    fb.isc_database_info(status, state_->attachment.get(), sizeof items, items, sizeof answer, answer);
     check(fb, status);
     // The item, its length (2 bytes), a count of texts, then each text after
     // its length byte; the first text names the server.
@@ -158,21 +145,21 @@ std::string TIBDatabase::ServerVersion()
 
 void TIBDatabase::SetDatabaseName(const std::string& name)
 {
-    if (impl_->connected())
+    if (state_->connected())
         throw EIBClientError("Cannot perform operation -- DB is currently open");
-    impl_->databaseName = name;
+    state_->databaseName = name;
 }
 
 void TIBDatabase::SetParams(const std::vector<std::string>& params)
 {
-    if (impl_->connected())
+    if (state_->connected())
         throw EIBClientError("Cannot perform operation -- DB is currently open");
-    impl_->params = params;
+    state_->params = params;
 }
 
 void TIBDatabase::SetConnected(bool value)
 {
-    DatabaseState& d = *impl_;
+    DatabaseState& d = *state_;
     if (!value) {
         d.close(true);
         return;

@@ -3,6 +3,11 @@
 // connection, its transaction in IBTransaction.h, the statements in
 // IBQuery.h), thin classes over the Firebird client library. Nothing above
 // this layer sees a status vector or a client handle.
+//
+// The links are fixed when a component is made: a transaction names its
+// connection, a statement names its connection and runs in that
+// connection's one transaction. The connection outlives both; the picture
+// store (PictureStore.h) makes and releases them in the window's order.
 
 #include "ClientLibrary.h"
 
@@ -12,7 +17,6 @@
 
 namespace dwindle {
 
-class TIBTransaction;
 struct DatabaseState;
 
 // The one connection. Creating it loads the client library (EIBClientError or
@@ -29,7 +33,7 @@ public:
     const std::string& Name() const noexcept;
     bool Connected() const noexcept;
     // True: attach with DatabaseName and Params, then settle the SQL dialect.
-    // False: end the active transactions (committed), close statements, detach.
+    // False: end the active transaction (committed), close statements, detach.
     void SetConnected(bool value);
 
     const std::string& DatabaseName() const noexcept;
@@ -38,18 +42,16 @@ public:
     const std::vector<std::string>& Params() const noexcept;
     void SetParams(const std::vector<std::string>& params);
     int SQLDialect() const noexcept; // 3 until a database of a lower dialect lowers it
-    TIBTransaction* DefaultTransaction() const noexcept;
-    void SetDefaultTransaction(TIBTransaction* transaction) noexcept;
     // The server's name for its own version ("LI-V3.0.11.33703 Firebird 3.0"),
     // asked in one round trip; requires an open connection.
     std::string ServerVersion();
 
+    // The layer's own state (internal/DatabaseState.h), for its other
+    // components and its tests; opaque elsewhere.
+    DatabaseState& state() noexcept { return *state_; }
+
 private:
-    friend struct IBAccess;
-    friend class TIBTransaction;
-    friend class TIBQuery;
-    DatabaseState& impl() noexcept { return *impl_; }
-    std::unique_ptr<DatabaseState> impl_; // the layer's own (internal/DatabaseState.h)
+    std::unique_ptr<DatabaseState> state_;
 };
 
 } // namespace dwindle

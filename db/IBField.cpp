@@ -1,5 +1,4 @@
 #include "CharacterSets.h"
-#include "IBQuery.h"
 #include "core/Exceptions.h"
 #include "core/Stream.h"
 #include "db/internal/DatabaseState.h"
@@ -56,54 +55,26 @@ std::string scaledText(std::int64_t value, int scale)
 
 } // namespace
 
-// A column of the current row: reads the row's buffer in the output XSQLDA;
-// a blob's bytes are read from the server on first demand and kept only
-// while the row is current.
-class IBField final : public TField {
-public:
-    IBField(QueryState& query, int index, std::string name);
-    const std::string& FieldName() const noexcept override { return name_; }
-    bool IsNull() const override;
-    std::string AsString() const override;
-    std::string AsUtf8String() const override;
-    std::int32_t AsInteger() const override;
-    void SaveToStream(TStream& stream) const override;
-
-    void forgetPicture() noexcept;
-
-private:
-    const XSQLVAR& var() const noexcept;
-    const SharedBytes& picture() const;
-
-    QueryState& query_;
-    int index_;
-    std::string name_;
-    mutable bool pictureRead_ = false;
-    mutable SharedBytes picture_; // shared, not copied, with the streams it is saved to
-};
-
-IBField::IBField(QueryState& query, int index, std::string name)
+TField::TField(QueryState& query, int index, std::string name)
     : query_(query), index_(index), name_(std::move(name))
 {
 }
 
-const XSQLVAR& IBField::var() const noexcept { return query_.out.var(index_); }
+bool TField::IsNull() const { return !query_.hasRow || *query_.out.var(index_).sqlind < 0; }
 
-bool IBField::IsNull() const { return !query_.hasRow || *var().sqlind < 0; }
-
-void IBField::forgetPicture() noexcept
+void TField::ForgetPicture() noexcept
 {
     picture_ = SharedBytes();
     pictureRead_ = false;
 }
 
-const SharedBytes& IBField::picture() const
+const SharedBytes& TField::picture() const
 {
     if (!pictureRead_) {
-        DatabaseState& db = query_.effectiveDatabase();
+        DatabaseState& db = query_.database;
         if (!query_.preparedIn || !query_.preparedIn->active())
             query_.fail("Cannot read field '" + name_ + "' without an active transaction");
-        const ISC_QUAD id = load<ISC_QUAD>(var().sqldata);
+        const ISC_QUAD id = load<ISC_QUAD>(query_.out.var(index_).sqldata);
         picture_ = readBlob(*db.client, db.attachment.get(), query_.preparedIn->handle.get(), id,
                            query_.largeBlobReads ? kLargeBlobPieceBytes : kBlobPieceBytes);
         pictureRead_ = true;
@@ -111,11 +82,11 @@ const SharedBytes& IBField::picture() const
     return picture_;
 }
 
-std::string IBField::AsString() const
+std::string TField::AsString() const
 {
     if (IsNull())
         return {};
-    const XSQLVAR& v = var();
+    const XSQLVAR& v = query_.out.var(index_);
     const char* data = v.sqldata;
     switch (v.sqltype & ~1) {
     case SQL_TEXT: // fixed width: its characters as stored, the padding blanks included
@@ -146,11 +117,11 @@ std::string IBField::AsString() const
     }
 }
 
-std::string IBField::AsUtf8String() const
+std::string TField::AsUtf8String() const
 {
     if (IsNull())
         return {};
-    const XSQLVAR& v = var();
+    const XSQLVAR& v = query_.out.var(index_);
     switch (v.sqltype & ~1) {
     // The low byte of sqlsubtype is the column's character set, the high byte
     // its collation.
@@ -167,11 +138,11 @@ std::string IBField::AsUtf8String() const
     }
 }
 
-std::int32_t IBField::AsInteger() const
+std::int32_t TField::AsInteger() const
 {
     if (IsNull())
         return 0;
-    const XSQLVAR& v = var();
+    const XSQLVAR& v = query_.out.var(index_);
     const char* data = v.sqldata;
     auto narrow = [&](long double value) -> std::int32_t {
         const long double rounded = std::round(value);
@@ -222,11 +193,11 @@ std::int32_t IBField::AsInteger() const
     }
 }
 
-void IBField::SaveToStream(TStream& stream) const
+void TField::SaveToStream(TStream& stream) const
 {
     if (IsNull())
         return; // a NULL picture is no bytes
-    if ((var().sqltype & ~1) == SQL_BLOB) {
+    if ((query_.out.var(index_).sqltype & ~1) == SQL_BLOB) {
         stream.WriteShared(picture());
         return;
     }
@@ -238,17 +209,18 @@ void IBField::SaveToStream(TStream& stream) const
 void QueryState::makeFields()
 {
     fields.clear();
+    fields.reserve(static_cast<std::size_t>(out.count())); // FieldByName hands out references to them
     for (int i = 0; i < out.count(); ++i) {
         const XSQLVAR& v = out.var(i);
         const auto length = static_cast<std::size_t>(std::max<ISC_SHORT>(v.aliasname_length, 0));
-        fields.push_back(std::make_unique<IBField>(*this, i, std::string(v.aliasname, length)));
+        fields.emplace_back(*this, i, std::string(v.aliasname, length));
     }
 }
 
 void QueryState::forgetPictures() noexcept
 {
-    for (auto& f : fields)
-        static_cast<IBField&>(*f).forgetPicture();
+    for (TField& f : fields)
+        f.ForgetPicture();
 }
 
 } // namespace dwindle

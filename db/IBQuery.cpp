@@ -1,11 +1,9 @@
 #include "IBQuery.h"
 
 #include "IBDatabase.h"
-#include "IBTransaction.h"
 #include "core/Exceptions.h"
 #include "core/Text.h"
 #include "db/internal/ClientInfo.h"
-#include "db/internal/ComponentLinks.h"
 #include "db/internal/DatabaseState.h"
 #include "db/internal/FbStatus.h"
 #include "db/internal/QueryState.h"
@@ -78,7 +76,21 @@ bool isSelect(int type) noexcept
 
 } // namespace
 
-QueryState::QueryState() = default;
+QueryState::QueryState(DatabaseState& db, std::string queryName, std::vector<std::string> lines)
+    : database(db), name(std::move(queryName)), sql(std::move(lines))
+{
+    RewrittenSql rewritten = rewriteParameters(joinLines(sql));
+    sqlText = std::move(rewritten.text);
+    markerNames = std::move(rewritten.names);
+    for (const std::string& marker : markerNames) {
+        const bool known =
+            std::any_of(params.begin(), params.end(), [&](const TParam& p) { return sameText(p.Name(), marker); });
+        if (!known)
+            params.emplace_back(marker);
+    }
+    statement.setClient(*database.client);
+}
+
 QueryState::~QueryState() = default;
 
 void QueryState::fail(const std::string& what) const
@@ -86,30 +98,17 @@ void QueryState::fail(const std::string& what) const
     throw EDatabaseError(name + ": " + what);
 }
 
-DatabaseState& QueryState::effectiveDatabase()
+TransactionState& QueryState::transaction()
 {
-    if (database)
-        return *database;
-    if (transaction && transaction->database)
-        return *transaction->database;
-    throw EIBClientError(name + ": Database not assigned");
-}
-
-TransactionState& QueryState::effectiveTransaction()
-{
-    if (transaction)
-        return *transaction;
-    DatabaseState& db = effectiveDatabase();
-    if (db.defaultTransaction)
-        return db.defaultTransaction->impl();
-    throw EIBClientError(name + ": Transaction not assigned");
+    if (!database.transaction)
+        throw EIBClientError(name + ": Transaction not assigned");
+    return *database.transaction;
 }
 
 void QueryState::ready()
 {
-    DatabaseState& db = effectiveDatabase();
-    db.requireOpen();
-    TransactionState& tr = effectiveTransaction();
+    database.requireOpen();
+    TransactionState& tr = transaction();
     if (!tr.active())
         tr.start(); // the first statement after Connect starts the transaction
     if (preparedIn != &tr) {
@@ -120,19 +119,16 @@ void QueryState::ready()
 
 void QueryState::prepare(TransactionState& tr)
 {
-    DatabaseState& db = effectiveDatabase();
-    const FbClient& fb = *db.client;
-    client = &fb;
-    statement.setClient(fb);
+    const FbClient& fb = *database.client;
     try {
         ISC_STATUS_ARRAY status{};
-        fb.isc_dsql_alloc_statement2(status, db.attachment.get(), statement.get());
+        fb.isc_dsql_alloc_statement2(status, database.attachment.get(), statement.get());
         if (failed(status)) {
             statement.forget();
             raiseStatus(fb, status);
         }
         fb.isc_dsql_prepare(status, tr.handle.get(), statement.get(), 0, sqlText.c_str(),
-                            static_cast<unsigned short>(db.sqlDialect), nullptr);
+                            static_cast<unsigned short>(database.sqlDialect), nullptr);
         check(fb, status);
         statementType = statementTypeOf(fb, statement.get());
         describe(fb, fb.isc_dsql_describe, statement.get(), out);
@@ -155,9 +151,10 @@ void QueryState::prepare(TransactionState& tr)
 void QueryState::fetch()
 {
     forgetPictures();
+    const FbClient& fb = *database.client;
     ISC_STATUS_ARRAY status{};
-    const ISC_STATUS result = client->isc_dsql_fetch(status, statement.get(), SQLDA_VERSION1, out.get());
-    check(*client, status);
+    const ISC_STATUS result = fb.isc_dsql_fetch(status, statement.get(), SQLDA_VERSION1, out.get());
+    check(fb, status);
     if (result == kFetchEndOfData) {
         eof = true;
         hasRow = false;
@@ -170,7 +167,7 @@ void QueryState::closeCursor() noexcept
 {
     if (cursorOpen && statement) {
         ISC_STATUS_ARRAY status{};
-        client->isc_dsql_free_statement(status, statement.get(), DSQL_close);
+        database.client->isc_dsql_free_statement(status, statement.get(), DSQL_close);
     }
     cursorOpen = false;
     active = false;
@@ -190,94 +187,34 @@ void QueryState::releaseStatement() noexcept
     out.resize(1);
     in.resize(1);
     if (preparedIn) {
-        eraseFrom(preparedIn->prepared, this);
+        std::erase(preparedIn->prepared, this);
         preparedIn = nullptr;
     }
 }
 
-TIBQuery::TIBQuery(std::string name, TIBDatabase* database, TIBTransaction* transaction, std::vector<std::string> sql)
-    : impl_(std::make_unique<QueryState>())
+TIBQuery::TIBQuery(std::string name, TIBDatabase& database, std::vector<std::string> sql)
+    : state_(std::make_unique<QueryState>(database.state(), std::move(name), std::move(sql)))
 {
-    QueryState& q = *impl_;
-    q.owner = this;
-    q.name = std::move(name);
-    q.sql = std::move(sql);
-    RewrittenSql rewritten = rewriteParameters(joinLines(q.sql));
-    q.sqlText = std::move(rewritten.text);
-    q.markerNames = std::move(rewritten.names);
-    for (const std::string& marker : q.markerNames) {
-        const bool known = std::any_of(q.params.begin(), q.params.end(),
-                                       [&](const auto& p) { return sameText(p->Name(), marker); });
-        if (!known)
-            q.params.push_back(QueryState::makeParam(marker));
-    }
-    q.client = database      ? database->impl().client
-               : transaction ? transaction->impl().client
-                             : &loadFbClient(defaultClientLibrary());
-    q.statement.setClient(*q.client);
-    SetDatabase(database);
-    SetTransaction(transaction);
 }
 
 TIBQuery::~TIBQuery()
 {
-    QueryState& q = *impl_;
-    q.releaseStatement();
-    if (q.database)
-        eraseFrom(q.database->queries, &q);
-    if (q.transaction)
-        eraseFrom(q.transaction->users, &q);
+    state_->releaseStatement();
 }
 
-const std::string& TIBQuery::Name() const noexcept { return impl_->name; }
-void TIBQuery::SetLargeBlobReads(bool on) noexcept { impl_->largeBlobReads = on; }
-const std::vector<std::string>& TIBQuery::SQL() const noexcept { return impl_->sql; }
-TIBDatabase* TIBQuery::Database() const noexcept { return impl_->database ? impl_->database->owner : nullptr; }
-TIBTransaction* TIBQuery::Transaction() const noexcept
-{
-    return impl_->transaction ? impl_->transaction->owner : nullptr;
-}
-
-void TIBQuery::SetDatabase(TIBDatabase* database)
-{
-    QueryState& q = *impl_;
-    DatabaseState* next = database ? &database->impl() : nullptr;
-    if (next == q.database)
-        return;
-    q.releaseStatement();
-    if (q.database)
-        eraseFrom(q.database->queries, &q);
-    q.database = next;
-    if (next) {
-        next->queries.push_back(&q);
-        q.client = next->client;
-        q.statement.setClient(*q.client);
-    }
-}
-
-void TIBQuery::SetTransaction(TIBTransaction* transaction)
-{
-    QueryState& q = *impl_;
-    TransactionState* next = transaction ? &transaction->impl() : nullptr;
-    if (next == q.transaction)
-        return;
-    q.releaseStatement();
-    if (q.transaction)
-        eraseFrom(q.transaction->users, &q);
-    q.transaction = next;
-    if (next)
-        next->users.push_back(&q);
-}
+const std::string& TIBQuery::Name() const noexcept { return state_->name; }
+void TIBQuery::SetLargeBlobReads(bool on) noexcept { state_->largeBlobReads = on; }
+const std::vector<std::string>& TIBQuery::SQL() const noexcept { return state_->sql; }
 
 void TIBQuery::Open()
 {
-    QueryState& q = *impl_;
+    QueryState& q = *state_;
     q.ready();
     if (!isSelect(q.statementType))
         q.fail("SQL statement is not a select statement");
     q.closeCursor();
     q.bindParameters();
-    const FbClient& fb = *q.client;
+    const FbClient& fb = *q.database.client;
     ISC_STATUS_ARRAY status{};
     fb.isc_dsql_execute2(status, q.preparedIn->handle.get(), q.statement.get(), SQLDA_VERSION1,
                          q.in.count() ? q.in.get() : nullptr, nullptr);
@@ -299,13 +236,13 @@ void TIBQuery::Open()
     }
 }
 
-void TIBQuery::Close() noexcept { impl_->closeCursor(); }
-bool TIBQuery::Active() const noexcept { return impl_->active; }
-bool TIBQuery::Eof() const noexcept { return impl_->eof; }
+void TIBQuery::Close() noexcept { state_->closeCursor(); }
+bool TIBQuery::Active() const noexcept { return state_->active; }
+bool TIBQuery::Eof() const noexcept { return state_->eof; }
 
 void TIBQuery::Next()
 {
-    QueryState& q = *impl_;
+    QueryState& q = *state_;
     if (!q.active)
         q.fail("Cannot perform this operation on a closed dataset");
     if (q.eof)
@@ -315,27 +252,27 @@ void TIBQuery::Next()
 
 TField& TIBQuery::FieldByName(const std::string& name)
 {
-    for (auto& f : impl_->fields)
-        if (sameText(f->FieldName(), name))
-            return *f;
-    impl_->fail("Field '" + name + "' not found");
+    for (TField& f : state_->fields)
+        if (sameText(f.FieldName(), name))
+            return f;
+    state_->fail("Field '" + name + "' not found");
 }
 
 TParam& TIBQuery::ParamByName(const std::string& name)
 {
-    for (auto& p : impl_->params)
-        if (sameText(p->Name(), name))
-            return *p;
-    impl_->fail("Parameter '" + name + "' not found");
+    for (TParam& p : state_->params)
+        if (sameText(p.Name(), name))
+            return p;
+    state_->fail("Parameter '" + name + "' not found");
 }
 
 void TIBQuery::ExecSQL()
 {
-    QueryState& q = *impl_;
+    QueryState& q = *state_;
     q.ready();
     q.closeCursor();
     q.bindParameters();
-    const FbClient& fb = *q.client;
+    const FbClient& fb = *q.database.client;
     ISC_STATUS_ARRAY status{};
     isc_tr_handle* tr = q.preparedIn->handle.get();
     const XSQLDA* in = q.in.count() ? q.in.get() : nullptr;

@@ -2,6 +2,8 @@
 // The statements of the database components (IBDatabase.h), with the columns
 // of their current row and their input parameters.
 
+#include "core/Stream.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -9,63 +11,85 @@
 
 namespace dwindle {
 
-class TStream;
 class TIBDatabase;
-class TIBTransaction;
 struct QueryState;
 
-// A column of the current row.
+// A column of the current row: reads the row's buffer; a blob's bytes are
+// read from the server on first demand and kept only while the row is
+// current.
 class TField {
 public:
-    virtual ~TField() = default;
-    virtual const std::string& FieldName() const noexcept = 0;
-    virtual bool IsNull() const = 0;
+    TField(QueryState& query, int index, std::string name);
+    const std::string& FieldName() const noexcept { return name_; }
+    bool IsNull() const;
     // As stored, no trimming: a CHAR(n) column gives its n characters, the
     // padding blanks included (CharacterSets.h, fixedTextValue). NULL gives "".
-    virtual std::string AsString() const = 0;
+    std::string AsString() const;
     // The text for a person to read, as UTF-8: a text column decoded by the
     // character set that the server describes for it (CharacterSets.h),
     // anything else as AsString gives it. NULL gives "". Comparisons of stored
     // values (a picture's type) use AsString.
-    virtual std::string AsUtf8String() const = 0;
-    virtual std::int32_t AsInteger() const = 0;   // NULL gives 0
+    std::string AsUtf8String() const;
+    std::int32_t AsInteger() const; // NULL gives 0
     // A blob column: its whole content written at the stream's position.
-    virtual void SaveToStream(TStream& stream) const = 0;
+    void SaveToStream(TStream& stream) const;
+
+    // Drops the picture read for the row that was current.
+    void ForgetPicture() noexcept;
+
+private:
+    const SharedBytes& picture() const;
+
+    QueryState& query_;
+    int index_;
+    std::string name_;
+    mutable bool pictureRead_ = false;
+    mutable SharedBytes picture_; // shared, not copied, with the streams it is saved to
 };
 
-// An input parameter of a statement.
+// An input parameter of a statement: its value is kept here and bound at
+// every marker of its name when the statement executes.
 class TParam {
 public:
-    virtual ~TParam() = default;
-    virtual const std::string& Name() const noexcept = 0;
-    virtual void SetAsInteger(std::int32_t value) = 0;
+    enum class Kind { Null, Integer, Text, Blob };
+
+    explicit TParam(std::string name) : name_(std::move(name)) {}
+    const std::string& Name() const noexcept { return name_; }
+    void SetAsInteger(std::int32_t value);
     // The stream's whole content from its first byte becomes the value; the
     // stream is left at its end.
-    virtual void LoadFromStream(TStream& stream) = 0;
-    virtual void SetAsString(const std::string& value) = 0;
+    void LoadFromStream(TStream& stream);
+    void SetAsString(const std::string& value);
     // The value becomes NULL.
-    virtual void Clear() = 0;
+    void Clear();
+
+    Kind kind() const noexcept { return kind_; }
+    std::int32_t integer() const noexcept { return integer_; }
+    const SharedBytes& bytes() const noexcept { return bytes_; } // blob content or text
+
+private:
+    std::string name_;
+    Kind kind_ = Kind::Null;
+    std::int32_t integer_ = 0;
+    SharedBytes bytes_; // a memory stream's content is shared, not copied
 };
 
-// A fixed SQL statement over the connection and its transaction. Parameters
-// are written ":NAME" in the text and bound by position. Rows are fetched one
-// at a time; only the current row (and its picture, once asked for) is held.
+// A fixed SQL statement over the connection, run in its transaction.
+// Parameters are written ":NAME" in the text and bound by position. Rows are
+// fetched one at a time; only the current row (and its picture, once asked
+// for) is held.
 class TIBQuery {
 public:
-    // Takes ownership of neither; a null transaction means the connection's
-    // DefaultTransaction. Either may be set later (the window creates the
-    // listing before the transaction) and either may be released first.
-    TIBQuery(std::string name, TIBDatabase* database, TIBTransaction* transaction, std::vector<std::string> sql);
+    // The connection must outlive the statement. It may have no transaction
+    // yet (the window makes its listing before its transaction); the
+    // statement runs in the one the connection has when it is used.
+    TIBQuery(std::string name, TIBDatabase& database, std::vector<std::string> sql);
     ~TIBQuery();
     TIBQuery(const TIBQuery&) = delete;
     TIBQuery& operator=(const TIBQuery&) = delete;
 
     const std::string& Name() const noexcept;
     const std::vector<std::string>& SQL() const noexcept;
-    TIBDatabase* Database() const noexcept;
-    void SetDatabase(TIBDatabase* database);
-    TIBTransaction* Transaction() const noexcept;
-    void SetTransaction(TIBTransaction* transaction);
 
     // Select statements: execute anew and stand on the first row (starting
     // the transaction when it is not active).
@@ -87,10 +111,12 @@ public:
     // Case-insensitive; EDatabaseError "<name>: Parameter '<x>' not found".
     TParam& ParamByName(const std::string& name);
 
+    // The layer's own state (internal/QueryState.h), for its other components
+    // and its tests; opaque elsewhere.
+    QueryState& state() noexcept { return *state_; }
+
 private:
-    friend struct IBAccess;
-    QueryState& impl() noexcept { return *impl_; }
-    std::unique_ptr<QueryState> impl_; // the layer's own (internal/QueryState.h)
+    std::unique_ptr<QueryState> state_;
 };
 
 } // namespace dwindle

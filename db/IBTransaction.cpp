@@ -2,7 +2,6 @@
 
 #include "IBDatabase.h"
 #include "core/Exceptions.h"
-#include "db/internal/ComponentLinks.h"
 #include "db/internal/DatabaseState.h"
 #include "db/internal/FbStatus.h"
 #include "db/internal/QueryState.h"
@@ -59,15 +58,19 @@ void startTransaction(const FbClient& client, isc_db_handle* database, const cha
     }
 }
 
+TransactionState::TransactionState(DatabaseState& db, std::string transactionName)
+    : database(db), name(std::move(transactionName)), lockTimeout(kLockTimeoutSeconds)
+{
+    handle.setClient(*db.client);
+}
+
 void TransactionState::start()
 {
     if (active())
         throw EIBClientError("Transaction is active");
-    if (!database)
-        throw EIBClientError("Database not assigned");
-    database->requireOpen();
+    database.requireOpen();
     const TransactionParameters parameters = transactionParameters(lockTimeout, readOnly);
-    startTransaction(*client, database->attachment.get(), parameters.bytes, parameters.length, handle);
+    startTransaction(*database.client, database.attachment.get(), parameters.bytes, parameters.length, handle);
 }
 
 void TransactionState::releaseStatements() noexcept
@@ -84,10 +87,10 @@ void TransactionState::end(TransactionEnd how)
     releaseStatements();
     ISC_STATUS_ARRAY status{};
     if (how == TransactionEnd::Commit)
-        client->isc_commit_transaction(status, handle.get());
+        database.client->isc_commit_transaction(status, handle.get());
     else
-        client->isc_rollback_transaction(status, handle.get());
-    check(*client, status);
+        database.client->isc_rollback_transaction(status, handle.get());
+    check(*database.client, status);
     handle.forget(); // the client has released it
 }
 
@@ -110,71 +113,38 @@ std::exception_ptr TransactionState::endQuietly() noexcept
     return failure;
 }
 
-TIBTransaction::TIBTransaction(TIBDatabase* defaultDatabase, std::string name)
-    : impl_(std::make_unique<TransactionState>())
+TIBTransaction::TIBTransaction(TIBDatabase& database, std::string name)
 {
-    impl_->owner = this;
-    impl_->name = std::move(name);
-    impl_->lockTimeout = kLockTimeoutSeconds;
-    impl_->client = defaultDatabase ? defaultDatabase->impl().client : &loadFbClient(defaultClientLibrary());
-    impl_->handle.setClient(*impl_->client);
-    SetDefaultDatabase(defaultDatabase);
+    DatabaseState& db = database.state();
+    if (db.transaction)
+        throw EIBClientError("The connection " + db.name + " has a transaction already: " + db.transaction->name);
+    state_ = std::make_unique<TransactionState>(db, std::move(name));
+    db.transaction = state_.get();
 }
 
 TIBTransaction::~TIBTransaction()
 {
-    TransactionState& t = *impl_;
+    TransactionState& t = *state_;
     t.endQuietly(); // releasing an active transaction commits it, reporting nothing
     t.releaseStatements();
-    for (QueryState* q : t.users)
-        q->transaction = nullptr;
-    if (t.database) {
-        eraseFrom(t.database->transactions, &t);
-        if (t.database->defaultTransaction == this)
-            t.database->defaultTransaction = nullptr;
-    }
+    t.database.transaction = nullptr;
 }
 
-const std::string& TIBTransaction::Name() const noexcept { return impl_->name; }
-bool TIBTransaction::Active() const noexcept { return impl_->active(); }
-void TIBTransaction::StartTransaction() { impl_->start(); }
-void TIBTransaction::Commit() { impl_->end(TransactionEnd::Commit); }
-void TIBTransaction::Rollback() { impl_->end(TransactionEnd::Rollback); }
-std::exception_ptr TIBTransaction::EndAtRelease() noexcept { return impl_->endQuietly(); }
-TIBDatabase* TIBTransaction::DefaultDatabase() const noexcept
-{
-    return impl_->database ? impl_->database->owner : nullptr;
-}
-
-int TIBTransaction::LockTimeout() const noexcept { return impl_->lockTimeout; }
-
-bool TIBTransaction::ReadOnly() const noexcept { return impl_->readOnly; }
-
-void TIBTransaction::SetReadOnly(bool value) noexcept { impl_->readOnly = value; }
+const std::string& TIBTransaction::Name() const noexcept { return state_->name; }
+bool TIBTransaction::Active() const noexcept { return state_->active(); }
+void TIBTransaction::StartTransaction() { state_->start(); }
+void TIBTransaction::Commit() { state_->end(TransactionEnd::Commit); }
+void TIBTransaction::Rollback() { state_->end(TransactionEnd::Rollback); }
+std::exception_ptr TIBTransaction::EndAtRelease() noexcept { return state_->endQuietly(); }
+int TIBTransaction::LockTimeout() const noexcept { return state_->lockTimeout; }
+bool TIBTransaction::ReadOnly() const noexcept { return state_->readOnly; }
+void TIBTransaction::SetReadOnly(bool value) noexcept { state_->readOnly = value; }
 
 void TIBTransaction::SetLockTimeout(int seconds)
 {
     if (seconds < 0 || seconds > kLongestLockTimeout)
         throw EIBClientError("Lock time-out out of range: " + std::to_string(seconds));
-    impl_->lockTimeout = seconds;
-}
-
-void TIBTransaction::SetDefaultDatabase(TIBDatabase* database)
-{
-    TransactionState& t = *impl_;
-    DatabaseState* next = database ? &database->impl() : nullptr;
-    if (next == t.database)
-        return;
-    if (t.active())
-        throw EIBClientError("Transaction is active");
-    if (t.database)
-        eraseFrom(t.database->transactions, &t);
-    t.database = next;
-    if (next) {
-        next->transactions.push_back(&t);
-        t.client = next->client;
-        t.handle.setClient(*t.client);
-    }
+    state_->lockTimeout = seconds;
 }
 
 } // namespace dwindle

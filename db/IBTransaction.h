@@ -15,21 +15,23 @@ struct TransactionState;
 // time-out.
 inline constexpr int kLockTimeoutSeconds = 15;
 
-// The one transaction: read-write, one snapshot, waiting a bounded time
-// (kLockTimeoutSeconds unless told otherwise) on rows locked by others.
-// Started by the first statement that needs it; never ended by a command.
-// Releasing it while active commits it (rolling back when the commit fails)
-// without reporting; EndAtRelease does the same and hands back the commit's
-// failure.
+// The connection's one transaction: read-write, one snapshot, waiting a
+// bounded time (kLockTimeoutSeconds unless told otherwise) on rows locked by
+// others. Started by the first statement that needs it; never ended by a
+// command. Ending it releases the statements prepared in it. Releasing it
+// while active commits it (rolling back when the commit fails) without
+// reporting; EndAtRelease does the same and hands back the commit's failure.
 class TIBTransaction {
 public:
-    // Does not take ownership of the connection; either may be released first.
-    explicit TIBTransaction(TIBDatabase* defaultDatabase, std::string name = "IBTransaction1");
+    // The connection's transaction from now until it is released: its
+    // statements run in it. The connection must outlive it and have no other
+    // (EIBClientError otherwise).
+    explicit TIBTransaction(TIBDatabase& database, std::string name = "IBTransaction1");
     ~TIBTransaction();
-    const std::string& Name() const noexcept;
     TIBTransaction(const TIBTransaction&) = delete;
     TIBTransaction& operator=(const TIBTransaction&) = delete;
 
+    const std::string& Name() const noexcept;
     bool Active() const noexcept;
     void StartTransaction();
     void Commit();
@@ -38,8 +40,6 @@ public:
     // closed and released, then it is committed, and rolled back when the
     // commit fails. Returns the commit's failure, or null. Never throws.
     std::exception_ptr EndAtRelease() noexcept;
-    TIBDatabase* DefaultDatabase() const noexcept;
-    void SetDefaultDatabase(TIBDatabase* database);
     // The longest wait on a locked row, in seconds (1 to 255; 0: no wait,
     // a locked row fails at once), for the transactions started from now on.
     int LockTimeout() const noexcept;
@@ -50,12 +50,12 @@ public:
     bool ReadOnly() const noexcept;
     void SetReadOnly(bool value) noexcept;
 
+    // The layer's own state (internal/TransactionState.h), for its other
+    // components and its tests; opaque elsewhere.
+    TransactionState& state() noexcept { return *state_; }
+
 private:
-    friend struct IBAccess;
-    friend class TIBQuery;
-    friend struct QueryState; // a statement without a transaction of its own uses the connection's
-    TransactionState& impl() noexcept { return *impl_; }
-    std::unique_ptr<TransactionState> impl_; // the layer's own (internal/TransactionState.h)
+    std::unique_ptr<TransactionState> state_;
 };
 
 } // namespace dwindle

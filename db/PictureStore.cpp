@@ -51,16 +51,13 @@ PictureStore::PictureStore(const std::string& clientLibrary, int lockTimeoutSeco
 {
     try {
         dbPaxtor_ = std::make_unique<TIBDatabase>("dbPaxtor", clientLibrary);
-        // The listing is created before the transaction; it uses the
-        // connection's default transaction until it is told its own.
-        qryImages_ = std::make_unique<TIBQuery>("qryImages", dbPaxtor_.get(), nullptr, kImagesSql);
-        IBTransaction1_ = std::make_unique<TIBTransaction>(dbPaxtor_.get(), "IBTransaction1");
+        // The listing is made before the transaction: every statement runs in
+        // the transaction its connection has when the statement is used.
+        qryImages_ = std::make_unique<TIBQuery>("qryImages", *dbPaxtor_, kImagesSql);
+        IBTransaction1_ = std::make_unique<TIBTransaction>(*dbPaxtor_, "IBTransaction1");
         IBTransaction1_->SetLockTimeout(lockTimeoutSeconds);
-        dbPaxtor_->SetDefaultTransaction(IBTransaction1_.get());
-        qryImages_->SetTransaction(IBTransaction1_.get());
-        qryUpdateImage_ =
-            std::make_unique<TIBQuery>("qryUpdateImage", dbPaxtor_.get(), IBTransaction1_.get(), kUpdateImageSql);
-        qryCount_ = std::make_unique<TIBQuery>("qryCount", dbPaxtor_.get(), IBTransaction1_.get(), kCountSql);
+        qryUpdateImage_ = std::make_unique<TIBQuery>("qryUpdateImage", *dbPaxtor_, kUpdateImageSql);
+        qryCount_ = std::make_unique<TIBQuery>("qryCount", *dbPaxtor_, kCountSql);
     } catch (...) {
         (void)Release();
         throw;

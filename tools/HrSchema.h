@@ -40,16 +40,14 @@ struct HrInserts {
                      const std::optional<std::string>& imageType);
 
     TIBDatabase db{"dbHrWriter"};
-    TIBTransaction tr{&db, "trHrWriter"};
-    TIBQuery addEmployee{"qryAddEmployee", &db, &tr, {"insert into employees (employeeid) values (:EMPLOYEEID)"}};
+    TIBTransaction tr{db, "trHrWriter"};
+    TIBQuery addEmployee{"qryAddEmployee", db, {"insert into employees (employeeid) values (:EMPLOYEEID)"}};
     TIBQuery addPerson{"qryAddPerson",
-                       &db,
-                       &tr,
+                       db,
                        {"insert into persons (employeeid, firstname, lastname, imageid)",
                         "values (:EMPLOYEEID, :FIRSTNAME, :LASTNAME, :IMAGEID)"}};
     TIBQuery addImage{"qryAddImage",
-                      &db,
-                      &tr,
+                      db,
                       {"insert into images (imageid, image, imagetype) values (:IMAGEID, :IMAGE, :IMAGETYPE)"}};
 };
 

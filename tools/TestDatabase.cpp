@@ -63,11 +63,11 @@ struct SysdbaReader {
         db.SetDatabaseName(connectionString);
         db.SetParams({"user_name=SYSDBA", "password=" + readSysdbaPassword()});
         db.SetConnected(true);
-        query = std::make_unique<TIBQuery>("qryTestReader", &db, &tr, std::vector<std::string>{sql});
+        query = std::make_unique<TIBQuery>("qryTestReader", db, std::vector<std::string>{sql});
     }
 
     TIBDatabase db{"dbTestReader"};
-    TIBTransaction tr{&db, "trTestReader"};
+    TIBTransaction tr{db, "trTestReader"};
     std::unique_ptr<TIBQuery> query;
 };
 

@@ -6,31 +6,28 @@
 #include "FbClient.h"
 #include "FbHandles.h"
 #include "Sqlda.h"
+#include "db/IBQuery.h"
 
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace dwindle {
 
-class TIBQuery;
-class TField;
-class TParam;
 struct DatabaseState;
 struct TransactionState;
 
 struct QueryState {
-    TIBQuery* owner = nullptr;
+    QueryState(DatabaseState& db, std::string queryName, std::vector<std::string> lines);
+    ~QueryState();
+
+    DatabaseState& database;
     std::string name;
     std::vector<std::string> sql;
     std::string sqlText;                  // lines joined, markers rewritten to "?"
     std::vector<std::string> markerNames; // parameter name of each "?", in order
-    const FbClient* client = nullptr;
-    DatabaseState* database = nullptr;       // as set; the transaction's when null
-    TransactionState* transaction = nullptr; // as set; the connection's default when null
 
     // Parameters, one per distinct name, kept across transactions.
-    std::vector<std::unique_ptr<TParam>> params;
+    std::vector<TParam> params;
 
     // Prepared state, for the life of one transaction.
     TransactionState* preparedIn = nullptr;
@@ -38,7 +35,7 @@ struct QueryState {
     int statementType = 0;
     Sqlda out; // the current row: rows are fetched one at a time into it
     Sqlda in;
-    std::vector<std::unique_ptr<TField>> fields;
+    std::vector<TField> fields;
 
     // Cursor state.
     bool cursorOpen = false;
@@ -48,11 +45,8 @@ struct QueryState {
     bool cursorNamed = false;
     bool largeBlobReads = false; // see TIBQuery::SetLargeBlobReads
 
-    QueryState();
-    ~QueryState();
-
-    DatabaseState& effectiveDatabase();
-    TransactionState& effectiveTransaction();
+    // The connection's transaction; EIBClientError when it has none.
+    TransactionState& transaction();
     // Connection open, transaction started, statement prepared in it.
     void ready();
     void prepare(TransactionState& transaction);
@@ -65,9 +59,7 @@ struct QueryState {
     // pictures read for the current row.
     void makeFields();
     void forgetPictures() noexcept;
-    // In IBParam.cpp: a parameter of that name; the parameters' values put
-    // into `in` at their markers.
-    static std::unique_ptr<TParam> makeParam(std::string name);
+    // In IBParam.cpp: the parameters' values put into `in` at their markers.
     void bindParameters();
 };
 

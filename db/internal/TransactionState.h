@@ -11,22 +11,20 @@
 
 namespace dwindle {
 
-class TIBTransaction;
 struct DatabaseState;
 struct QueryState;
 
 enum class TransactionEnd { Commit, Rollback };
 
 struct TransactionState {
-    TIBTransaction* owner = nullptr;
+    TransactionState(DatabaseState& db, std::string transactionName);
+
+    DatabaseState& database;
     std::string name;
-    const FbClient* client = nullptr;
-    DatabaseState* database = nullptr;
     TransactionHandle handle;
-    int lockTimeout = 0;                // set by the transaction's constructor
-    bool readOnly = false;              // writes nothing, locks nothing
-    std::vector<QueryState*> users;    // statements that name this transaction
-    std::vector<QueryState*> prepared; // statements prepared in the running transaction
+    int lockTimeout = 0;               // set by the transaction's constructor
+    bool readOnly = false;             // writes nothing, locks nothing
+    std::vector<QueryState*> prepared; // the statements prepared in the running transaction
 
     bool active() const noexcept { return static_cast<bool>(handle); }
     void start();

@@ -38,7 +38,7 @@ protected:
 
     TIBQuery& query(const std::string& sql)
     {
-        queries.push_back(std::make_unique<TIBQuery>("qryCharset", c.dbPaxtor(), c.IBTransaction1(),
+        queries.push_back(std::make_unique<TIBQuery>("qryCharset", *c.dbPaxtor(),
                                                      std::vector<std::string>{sql}));
         return *queries.back();
     }

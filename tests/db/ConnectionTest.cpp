@@ -214,10 +214,10 @@ TEST_F(Connection, ServerErrorsBecomeTheProgramsExceptions)
 {
     TIBDatabase db;
     connect(db, hr->connectionString());
-    TIBTransaction tr(&db, "trTest");
+    TIBTransaction tr(db, "trTest");
 
     // A statement the server cannot compile: several lines, no full stop to drop.
-    TIBQuery unknown("qryUnknown", &db, &tr, {"select * from nosuch"});
+    TIBQuery unknown("qryUnknown", db, {"select * from nosuch"});
     const auto e = expectThrow<EIBInterBaseError>([&] { unknown.Open(); });
     EXPECT_STREQ(e.className(), "EIBInterBaseError");
     EXPECT_EQ(e.message(), "Dynamic SQL Error\r\nSQL error code = -204\r\nTable unknown\r\nNOSUCH\r\nAt line 1, column 15");
@@ -225,7 +225,7 @@ TEST_F(Connection, ServerErrorsBecomeTheProgramsExceptions)
     EXPECT_EQ(e.iboErrorCode(), 335544569); // isc_dsql_error
 
     // SQL code -551: the program's user may not delete pictures.
-    TIBQuery forbidden("qryForbidden", &db, &tr, {"delete from images"});
+    TIBQuery forbidden("qryForbidden", db, {"delete from images"});
     const auto role = expectThrow<EIBInterBaseRoleError>([&] { forbidden.ExecSQL(); });
     EXPECT_STREQ(role.className(), "EIBInterBaseRoleError");
     EXPECT_EQ(role.message(), "no permission for DELETE access to TABLE IMAGES");

@@ -72,8 +72,8 @@ TEST(Conflict, WriteToARowAnotherUserHoldsWaitsForTheirTransactionToEnd)
     otherDb.SetDatabaseName(hr.connectionString());
     otherDb.SetParams({"user_name=SYSDBA", "password=" + tools::readSysdbaPassword()});
     otherDb.SetConnected(true);
-    TIBTransaction other(&otherDb, "trOtherUser");
-    TIBQuery hold("qryHold", &otherDb, &other, {"update images set imagetype = 'PNG' where imageid = 101"});
+    TIBTransaction other(otherDb, "trOtherUser");
+    TIBQuery hold("qryHold", otherDb, {"update images set imagetype = 'PNG' where imageid = 101"});
     hold.ExecSQL();
 
     const Bytes ours = randomBytes(500, 9);

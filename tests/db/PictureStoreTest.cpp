@@ -7,7 +7,6 @@
 #include "db/internal/ClientInfo.h"
 #include "db/internal/DatabaseState.h"
 #include "db/internal/FbStatus.h"
-#include "db/internal/IBAccess.h"
 #include "db/internal/QueryState.h"
 #include "db/internal/TransactionState.h"
 #include "tools/TestDatabase.h"
@@ -236,7 +235,7 @@ TEST_F(Listing, TransactionStartsWithTheFirstStatementAndOutlivesIt)
 TEST_F(Listing, PreparedOncePerTransaction)
 {
     ConnectedStore c(*hr);
-    auto handle = [&] { return *IBAccess::impl(*c.qryImages()).statement.get(); };
+    auto handle = [&] { return *c.qryImages()->state().statement.get(); };
     c.qryImages()->Open();
     const auto first = handle();
     ASSERT_NE(first, 0u);
@@ -257,7 +256,7 @@ TEST_F(Listing, PreparedOncePerTransaction)
 TEST_F(Listing, NullIntegerReadsAsZero)
 {
     ConnectedStore c(*hr);
-    TIBQuery q("qryNulls", c.dbPaxtor(), c.IBTransaction1(),
+    TIBQuery q("qryNulls", *c.dbPaxtor(),
                {"select cast(null as integer) as N, cast(null as varchar(5)) as T from rdb$database"});
     q.Open();
     EXPECT_TRUE(q.FieldByName("N").IsNull());
@@ -307,7 +306,7 @@ TEST_P(StoreDialect, StatementsArePreparedInTheDatabasesDialect)
     ConnectedStore c(hr);
     EXPECT_EQ(c.dbPaxtor()->SQLDialect(), GetParam().database);
     EXPECT_EQ(count(c), 1);
-    EXPECT_EQ(IBAccess::impl(*c.qryCount()).out.var(0).sqltype & ~1, GetParam().countType);
+    EXPECT_EQ(c.qryCount()->state().out.var(0).sqltype & ~1, GetParam().countType);
     EXPECT_EQ(readListing(*c.qryImages()).size(), 1u);
     TMemoryStream stream;
     fillStream(stream, randomBytes(20, 4));
@@ -455,7 +454,7 @@ TEST_F(UpdateImage, FailureKeepsTheTransactionAndEarlierWrites)
         fillStream(stream, picture);
         c.UpdateImage(101, stream);
         // The program's user may not delete: the server refuses.
-        TIBQuery forbidden("qryForbidden", c.dbPaxtor(), c.IBTransaction1(), {"delete from images"});
+        TIBQuery forbidden("qryForbidden", *c.dbPaxtor(), {"delete from images"});
         EXPECT_THROW(forbidden.ExecSQL(), EIBInterBaseRoleError);
         EXPECT_TRUE(c.IBTransaction1()->Active());
         // Nothing retried, nothing lost: the next write works in the same transaction.
@@ -483,17 +482,17 @@ TEST_F(UpdateImage, WrittenInSegmentsOfAtMost16384Bytes)
     db.SetDatabaseName(hr->connectionString());
     db.SetParams(credentialParams());
     db.SetConnected(true);
-    TIBTransaction tr(&db, "trSegments");
-    TIBQuery q("qrySegments", &db, &tr, {"select image from images where imageid = :ID"});
+    TIBTransaction tr(db, "trSegments");
+    TIBQuery q("qrySegments", db, {"select image from images where imageid = :ID"});
     for (auto [id, segments] : {std::pair{101, 7}, std::pair{102, 1}}) {
         q.ParamByName("ID").SetAsInteger(id);
         q.Open();
         ISC_QUAD blobId;
-        std::memcpy(&blobId, IBAccess::impl(q).out.var(0).sqldata, sizeof blobId);
-        const FbClient& fb = *IBAccess::impl(db).client;
+        std::memcpy(&blobId, q.state().out.var(0).sqldata, sizeof blobId);
+        const FbClient& fb = *db.state().client;
         ISC_STATUS_ARRAY status{};
         BlobHandle blob(fb);
-        fb.isc_open_blob2(status, IBAccess::impl(db).attachment.get(), IBAccess::impl(tr).handle.get(), blob.get(), &blobId, 0, nullptr);
+        fb.isc_open_blob2(status, db.state().attachment.get(), tr.state().handle.get(), blob.get(), &blobId, 0, nullptr);
         ASSERT_FALSE(failed(status));
         const char items[] = {isc_info_blob_num_segments, isc_info_blob_max_segment};
         char answer[64] = {};

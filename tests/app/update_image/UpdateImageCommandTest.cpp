@@ -62,8 +62,8 @@ std::string storedType(const TestDatabase& db, std::int32_t imageId)
     connection.SetDatabaseName(db.connectionString());
     connection.SetParams(credentialParams());
     connection.SetConnected(true);
-    TIBTransaction transaction(&connection, "trCheck");
-    TIBQuery query("qryType", &connection, &transaction,
+    TIBTransaction transaction(connection, "trCheck");
+    TIBQuery query("qryType", connection,
                    {"select imagetype from images where imageid = " + std::to_string(imageId)});
     query.Open();
     const std::string type = query.FieldByName("IMAGETYPE").AsString();
