@@ -77,91 +77,67 @@ void TfrmDwindle::CreateControls()
         return static_cast<int>((2 * n + kDesignTextHeight) / (2 * kDesignTextHeight));
     };
 
-    const int clientWidth = scaled(975);
-    const int clientHeight = scaled(362);
+    const int clientWidth = scaled(kWindowWidth);
+    const int clientHeight = scaled(kWindowHeight);
 
     QFont bold = font();
     bold.setBold(true);
 
-    auto makeImage = [&](const char* name, int left, int top) {
-        auto* image = new TImage(this);
-        image->setObjectName(QString::fromLatin1(name));
-        image->setGeometry(scaled(left), scaled(top), scaled(313), scaled(313));
-        return image;
-    };
     // Caption labels are drawn in the window text colour, value labels in blue.
-    auto makeLabel = [&](const char* name, int left, int top, const QString& caption, bool valueLabel) {
+    auto makeLabel = [&](const WindowControl& row) {
         auto* label = new TLabel(this);
-        label->setObjectName(QString::fromLatin1(name));
         label->setFont(bold);
         QPalette pal = label->palette();
-        pal.setColor(QPalette::WindowText, valueLabel ? QColor(0, 0, 255) : QColor(0, 0, 0));
+        pal.setColor(QPalette::WindowText, row.kind == ControlKind::Value ? QColor(0, 0, 255) : QColor(0, 0, 0));
         label->setPalette(pal);
         label->setAutoFillBackground(true);
-        label->move(scaled(left), scaled(top));
-        label->SetCaption(caption);
+        label->move(scaled(row.left), scaled(row.top));
+        label->SetCaption(QString::fromLatin1(row.caption));
         return label;
     };
-    auto caption = [&](const char* name, int left, int top, const char* text) {
-        return makeLabel(name, left, top, QString::fromLatin1(text), false);
-    };
-    auto value = [&](const char* name, int left, int top) {
-        return makeLabel(name, left, top, QStringLiteral("00000"), true);
-    };
-    auto makeButton = [&](const char* name, int left, int top, int width, const char* text) {
-        auto* button = new TButton(QString::fromLatin1(text), this);
-        button->setObjectName(QString::fromLatin1(name));
-        button->setGeometry(scaled(left), scaled(top), scaled(width), scaled(25));
+    auto makeButton = [&](const WindowControl& row) {
+        auto* button = new TButton(QString::fromLatin1(row.caption), this);
+        button->setGeometry(scaled(row.left), scaled(row.top), scaled(row.width), scaled(row.height));
         button->setAutoDefault(false);
         button->setDefault(false);
         button->setFocusPolicy(Qt::StrongFocus);
         return button;
     };
+    auto makeImage = [&](const WindowControl& row) {
+        auto* image = new TImage(this);
+        image->setGeometry(scaled(row.left), scaled(row.top), scaled(row.width), scaled(row.height));
+        return image;
+    };
+    auto makeBar = [&](const WindowControl& row) {
+        auto* bar = new TProgressBar(this);
+        // Along the bottom edge, the full client width.
+        bar->setGeometry(0, clientHeight - scaled(row.height), clientWidth, scaled(row.height));
+        bar->setFocusPolicy(Qt::NoFocus);
+        return bar;
+    };
+    auto make = [&](const WindowControl& row) -> QWidget* {
+        QWidget* control = nullptr;
+        switch (row.kind) {
+        case ControlKind::Image: control = makeImage(row); break;
+        case ControlKind::Caption:
+        case ControlKind::Value: control = makeLabel(row); break;
+        case ControlKind::Button: control = makeButton(row); break;
+        case ControlKind::Bar: control = makeBar(row); break;
+        }
+        control->setObjectName(QString::fromLatin1(row.name));
+        return control;
+    };
 
-    // Created in the window's fixed order, each at its fixed place: later
-    // ones lie above earlier ones where they overlap.
-    imgOriginal = makeImage("imgOriginal", 328, 16);
-    lblStreamSizeBlurb = caption("lblStreamSizeBlurb", 16, 48, "Stream Size");
-    lblStreamSize = value("lblStreamSize", 128, 48);
-    Label1 = caption("Label1", 16, 64, "Width");
-    lblWidth = value("lblWidth", 128, 64);
-    Label3 = caption("Label3", 16, 80, "Height");
-    lblHeight = value("lblHeight", 128, 80);
-    imgShrunk = makeImage("imgShrunk", 648, 16);
-    Label2 = caption("Label2", 16, 96, "Quality");
-    lblQuality = value("lblQuality", 128, 96);
-    Label4 = caption("Label4", 16, 128, "Stream Size");
-    lblShrunkSize = value("lblShrunkSize", 128, 128);
-    Label6 = caption("Label6", 16, 144, "Width");
-    lblShrunkWidth = value("lblShrunkWidth", 128, 144);
-    Label8 = caption("Label8", 16, 160, "Height");
-    lblShrunkHeight = value("lblShrunkHeight", 128, 160);
-    Label10 = caption("Label10", 16, 176, "Quality");
-    lblShrunkQuality = value("lblShrunkQuality", 128, 176);
-    Label5 = caption("Label5", 16, 208, "Max Stream Size");
-    lblMaxSize = value("lblMaxSize", 128, 208);
-    Label9 = caption("Label9", 16, 224, "Max Width");
-    lblMaxWidth = value("lblMaxWidth", 128, 224);
-    Label12 = caption("Label12", 16, 240, "Max Height");
-    lblMaxHeight = value("lblMaxHeight", 128, 240);
-    lblFirstName = value("lblFirstName", 128, 272);
-    lblLastName = value("lblLastName", 128, 288);
-    Label13 = caption("Label13", 16, 272, "First Name");
-    Label14 = caption("Label14", 16, 288, "Last Name");
-    lblProgress = value("lblProgress", 128, 312);
+    // Created in the table's order, each at its place: later ones lie above
+    // earlier ones where they overlap.
+    std::size_t row = 0;
+#define DWINDLE_CREATE_CONTROL(Class, name, ...) name = static_cast<Class*>(make(kWindowControls[row++]));
+    DWINDLE_WINDOW_CONTROLS(DWINDLE_CREATE_CONTROL)
+#undef DWINDLE_CREATE_CONTROL
 
-    btnConnect = makeButton("btnConnect", 16, 8, 75, "Connect");
     btnConnect->setFont(bold);
-    btnRun = makeButton("btnRun", 104, 8, 75, "Run");
     btnRun->setEnabled(false);
-    btnUpdateImage = makeButton("btnUpdateImage", 192, 8, 81, "Update Image");
     btnUpdateImage->setVisible(false); // the hidden maintenance command; a hidden button takes no focus
-
-    pbCount = new TProgressBar(this);
-    pbCount->setObjectName(QStringLiteral("pbCount"));
-    // Along the bottom edge, the full client width.
-    pbCount->setGeometry(0, clientHeight - scaled(17), clientWidth, scaled(17));
-    pbCount->setFocusPolicy(Qt::NoFocus);
 
     setTabOrder(btnConnect, btnRun);
     setTabOrder(btnRun, btnUpdateImage);

@@ -8,6 +8,7 @@
 // use.
 
 #include "DwindleConfig.h"
+#include "WindowControls.h"
 
 #include <QWidget>
 
@@ -62,42 +63,12 @@ protected:
 private:
     friend class TfrmDwindleTestAccess;
 
-    // Controls, in the order of their creation: children of the window, which
-    // frees them. Each has its own name as its object name, by which tests
-    // find it.
-    TImage* imgOriginal = nullptr;
-    TLabel* lblStreamSizeBlurb = nullptr;
-    TLabel* lblStreamSize = nullptr;
-    TLabel* Label1 = nullptr;
-    TLabel* lblWidth = nullptr;
-    TLabel* Label3 = nullptr;
-    TLabel* lblHeight = nullptr;
-    TImage* imgShrunk = nullptr;
-    TLabel* Label2 = nullptr;
-    TLabel* lblQuality = nullptr;
-    TLabel* Label4 = nullptr;
-    TLabel* lblShrunkSize = nullptr;
-    TLabel* Label6 = nullptr;
-    TLabel* lblShrunkWidth = nullptr;
-    TLabel* Label8 = nullptr;
-    TLabel* lblShrunkHeight = nullptr;
-    TLabel* Label10 = nullptr;
-    TLabel* lblShrunkQuality = nullptr;
-    TLabel* Label5 = nullptr;
-    TLabel* lblMaxSize = nullptr;
-    TLabel* Label9 = nullptr;
-    TLabel* lblMaxWidth = nullptr;
-    TLabel* Label12 = nullptr;
-    TLabel* lblMaxHeight = nullptr;
-    TLabel* lblFirstName = nullptr;
-    TLabel* lblLastName = nullptr;
-    TLabel* Label13 = nullptr;
-    TLabel* Label14 = nullptr;
-    TLabel* lblProgress = nullptr;
-    TButton* btnConnect = nullptr;
-    TButton* btnRun = nullptr;
-    TButton* btnUpdateImage = nullptr;
-    TProgressBar* pbCount = nullptr;
+    // Controls, in the order of their creation (WindowControls.h): children
+    // of the window, which frees them. Each has its own name as its object
+    // name, by which tests find it.
+#define DWINDLE_CONTROL_MEMBER(Class, name, ...) Class* name = nullptr;
+    DWINDLE_WINDOW_CONTROLS(DWINDLE_CONTROL_MEMBER)
+#undef DWINDLE_CONTROL_MEMBER
     // Non-visual components that the commands use, in the order of their
     // creation. The database components are FStore's (which also holds the
     // transaction and the update statement); the dialog is a child of the

@@ -107,9 +107,7 @@ wid=$(wait_for_window 30 "$DWINDLE_CAPTION") || broken "no window"
 wait_for 10 settled "$wid" || broken "the window was not drawn"
 shot "$wid" 1-start
 
-# No window manager runs under Xvfb: Connect is at (16, 8) in the window and
-# Run at (104, 8), 75 x 25 each; the clicks go to their middles.
-xdotool mousemove --window "$wid" 53 20 click 1
+click_connect "$wid"
 wait_while_alive 30 connected_or_box || broken "no connection within 30 s, or the program ended"
 if has_box; then
   grab "$(box)" "$work/box.png"
@@ -120,7 +118,8 @@ xdotool mousemove 1270 590
 wait_for 10 settled "$wid" || broken "the window did not settle after Connect"
 shot "$wid" 2-connected
 
-xdotool mousemove --window "$wid" 141 20 click 1 mousemove 1270 590
+click_run "$wid"
+xdotool mousemove 1270 590
 wait_while_alive 60 writing_or_box || broken "the run wrote no row within 60 s, or the program ended"
 shot "$wid" 3-running
 

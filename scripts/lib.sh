@@ -93,11 +93,13 @@ program_attachments() {
 
 # An X server of the script's own on a free display: Xvfb picks the number
 # and writes it to fd 3. Exports DISPLAY and sets XVFB_PID; stop_xvfb ends it.
+# -noreset: an X server resets when its last client leaves, and a program that
+# connects during the reset aborts with "could not connect to display".
 XVFB_PID=
 start_xvfb() {
   local screen=${1:-1280x600x24} file
   file=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$file" 2>/dev/null &
+  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$file" 2>/dev/null &
   XVFB_PID=$!
   if ! wait_for 10 test -s "$file"; then
     rm -f "$file"
@@ -123,6 +125,20 @@ wait_for_window() {
   wait_for "$1" has_window_named "$2" || return 1
   window_named "$2"
 }
+
+# Clicks the middle of a button of the program's window $1 (no window manager
+# runs under Xvfb, so the window's geometry is its client area). The buttons'
+# places are the window's own figures (app/WindowControls.h: left, top, width,
+# height in the layout's units of a window 975 wide), scaled as the window
+# scales them, by its width over 975.
+click_button() {
+  local wid=$1 left=$2 top=$3 width=$4 height=$5 WIDTH
+  eval "$(xdotool getwindowgeometry --shell "$wid" | grep "^WIDTH=")"
+  xdotool mousemove --window "$wid" $(((2 * left + width) * WIDTH / (2 * 975))) \
+    $(((2 * top + height) * WIDTH / (2 * 975))) click 1
+}
+click_connect() { click_button "$1" 16 8 75 25; }
+click_run() { click_button "$1" 104 8 75 25; }
 
 # The text that the PNG picture $1 shows, as tesseract reads it, the picture
 # scaled up three times first (at the screen's size it misses small marks

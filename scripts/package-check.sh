@@ -139,8 +139,7 @@ app=$!
 wid=$(wait_for_window 20 "$DWINDLE_CAPTION") || { cat "$work/dwindle.log" >&2; fail "no window"; }
 xprop -id "$wid" _NET_WM_ICON | grep -q 'Icon (32 x 32)' || fail "the window carries no 32 x 32 icon"
 
-# Connect is at (16, 8) in the window, 75 x 25: click its middle.
-xdotool mousemove --window "$wid" 53 20 click 1
+click_connect "$wid"
 wait_for 15 attached "$app" || { cat "$work/dwindle.log" >&2; fail "the server lists no attachment of the program"; }
 log "connected: the server lists the program's attachment as PHOTOKEEPER"
 

@@ -76,11 +76,10 @@ select count(*) from mon$statements s join mon$attachments a on s.mon$attachment
 where a.mon$user = 'PHOTOKEEPER' and s.mon$state = 1 and s.mon$sql_text containing 'update images';
 EOF
 }
-# Connect at (16, 8) and Run at (104, 8) in the window, 75 x 25 each: their middles.
-xdotool mousemove --window "$wid" 53 20 click 1
+click_connect "$wid"
 attached() { [ "$(program_attachments "$DB" "$app")" = 1 ]; }
 wait_for 15 attached || { cat "$work/dwindle.log" >&2; fail "the server lists no attachment of the program"; }
-xdotool mousemove --window "$wid" 141 20 click 1
+click_run "$wid"
 # The pointer leaves the window, so that no button is drawn hovered.
 xdotool mousemove 1270 590
 wait_for 30 waiting || { cat "$work/dwindle.log" >&2; fail "the run did not reach the held row"; }

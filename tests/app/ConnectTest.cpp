@@ -12,6 +12,7 @@
 #include "core/Stream.h"
 #include "db/IBDatabase.h"
 #include "tests/support/window/MessageBoxWatcher.h"
+#include "tests/support/window/WindowFixture.h"
 #include "tests/support/window/WindowTestAccess.h"
 #include "tools/TestDatabase.h"
 
@@ -33,9 +34,9 @@ void writeFile(const std::string& fileName, const std::string& text)
     std::ofstream(fileName, std::ios::binary | std::ios::trunc) << text;
 }
 
-class Connect : public ::testing::Test {
+class Connect : public test::WindowFixture {
 protected:
-    void SetUp() override { form = test::showWindow(test::testConfig(settings.path())); }
+    void SetUp() override { openWindowOnSettingsFolder(); }
 
     void expectNotConnected()
     {
@@ -52,11 +53,6 @@ protected:
         EXPECT_EQ(TfrmDwindleTestAccess::dbPaxtor(*form)->Params(),
                   (std::vector<std::string>{"user_name=photokeeper", "password=kd370"}));
     }
-
-    tools::TestDatabase db;
-    tools::TempDir settings;
-    std::unique_ptr<TfrmDwindle> form;
-    test::MessageBoxWatcher watcher;
 };
 
 TEST_F(Connect, AGoodSettingsFileConnectsAndConnectIsDisabledForGood)

@@ -32,6 +32,12 @@ protected:
     void openWindow()
     {
         db.writeSettings(settings.path());
+        openWindowOnSettingsFolder();
+    }
+    // Shows the window on the settings folder as it is (the test writes its
+    // own file there, or none).
+    void openWindowOnSettingsFolder()
+    {
         DwindleConfig config = testConfig(settings.path());
         config.lockTimeoutSeconds = lockTimeoutSeconds;
         form = showWindow(config);

@@ -28,17 +28,13 @@ public:
     static bool Running(const TfrmDwindle& form) { return form.FRunning; }
     static void SetRunning(TfrmDwindle& form, bool running) { form.FRunning = running; }
     static void UpdateImage(TfrmDwindle& form, std::int32_t imageId, TStream& stream) { form.UpdateImage(imageId, stream); }
-    // The control members, in their order of declaration, to hold against
-    // the widgets of the same names.
+    // The control members, in the order of the window's table of controls,
+    // to hold against the widgets of the same names.
     static std::vector<QWidget*> Controls(const TfrmDwindle& form)
     {
-        return {
-            form.imgOriginal, form.lblStreamSizeBlurb, form.lblStreamSize, form.Label1, form.lblWidth,
-            form.Label3, form.lblHeight, form.imgShrunk, form.Label2, form.lblQuality, form.Label4,
-            form.lblShrunkSize, form.Label6, form.lblShrunkWidth, form.Label8, form.lblShrunkHeight,
-            form.Label10, form.lblShrunkQuality, form.Label5, form.lblMaxSize, form.Label9, form.lblMaxWidth,
-            form.Label12, form.lblMaxHeight, form.lblFirstName, form.lblLastName, form.Label13, form.Label14,
-            form.lblProgress, form.btnConnect, form.btnRun, form.btnUpdateImage, form.pbCount};
+#define DWINDLE_CONTROL_POINTER(Class, name, ...) form.name,
+        return {DWINDLE_WINDOW_CONTROLS(DWINDLE_CONTROL_POINTER)};
+#undef DWINDLE_CONTROL_POINTER
     }
     // The components the commands use that are not widgets, so have no
     // object name to be found by.
