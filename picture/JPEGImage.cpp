@@ -113,17 +113,6 @@ TJPEGSettings& defaultsRecord() noexcept
     return defaults;
 }
 
-int scaleDenominator(TJPEGScale scale) noexcept
-{
-    switch (scale) {
-    case TJPEGScale::jsHalf: return 2;
-    case TJPEGScale::jsQuarter: return 4;
-    case TJPEGScale::jsEighth: return 8;
-    case TJPEGScale::jsFullSize: break;
-    }
-    return 1;
-}
-
 // Runs codec work, turning a failed allocation of our own into the program's
 // out-of-memory failure.
 template <class Work>
@@ -140,10 +129,6 @@ jpeg::DecodeOptions optionsOf(const TJPEGSettings& settings) noexcept
 {
     jpeg::DecodeOptions options;
     options.paletteOutput = settings.PaletteOutput;
-    options.grayScale = settings.GrayScale;
-    options.performance = settings.Performance;
-    options.smoothing = settings.Smoothing;
-    options.scaleDenom = scaleDenominator(settings.Scale);
     return options;
 }
 
@@ -239,17 +224,11 @@ void TJPEGImage::EnsureJpeg()
         Encode();
 }
 
-TJPEGDecodeKey TJPEGImage::DecodeKey() const noexcept
-{
-    return {settings_.PaletteOutput, settings_.GrayScale, settings_.Performance, settings_.Smoothing,
-            settings_.Scale};
-}
-
 // Takes the record's last decode as the bitmap when it was made with the same
 // settings.
 bool TJPEGImage::TakeLastDecode()
 {
-    if (!data_->LastDecode || !(data_->LastDecode->Key == DecodeKey()))
+    if (!data_->LastDecode || data_->LastDecode->PaletteOutput != settings_.PaletteOutput)
         return false;
     bitmap_ = std::make_unique<QImage>(data_->LastDecode->Bitmap);
     madeUpPixels_ = data_->LastDecode->MadeUpPixels;
@@ -269,7 +248,7 @@ void TJPEGImage::EnsureBitmap()
     withMemoryFailure([&] { madeUpPixels_ = jpeg::decode(bytesOf(*data_), sizeOf(*data_), options, *bitmap_); });
     if (data_->Data)
         data_->LastDecode =
-            std::make_shared<const TJPEGDecoded>(TJPEGDecoded{DecodeKey(), *bitmap_, madeUpPixels_});
+            std::make_shared<const TJPEGDecoded>(TJPEGDecoded{settings_.PaletteOutput, *bitmap_, madeUpPixels_});
 }
 
 void TJPEGImage::Encode()
@@ -317,9 +296,7 @@ const QImage& TJPEGImage::VisibleBitmap(const QSize& visible, QSize& part)
 {
     const QSize whole(Width(), Height());
     part = visible.expandedTo(QSize(1, 1)).boundedTo(whole);
-    // A scaled decode has a size of its own: it is made whole.
-    const bool scaled = settings_.Scale != TJPEGScale::jsFullSize;
-    if (bitmap_ || (!display_ && (scaled || part == whole || TakeLastDecode()))) {
+    if (bitmap_ || (!display_ && (part == whole || TakeLastDecode()))) {
         EnsureBitmap();
         return *bitmap_;
     }

@@ -17,21 +17,10 @@ namespace dwindle {
 class TStream;
 class TMemoryStream;
 
-enum class TJPEGScale { jsFullSize, jsHalf, jsQuarter, jsEighth };
-
-// The settings that decide the bitmap a decode yields.
-struct TJPEGDecodeKey {
-    bool PaletteOutput = false;
-    bool GrayScale = false;
-    bool Performance = false;
-    bool Smoothing = true;
-    TJPEGScale Scale = TJPEGScale::jsFullSize;
-    bool operator==(const TJPEGDecodeKey&) const = default;
-};
-
-// A successful decode of a record's bytes with the settings that made it.
+// A successful decode of a record's bytes with the setting that decides its
+// bitmap.
 struct TJPEGDecoded {
-    TJPEGDecodeKey Key;
+    bool PaletteOutput = false;
     QImage Bitmap;
     bool MadeUpPixels = false; // see TJPEGImage::MadeUpPixels
 };
@@ -52,17 +41,15 @@ struct TJPEGData {
     std::shared_ptr<const TJPEGDecoded> LastDecode;
 };
 
-// The codec settings of an image object. Copied from the process-wide defaults
-// when an object is created.
+// The codec settings of an image object that the program sets. Copied from
+// the process-wide defaults when an object is created. The old platform's
+// other settings (gray output, fast decoding, scale, block smoothing,
+// incremental display) were never changed from their defaults; the codec
+// applies those defaults as constants (JpegCodec.h).
 struct TJPEGSettings {
     int Quality = 90;
-    bool GrayScale = false;
-    bool Performance = false; // fast decoding
     bool PaletteOutput = false;
-    bool ProgressiveDisplay = false;
     bool ProgressiveOutput = false;
-    TJPEGScale Scale = TJPEGScale::jsFullSize;
-    bool Smoothing = true; // block smoothing
 };
 
 // Fills the defaults record; called once at start-up, before any object exists,
@@ -108,9 +95,11 @@ public:
     void SetQuality(int quality) noexcept { settings_.Quality = quality; }
     bool ProgressiveOutput() const noexcept { return settings_.ProgressiveOutput; }
     void SetProgressiveOutput(bool value) noexcept { settings_.ProgressiveOutput = value; }
+    // The program sets palette output only in the process-wide defaults (for
+    // a display of 8 bits or fewer); tests set it on one object to decode as
+    // on such a display.
     bool PaletteOutput() const noexcept { return settings_.PaletteOutput; }
     void SetPaletteOutput(bool value) noexcept { settings_.PaletteOutput = value; }
-    const TJPEGSettings& Settings() const noexcept { return settings_; }
 
     // Encodes only when the record has no byte buffer at all (a fresh object):
     // after any LoadJpeg, also one of zero bytes, it does nothing.
@@ -156,7 +145,8 @@ public:
     // default). What the copy shows stays the same when the source later loads
     // or encodes.
     void ShareFrom(const TJPEGImage& source);
-    // Always fails: "Cannot change the size of a JPEG image".
+    // Always fails: "Cannot change the size of a JPEG image". Kept for the old
+    // platform's interface of the image object; the program never calls it.
     void SetSize(int width, int height);
 
     // The held bitmap, or null. 24-bit pixels in blue-green-red order
@@ -167,11 +157,12 @@ public:
     // for colour output).
     const QImage* DisplayBitmap() const noexcept { return display_.get(); }
     const std::shared_ptr<TJPEGData>& Data() const noexcept { return data_; }
-    // Signalled at the end of a successful LoadJpeg.
+    // Signalled at the end of a successful LoadJpeg. Kept for the old
+    // platform's interface of the image object; nothing in the program
+    // listens.
     std::function<void()> OnChange;
 
 private:
-    TJPEGDecodeKey DecodeKey() const noexcept;
     bool TakeLastDecode();
     // The bitmap VisiblePart takes its part from (the held one or the display
     // bitmap), decoding what is needed; part becomes the top-left part that

@@ -175,10 +175,7 @@ bool decodeArea(const std::uint8_t* data, std::size_t size, const DecodeOptions&
         quantize = true;
         break;
     case JCS_RGB:
-        if (options.grayScale) {
-            cinfo.out_color_space = JCS_GRAYSCALE;
-            quantize = true;
-        } else if (options.paletteOutput) {
+        if (options.paletteOutput) {
             quantize = true;
         } else {
             // For display, the 32-bit pixels that screens take as they are:
@@ -194,16 +191,16 @@ bool decodeArea(const std::uint8_t* data, std::size_t size, const DecodeOptions&
     }
 
     cinfo.scale_num = 1;
-    cinfo.scale_denom = static_cast<unsigned>(options.scaleDenom);
-    cinfo.dct_method = options.performance ? JDCT_IFAST : JDCT_FLOAT;
-    cinfo.do_fancy_upsampling = options.performance ? FALSE : TRUE;
-    cinfo.do_block_smoothing = options.smoothing ? TRUE : FALSE;
+    cinfo.scale_denom = 1;
+    cinfo.dct_method = JDCT_FLOAT;
+    cinfo.do_fancy_upsampling = TRUE;
+    cinfo.do_block_smoothing = TRUE;
     cinfo.buffered_image = FALSE;
     cinfo.quantize_colors = quantize ? TRUE : FALSE;
     if (quantize) {
         cinfo.desired_number_of_colors = 236;
-        cinfo.dither_mode = options.performance ? JDITHER_ORDERED : JDITHER_FS;
-        cinfo.two_pass_quantize = options.performance ? FALSE : TRUE;
+        cinfo.dither_mode = JDITHER_FS;
+        cinfo.two_pass_quantize = TRUE;
     }
     guarded(d.err, [&] { jpeg_calc_output_dimensions(&cinfo); });
 

@@ -44,12 +44,12 @@ struct HeaderInfo {
 // Reads the header from the first byte, stopping at the first scan.
 HeaderInfo readHeader(const std::uint8_t* data, std::size_t size);
 
+// Every decode is at full size, with the floating-point inverse DCT, fancy
+// upsampling and block smoothing, and quantizes (gray pictures always, colour
+// ones with palette output) to 236 colours in two passes with Floyd-Steinberg
+// dithering: the old platform's defaults, which the program never changes.
 struct DecodeOptions {
     bool paletteOutput = false; // quantize colour pictures to a 236-colour palette
-    bool grayScale = false;     // decode colour pictures to gray
-    bool performance = false;   // fast integer IDCT, one-pass ordered dithering
-    bool smoothing = true;      // block smoothing
-    int scaleDenom = 1;         // 1, 2, 4 or 8
 };
 
 // Decodes into bitmap, which the caller has already attached to its object:

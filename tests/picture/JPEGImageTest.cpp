@@ -547,9 +547,7 @@ TEST_F(JPEGImageTest, DefaultsAndFormats)
     const TJPEGSettings& d = jpegDefaults();
     EXPECT_EQ(d.Quality, 90);
     EXPECT_FALSE(d.PaletteOutput);
-    EXPECT_TRUE(d.Smoothing);
-    EXPECT_FALSE(d.GrayScale || d.Performance || d.ProgressiveDisplay || d.ProgressiveOutput);
-    EXPECT_EQ(d.Scale, TJPEGScale::jsFullSize);
+    EXPECT_FALSE(d.ProgressiveOutput);
     TJPEGImage a;
     a.SetQuality(40);
     EXPECT_EQ(jpegDefaults().Quality, 90);
