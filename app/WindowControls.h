@@ -9,6 +9,7 @@
 //
 // X(Class, name, kind, left, top, width, height, caption)
 
+// clang-format off
 #define DWINDLE_WINDOW_CONTROLS(X)                                                                                     \
     X(TImage, imgOriginal, Image, 328, 16, 313, 313, "")                                                              \
     X(TLabel, lblStreamSizeBlurb, Caption, 16, 48, 0, 0, "Stream Size")                                               \
@@ -43,6 +44,7 @@
     X(TButton, btnRun, Button, 104, 8, 75, 25, "Run")                                                                 \
     X(TButton, btnUpdateImage, Button, 192, 8, 81, 25, "Update Image")                                                \
     X(TProgressBar, pbCount, Bar, 0, 345, 975, 17, "")
+// clang-format on
 
 namespace dwindle {
 
