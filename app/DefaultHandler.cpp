@@ -17,7 +17,8 @@ void handleException(std::exception_ptr failure) noexcept
         const FailureDescription d = describeFailure(failure);
         if (d.silent)
             return;
-        QMessageBox box(QMessageBox::Critical, applicationTitle(), QString::fromStdString(failureText(d.message)), QMessageBox::Ok);
+        QMessageBox box(QMessageBox::Critical, applicationTitle(), QString::fromStdString(failureText(d.message)),
+                        QMessageBox::Ok);
         box.setTextFormat(Qt::PlainText);
         box.setObjectName(QStringLiteral("DefaultHandlerBox"));
         box.exec();
@@ -31,7 +32,8 @@ void postException(std::exception_ptr failure) noexcept
 {
     try {
         if (QCoreApplication* app = QCoreApplication::instance()) {
-            QMetaObject::invokeMethod(app, [failure] { handleException(failure); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                app, [failure] { handleException(failure); }, Qt::QueuedConnection);
             return;
         }
     } catch (...) {

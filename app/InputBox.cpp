@@ -10,8 +10,8 @@ namespace dwindle {
 
 QString InputBox(const QString& caption, const QString& prompt, const QString& defaultText, QWidget* owner)
 {
-    QInputDialog box(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                                Qt::WindowCloseButtonHint);
+    QInputDialog box(owner,
+                     Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     box.setObjectName(QStringLiteral("InputBox"));
     box.setWindowModality(Qt::ApplicationModal);
     box.setWindowTitle(caption);

@@ -33,9 +33,10 @@ QString startupFailureText(std::exception_ptr failure, const QString& module, st
     if (!message.isEmpty() && !message.endsWith(u'.'))
         message += u'.';
     return QStringLiteral("Exception %1 in module %2 at %3.\n%4")
-        .arg(QString::fromStdString(d.className), module,
-             QStringLiteral("%1").arg(static_cast<qulonglong>(address & 0xFFFFFFFFu), 8, 16, QLatin1Char('0')).toUpper(),
-             message);
+        .arg(
+            QString::fromStdString(d.className), module,
+            QStringLiteral("%1").arg(static_cast<qulonglong>(address & 0xFFFFFFFFu), 8, 16, QLatin1Char('0')).toUpper(),
+            message);
 }
 
 void showStartupFailure(std::exception_ptr failure, std::uintptr_t address) noexcept

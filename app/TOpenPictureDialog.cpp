@@ -26,8 +26,8 @@ QList<PictureFilter> buildFilters()
     // The latest registration first: the JPEG formats lead, the built-in ones follow.
     for (auto it = formats.rbegin(); it != formats.rend(); ++it) {
         const QString pattern = QStringLiteral("*.") + QString::fromStdString(it->Extension);
-        filters.append({QString::fromStdString(it->Description) + QStringLiteral(" (") + pattern + QLatin1Char(')'),
-                        {pattern}});
+        filters.append(
+            {QString::fromStdString(it->Description) + QStringLiteral(" (") + pattern + QLatin1Char(')'), {pattern}});
         all.append(pattern);
     }
     if (filters.size() > 1)

@@ -15,7 +15,7 @@ namespace dwindle {
 // One entry of the dialog's filter list: the text shown and the file name
 // patterns it filters by.
 struct PictureFilter {
-    QString Description; // "All (*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf)"
+    QString Description;  // "All (*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf)"
     QStringList Patterns; // "*.jpg", "*.jpeg", ...
 };
 

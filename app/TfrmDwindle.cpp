@@ -62,8 +62,7 @@ TfrmDwindle::TfrmDwindle(const DwindleConfig& config, QWidget* parent)
 
 #ifndef QT_NO_SESSIONMANAGER
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        connect(app, &QGuiApplication::commitDataRequest, this, &TfrmDwindle::SessionCommitData,
-                Qt::DirectConnection);
+        connect(app, &QGuiApplication::commitDataRequest, this, &TfrmDwindle::SessionCommitData, Qt::DirectConnection);
 #endif
 }
 
@@ -118,11 +117,19 @@ void TfrmDwindle::CreateControls()
     auto make = [&](const WindowControl& row) -> QWidget* {
         QWidget* control = nullptr;
         switch (row.kind) {
-        case ControlKind::Image: control = makeImage(row); break;
+        case ControlKind::Image:
+            control = makeImage(row);
+            break;
         case ControlKind::Caption:
-        case ControlKind::Value: control = makeLabel(row); break;
-        case ControlKind::Button: control = makeButton(row); break;
-        case ControlKind::Bar: control = makeBar(row); break;
+        case ControlKind::Value:
+            control = makeLabel(row);
+            break;
+        case ControlKind::Button:
+            control = makeButton(row);
+            break;
+        case ControlKind::Bar:
+            control = makeBar(row);
+            break;
         }
         control->setObjectName(QString::fromLatin1(row.name));
         return control;
@@ -144,7 +151,8 @@ void TfrmDwindle::CreateControls()
 
     // Every handler runs guarded: its failure goes to the default handler and
     // never unwinds into Qt's signal dispatch.
-    connect(btnConnect, &QPushButton::clicked, this, [this] { showingFailures([this] { btnConnectClick(btnConnect); }); });
+    connect(btnConnect, &QPushButton::clicked, this,
+            [this] { showingFailures([this] { btnConnectClick(btnConnect); }); });
     connect(btnRun, &QPushButton::clicked, this, [this] { showingFailures([this] { btnRunClick(btnRun); }); });
     connect(btnUpdateImage, &QPushButton::clicked, this,
             [this] { showingFailures([this] { btnUpdateImageClick(btnUpdateImage); }); });

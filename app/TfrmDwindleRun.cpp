@@ -55,7 +55,10 @@ void processPendingMessages()
             break;
 }
 
-QString decimal(std::int64_t value) { return QString::number(value); }
+QString decimal(std::int64_t value)
+{
+    return QString::number(value);
+}
 
 // Repaints the window at once: when this returns, the window shows the new
 // contents of every control. Only what has changed since the last paint is

@@ -57,8 +57,8 @@ void TfrmDwindle::btnUpdateImageClick(QObject* /*Sender*/)
     lblShrunkQuality->SetCaption(QString::number(image->Quality()));
     stream->SetPosition(0);
 
-    const QString answer = InputBox(QStringLiteral("ImageID to Update"), QStringLiteral("ImageId"),
-                                    QStringLiteral("0"), this);
+    const QString answer =
+        InputBox(QStringLiteral("ImageID to Update"), QStringLiteral("ImageId"), QStringLiteral("0"), this);
     const std::int32_t imageId = StrToIntDef(answer.toStdString(), 0);
     if (imageId > 0)
         UpdateImage(imageId, *stream);

@@ -63,7 +63,7 @@ struct WindowControl {
     const char* caption;
 };
 
-#define DWINDLE_WINDOW_CONTROL_ROW(Class, name, kind, left, top, width, height, caption)                              \
+#define DWINDLE_WINDOW_CONTROL_ROW(Class, name, kind, left, top, width, height, caption)                               \
     WindowControl{#name, ControlKind::kind, left, top, width, height, caption},
 inline constexpr WindowControl kWindowControls[] = {DWINDLE_WINDOW_CONTROLS(DWINDLE_WINDOW_CONTROL_ROW)};
 #undef DWINDLE_WINDOW_CONTROL_ROW

@@ -39,7 +39,7 @@ void prepare(int fd)
 // Closes with a reset instead of the orderly end.
 void resetClose(int fd)
 {
-    const linger abort {1, 0};
+    const linger abort{1, 0};
     setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
     close(fd);
 }
@@ -64,8 +64,8 @@ struct Direction {
 };
 
 struct Link {
-    Direction up;   // client to server
-    Direction down; // server to client
+    Direction up;             // client to server
+    Direction down;           // server to client
     bool clientSpoke = false; // bytes came from the client since the server's last bytes
     bool broken = false;
 
@@ -115,7 +115,7 @@ bool writeDue(Direction& d, Clock::time_point now)
 
 sockaddr_in loopback(std::uint16_t port)
 {
-    sockaddr_in address {};
+    sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = htons(port);
@@ -125,8 +125,8 @@ sockaddr_in loopback(std::uint16_t port)
 struct DelayProxy::Loop {
     int listenFd = -1;
     std::uint16_t targetPort = 0;
-    Clock::duration oneWay {};
-    Clock::time_point deadline {};
+    Clock::duration oneWay{};
+    Clock::time_point deadline{};
     std::list<Link> links;
     std::vector<char> buffer = std::vector<char>(65536);
 
@@ -197,9 +197,9 @@ DelayProxy::DelayProxy(std::uint16_t targetPort, std::chrono::microseconds round
     const int on = 1;
     sockaddr_in address = loopback(listenPort);
     socklen_t length = sizeof address;
-    if (fd < 0 || setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0
-        || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 16) != 0
-        || getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    if (fd < 0 || setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
+        bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 16) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         const int error = errno;
         if (fd >= 0)
             close(fd);
@@ -279,8 +279,8 @@ void DelayProxy::serve()
         }
         const auto wait = std::max(next - Clock::now(), Clock::duration::zero());
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait);
-        const timespec timeout {static_cast<time_t>(seconds.count()),
-                                static_cast<long>(std::chrono::nanoseconds(wait - seconds).count())};
+        const timespec timeout{static_cast<time_t>(seconds.count()),
+                               static_cast<long>(std::chrono::nanoseconds(wait - seconds).count())};
         if (ppoll(fds.data(), fds.size(), &timeout, nullptr) < 0 && errno != EINTR)
             break;
         if (fds[0].revents != 0) {
@@ -298,8 +298,8 @@ void DelayProxy::serve()
                 break;
             for (Direction* d : {&link.up, &link.down}) {
                 const Slot& s = *slot++;
-                if (!link.broken && s.read >= 0 && fds[static_cast<std::size_t>(s.read)].revents != 0
-                    && loop.read(link, *d))
+                if (!link.broken && s.read >= 0 && fds[static_cast<std::size_t>(s.read)].revents != 0 &&
+                    loop.read(link, *d))
                     ++roundTrips_;
             }
             if (link.broken)

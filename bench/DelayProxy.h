@@ -66,12 +66,12 @@ private:
     std::unique_ptr<Loop> loop_;
     std::uint16_t port_ = 0;
     int wakeFd_ = -1;
-    std::atomic<long> roundTrips_ {0};
-    std::atomic<long> connections_ {0};
-    std::atomic<bool> stopped_ {false};
-    std::atomic<bool> stopRequested_ {false};
-    std::atomic<bool> resetRequested_ {false};
-    std::atomic<bool> silent_ {false};
+    std::atomic<long> roundTrips_{0};
+    std::atomic<long> connections_{0};
+    std::atomic<bool> stopped_{false};
+    std::atomic<bool> stopRequested_{false};
+    std::atomic<bool> resetRequested_{false};
+    std::atomic<bool> silent_{false};
     std::thread thread_;
 };
 

@@ -12,21 +12,21 @@ class TestDatabase;
 namespace dwindle::bench {
 
 struct RunFigures {
-    double seconds = 0;     // from the click on Run to the end of the program (window) or the commit (floor)
-    int pictures = 0;       // JPG rows handled
-    int written = 0;        // rows written back (floor only)
-    long peakKiB = 0;       // the process's peak resident set (VmHWM)
-    double cpuSeconds = 0;  // user + system time of the measured process, whole process life
+    double seconds = 0;        // from the click on Run to the end of the program (window) or the commit (floor)
+    int pictures = 0;          // JPG rows handled
+    int written = 0;           // rows written back (floor only)
+    long peakKiB = 0;          // the process's peak resident set (VmHWM)
+    double cpuSeconds = 0;     // user + system time of the measured process, whole process life
     double serverSeconds = -1; // user + system time of the database server meanwhile (-1: not known)
-    std::string failure;    // a message box the run showed, if any
+    std::string failure;       // a message box the run showed, if any
 };
 
 // One run of the check program (dwindle-check) and the expected time of the
 // window's run that it printed.
 struct CheckFigures {
-    double seconds = 0;          // from the program's start to its end
-    long peakKiB = 0;            // its peak resident set (ru_maxrss from wait4)
-    double cpuSeconds = 0;       // its user + system time
+    double seconds = 0;    // from the program's start to its end
+    long peakKiB = 0;      // its peak resident set (ru_maxrss from wait4)
+    double cpuSeconds = 0; // its user + system time
     int exitCode = -1;
     double expectedSeconds = 0;  // the run's expected time at the distance it measured
     double roundTripSeconds = 0; // the round trip it measured
@@ -70,7 +70,6 @@ int compareCheck(const std::string& self, const std::vector<int>& sizes);
 // The window's run through the delaying proxy at roundTripMs, per N: its time
 // and its round trips per JPG row, beside the check's expected time for it
 // (the check connecting through the proxy too, before the run). Prints figures; returns the exit code.
-int runAtDistance(const std::string& self, const std::vector<int>& sizes, const std::string& wrap,
-                  double roundTripMs);
+int runAtDistance(const std::string& self, const std::vector<int>& sizes, const std::string& wrap, double roundTripMs);
 
 } // namespace dwindle::bench

@@ -32,7 +32,10 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t pictureSize = 100 * 1024;
 
-double seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+double seconds(Clock::time_point since)
+{
+    return std::chrono::duration<double>(Clock::now() - since).count();
+}
 
 void report(const char* phase, int rows, double secs, double bytes, long hwm)
 {

@@ -47,8 +47,8 @@ int main(int argc, char** argv)
         else
             rttMs = -2;
     }
-    if (argc % 2 != 1 || rttMs < 0 || rttMs > 10000 || target < 1 || target > 65535 || listen < 0 || listen > 65535
-        || limit < 1 || limit > 86400) {
+    if (argc % 2 != 1 || rttMs < 0 || rttMs > 10000 || target < 1 || target > 65535 || listen < 0 || listen > 65535 ||
+        limit < 1 || limit > 86400) {
         std::fprintf(stderr, "usage: %s --rtt MS [--to PORT] [--port PORT] [--limit SECONDS]\n", argv[0]);
         return 2;
     }
@@ -70,7 +70,7 @@ int main(int argc, char** argv)
                     proxy.port(), target, rttMs, limit);
         std::fflush(stdout);
         bool silent = false;
-        const timespec poll {0, 200'000'000};
+        const timespec poll{0, 200'000'000};
         while (proxy.running()) {
             const int s = sigtimedwait(&signals, nullptr, &poll);
             if (s == SIGUSR1) {

@@ -64,7 +64,7 @@ std::size_t libjpegReencode(const Bytes& stored)
     d.do_fancy_upsampling = TRUE;
     d.do_block_smoothing = TRUE;
     jpeg_start_decompress(&d);
-    const std::size_t stride = (static_cast<std::size_t>(d.output_width) * 3 + 3) & ~std::size_t {3};
+    const std::size_t stride = (static_cast<std::size_t>(d.output_width) * 3 + 3) & ~std::size_t{3};
     std::vector<JSAMPLE> pixels(stride * d.output_height);
     while (d.output_scanline < d.output_height) {
         JSAMPROW row = &pixels[stride * d.output_scanline];
@@ -136,7 +136,7 @@ Figure measure(const std::function<std::size_t(const Bytes&)>& work, const Bytes
     std::size_t bytes = work(stored); // warm-up
     int count = 0;
     const auto start = Clock::now();
-    std::chrono::duration<double> elapsed {};
+    std::chrono::duration<double> elapsed{};
     do {
         bytes = work(stored);
         ++count;
@@ -151,11 +151,11 @@ int main(int argc, char** argv)
 {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 5.0;
     std::printf("%-10s %8s %12s %12s %8s %10s\n", "picture", "stored", "object/s", "libjpeg/s", "ratio", "re-encoded");
-    for (const auto& [width, height] : {std::pair {480, 640}, std::pair {1200, 1600}}) {
+    for (const auto& [width, height] : {std::pair{480, 640}, std::pair{1200, 1600}}) {
         const Bytes stored = dwindle::tools::makePortrait({.width = width, .height = height, .quality = 92});
         // Alternating rounds, best of each: the machine is shared, and a
         // disturbance then hits both sides alike instead of one.
-        Figure object {0, 0}, plain {0, 0};
+        Figure object{0, 0}, plain{0, 0};
         for (int round = 0; round < 5; ++round) {
             const Figure o = measure(objectReencode, stored, seconds / 5);
             const Figure p = measure(libjpegReencode, stored, seconds / 5);
@@ -175,7 +175,8 @@ int main(int argc, char** argv)
         }
         QImage canvas(width, height, QImage::Format_ARGB32_Premultiplied);
         const Figure draw = measure([&](const Bytes&) { return drawOnce(decoded, canvas); }, stored, seconds / 2);
-        std::printf("           DrawTo at own size: %.0f drawings/s (%.2f ms)\n", draw.perSecond, 1000.0 / draw.perSecond);
+        std::printf("           DrawTo at own size: %.0f drawings/s (%.2f ms)\n", draw.perSecond,
+                    1000.0 / draw.perSecond);
         if (object.outputBytes != plain.outputBytes)
             std::printf("           (libjpeg alone wrote %zu bytes)\n", plain.outputBytes);
 
@@ -192,7 +193,7 @@ int main(int argc, char** argv)
             working.SaveJpeg(reencoded);
         }
         const Bytes shrunk(reencoded.Memory(), reencoded.Memory() + reencoded.Size());
-        Figure whole {0, 0}, corner {0, 0};
+        Figure whole{0, 0}, corner{0, 0};
         for (int round = 0; round < 5; ++round) {
             const Figure w = measure([](const Bytes& b) { return firstDrawing(b, false); }, shrunk, seconds / 10);
             const Figure c = measure([](const Bytes& b) { return firstDrawing(b, true); }, shrunk, seconds / 10);

@@ -58,10 +58,10 @@ void printChild(const RunFigures& f)
 // User and system time of the finished children of this process so far.
 double childrenCpuSeconds()
 {
-    rusage usage {};
+    rusage usage{};
     getrusage(RUSAGE_CHILDREN, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-         + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 // User and system time of the local Firebird server so far, from its pid
@@ -189,13 +189,13 @@ RunFigures runMogrify(const PictureSet& set)
         _exit(127);
     }
     int status = 0;
-    rusage usage {};
+    rusage usage{};
     if (wait4(pid, &status, 0, &usage) != pid)
         throw std::runtime_error("lost the mogrify process");
     f.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     f.peakKiB = usage.ru_maxrss;
-    f.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-                 + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    f.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                   static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     f.pictures = static_cast<int>(set.fileNames.size());
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         f.failure = "mogrify ended with status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + "\n";
@@ -216,8 +216,14 @@ std::string firstLineOf(const std::string& command)
     return text;
 }
 
-double ratio(double a, double b) { return b > 0 ? a / b : 0; }
-double mib(long kib) { return kib / 1024.0; }
+double ratio(double a, double b)
+{
+    return b > 0 ? a / b : 0;
+}
+double mib(long kib)
+{
+    return kib / 1024.0;
+}
 
 int orchestrate(const std::string& self, const std::vector<int>& sizes, const std::string& wrap, bool mogrify)
 {
@@ -254,8 +260,10 @@ int orchestrate(const std::string& self, const std::vector<int>& sizes, const st
         std::printf("N=%d: %lld bytes of JPEG (%d over 50000 bytes), seeded in %.1f s\n", n, set->bytes, set->over,
                     seedSeconds);
         std::fflush(stdout);
-        Line line {n, runChild(wrap, self, "--window", set->window.connectionString()),
-                   runChild(wrap, self, "--floor", set->floor.connectionString()), {}};
+        Line line{n,
+                  runChild(wrap, self, "--window", set->window.connectionString()),
+                  runChild(wrap, self, "--floor", set->floor.connectionString()),
+                  {}};
         line.window.pictures = n;
         if (mogrify)
             line.mogrify = runMogrify(*set);
@@ -299,9 +307,11 @@ int orchestrate(const std::string& self, const std::vector<int>& sizes, const st
     if (lines.size() >= 2) {
         const Line& small = lines.front();
         const Line& large = lines.back();
-        std::printf("peak memory of the window run, N=%d against N=%d: %.1f MiB vs %.1f MiB, %+.1f %% (target within 10 %%)\n",
-                    large.n, small.n, mib(large.window.peakKiB), mib(small.window.peakKiB),
-                    100.0 * (ratio(static_cast<double>(large.window.peakKiB), static_cast<double>(small.window.peakKiB)) - 1.0));
+        std::printf(
+            "peak memory of the window run, N=%d against N=%d: %.1f MiB vs %.1f MiB, %+.1f %% (target within 10 %%)\n",
+            large.n, small.n, mib(large.window.peakKiB), mib(small.window.peakKiB),
+            100.0 *
+                (ratio(static_cast<double>(large.window.peakKiB), static_cast<double>(small.window.peakKiB)) - 1.0));
     }
     return 0;
 }
@@ -348,7 +358,7 @@ int main(int argc, char** argv)
         if (sizes.empty() && check)
             sizes = {200, 1000, 2000};
         if (sizes.empty())
-            sizes = roundTripMs >= 0 ? std::vector<int> {1000} : std::vector<int> {1000, 5000};
+            sizes = roundTripMs >= 0 ? std::vector<int>{1000} : std::vector<int>{1000, 5000};
         char self[4096] = {};
         if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0)
             throw std::runtime_error("cannot find this program's own file");

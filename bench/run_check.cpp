@@ -28,8 +28,8 @@ namespace {
 
 double cpuOf(const rusage& usage)
 {
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-         + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 std::string contentOf(const std::string& file)
@@ -70,7 +70,7 @@ CheckFigures runCheckProgram(const std::string& connection)
         _exit(127);
     }
     int status = 0;
-    rusage usage {};
+    rusage usage{};
     if (wait4(pid, &status, 0, &usage) != pid)
         throw std::runtime_error("lost the dwindle-check process");
     f.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -80,8 +80,7 @@ CheckFigures runCheckProgram(const std::string& connection)
 
     const std::string out = contentOf(outFile);
     if (std::sscanf(out.c_str(), "expected %lf round_trip %lf work %lf read %d written %d round_trips %lf",
-                    &f.expectedSeconds, &f.roundTripSeconds, &f.workSeconds, &f.read, &f.written,
-                    &f.roundTrips) != 6)
+                    &f.expectedSeconds, &f.roundTripSeconds, &f.workSeconds, &f.read, &f.written, &f.roundTrips) != 6)
         f.failure += "no estimate in the output: " + out + "\n";
     // 0: every row passes; 1: a row stops the run, which a generated set
     // never holds; 2: it could not check.
@@ -92,8 +91,14 @@ CheckFigures runCheckProgram(const std::string& connection)
 
 namespace {
 
-double mib(long kib) { return kib / 1024.0; }
-double ratio(double a, double b) { return b > 0 ? a / b : 0; }
+double mib(long kib)
+{
+    return kib / 1024.0;
+}
+double ratio(double a, double b)
+{
+    return b > 0 ? a / b : 0;
+}
 
 } // namespace
 
@@ -118,7 +123,7 @@ int compareCheck(const std::string& self, const std::vector<int>& sizes)
         std::printf("N=%d: %lld bytes of JPEG\n", n, seedPortraits(db, n).bytes);
         std::fflush(stdout);
 
-        Line line {n, runCheckProgram(db.connectionString()), runChild("", self, "--window", db.connectionString())};
+        Line line{n, runCheckProgram(db.connectionString()), runChild("", self, "--window", db.connectionString())};
         for (const std::string* failure : {&line.check.failure, &line.window.failure})
             if (!failure->empty())
                 std::printf("  FAILURE: %s", failure->c_str());
@@ -128,7 +133,8 @@ int compareCheck(const std::string& self, const std::vector<int>& sizes)
                     line.check.workSeconds, line.check.read, line.check.written, 1000.0 * line.check.roundTripSeconds);
         std::printf("  window: %8.2f s  CPU %7.2f s  peak %6.1f MiB\n", line.window.seconds, line.window.cpuSeconds,
                     mib(line.window.peakKiB));
-        std::printf("  check/window %.3f (target <= 0.60 at N=1000)\n\n", ratio(line.check.seconds, line.window.seconds));
+        std::printf("  check/window %.3f (target <= 0.60 at N=1000)\n\n",
+                    ratio(line.check.seconds, line.window.seconds));
         std::fflush(stdout);
         lines.push_back(line);
     }
@@ -142,9 +148,10 @@ int compareCheck(const std::string& self, const std::vector<int>& sizes)
     if (lines.size() >= 2) {
         const Line& small = lines.front();
         const Line& large = lines.back();
-        std::printf("peak memory of the check, N=%d against N=%d: %.1f MiB vs %.1f MiB, %+.1f %% (target: flat)\n",
-                    large.n, small.n, mib(large.check.peakKiB), mib(small.check.peakKiB),
-                    100.0 * (ratio(static_cast<double>(large.check.peakKiB), static_cast<double>(small.check.peakKiB)) - 1.0));
+        std::printf(
+            "peak memory of the check, N=%d against N=%d: %.1f MiB vs %.1f MiB, %+.1f %% (target: flat)\n", large.n,
+            small.n, mib(large.check.peakKiB), mib(small.check.peakKiB),
+            100.0 * (ratio(static_cast<double>(large.check.peakKiB), static_cast<double>(small.check.peakKiB)) - 1.0));
     }
     return 0;
 }

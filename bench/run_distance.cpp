@@ -53,8 +53,7 @@ Measured measure(DelayProxy& proxy, const std::string& wrap, const std::string& 
 
 } // namespace
 
-int runAtDistance(const std::string& self, const std::vector<int>& sizes, const std::string& wrap,
-                  double roundTripMs)
+int runAtDistance(const std::string& self, const std::vector<int>& sizes, const std::string& wrap, double roundTripMs)
 {
     using namespace std::chrono;
     DelayProxy proxy(kServerPort, duration_cast<microseconds>(duration<double, std::milli>(roundTripMs)), kProxyLimit);
@@ -71,8 +70,9 @@ int runAtDistance(const std::string& self, const std::vector<int>& sizes, const 
         const tools::TestDatabase empty;
         none = measure(proxy, wrap, self, empty);
     }
-    std::printf("no rows: %.2f s, %ld round trips (Connect, Run's two statements, the commit and detach at the end)\n\n",
-                none.figures.seconds, none.roundTrips);
+    std::printf(
+        "no rows: %.2f s, %ld round trips (Connect, Run's two statements, the commit and detach at the end)\n\n",
+        none.figures.seconds, none.roundTrips);
     std::fflush(stdout);
 
     struct Line {
@@ -103,21 +103,19 @@ int runAtDistance(const std::string& self, const std::vector<int>& sizes, const 
         std::printf("  window: %.2f s, %.1f ms per picture, %ld round trips, %.2f per JPG row\n", m.figures.seconds,
                     1000.0 * m.figures.seconds / n, m.roundTrips, perRow);
         std::printf("  expected/measured %.3f; the check's round trips for the run %.0f against the proxy's %ld\n\n",
-                    m.figures.seconds > 0 ? checked.expectedSeconds / m.figures.seconds : 0.0,
-                    checked.roundTrips,
+                    m.figures.seconds > 0 ? checked.expectedSeconds / m.figures.seconds : 0.0, checked.roundTrips,
                     m.roundTrips);
         std::fflush(stdout);
         lines.push_back({n, m});
     }
 
-    std::printf("%6s | %6s | %9s | %14s | %11s | %11s | %10s %7s | %8s\n", "RTT ms", "N", "window s",
-                "ms per picture", "round trips", "per JPG row", "expected s", "e/m", "check s");
+    std::printf("%6s | %6s | %9s | %14s | %11s | %11s | %10s %7s | %8s\n", "RTT ms", "N", "window s", "ms per picture",
+                "round trips", "per JPG row", "expected s", "e/m", "check s");
     for (const Line& l : lines)
         std::printf("%6g | %6d | %9.2f | %14.1f | %11ld | %11.2f | %10.2f %7.3f | %8.2f\n", roundTripMs, l.n,
                     l.m.figures.seconds, 1000.0 * l.m.figures.seconds / l.n, l.m.roundTrips,
                     static_cast<double>(l.m.roundTrips - none.roundTrips) / l.n, l.m.check.expectedSeconds,
-                    l.m.figures.seconds > 0 ? l.m.check.expectedSeconds / l.m.figures.seconds : 0.0,
-                    l.m.check.seconds);
+                    l.m.figures.seconds > 0 ? l.m.check.expectedSeconds / l.m.figures.seconds : 0.0, l.m.check.seconds);
     return 0;
 }
 

@@ -28,7 +28,8 @@ RunFigures runWindow(const std::string& connection, int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     RunFigures figures;
-    const QString settingsDir = QDir::tempPath() + "/dwindle-bench-" + QString::number(QCoreApplication::applicationPid());
+    const QString settingsDir =
+        QDir::tempPath() + "/dwindle-bench-" + QString::number(QCoreApplication::applicationPid());
     QDir().mkpath(settingsDir);
     {
         QFile ini(settingsDir + "/paxtor.ini");

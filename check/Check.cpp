@@ -31,7 +31,10 @@ namespace {
 // Round trips timed for the distance to the server; the median is reported.
 constexpr int kRoundTripSamples = 9;
 
-std::string failureMessage(std::exception_ptr failure) { return failureText(describeFailure(failure).message); }
+std::string failureMessage(std::exception_ptr failure)
+{
+    return failureText(describeFailure(failure).message);
+}
 
 std::string upper(std::string text)
 {

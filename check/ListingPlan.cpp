@@ -31,7 +31,7 @@ constexpr std::size_t kQueuedPerWorker = 2;
 // (the reader, the other workers, other programs) share the cores meanwhile.
 double threadSeconds() noexcept
 {
-    timespec now {};
+    timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }

@@ -18,20 +18,20 @@ class PictureStore;
 namespace dwindle::check {
 
 struct PlannedRow {
-    int row = 0;                // 1-based, in the run's order
+    int row = 0; // 1-based, in the run's order
     std::int32_t imageId = 0;
-    std::string lastName;       // UTF-8, as the window shows them
+    std::string lastName; // UTF-8, as the window shows them
     std::string firstName;
-    std::string type;           // as stored, blanks kept; "" for NULL
+    std::string type; // as stored, blanks kept; "" for NULL
     bool typeNull = false;
-    bool bytesRead = false;     // the stored picture was read (typed "JPG")
+    bool bytesRead = false; // the stored picture was read (typed "JPG")
     RowPlan plan;
-    double workSeconds = 0;     // the decode and re-encode of this row, its thread's processor time
+    double workSeconds = 0; // the decode and re-encode of this row, its thread's processor time
 };
 
 struct ListingPlan {
-    int count = 0;                // what the run's bar counts to (its count statement)
-    std::deque<PlannedRow> rows;  // every listing row, in the run's order
+    int count = 0;               // what the run's bar counts to (its count statement)
+    std::deque<PlannedRow> rows; // every listing row, in the run's order
 };
 
 // Reads the count and the listing through the store's statements in its open

@@ -19,7 +19,10 @@ std::string format(const char* pattern, double value)
     return text;
 }
 
-std::string megabytes(std::int64_t bytes) { return format("%.1f MB", static_cast<double>(bytes) / 1e6); }
+std::string megabytes(std::int64_t bytes)
+{
+    return format("%.1f MB", static_cast<double>(bytes) / 1e6);
+}
 
 std::string duration(double seconds)
 {
@@ -65,7 +68,10 @@ std::string count(std::size_t n, const char* one, const char* many)
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-std::string name(const PlannedRow& row) { return row.lastName + ", " + row.firstName; }
+std::string name(const PlannedRow& row)
+{
+    return row.lastName + ", " + row.firstName;
+}
 
 std::string joined(const std::vector<std::string>& items, const char* separator = ", ")
 {
@@ -87,7 +93,7 @@ const PlannedRow* firstWrite(const ListingPlan& plan)
 // The trigger uses that nobody holds a right on, and those where the check
 // cannot tell.
 std::vector<std::pair<const ImagesTrigger*, const TriggerUse*>> usesOf(const ReportHeader& header,
-                                                                        TriggerUse::Verdict verdict)
+                                                                       TriggerUse::Verdict verdict)
 {
     std::vector<std::pair<const ImagesTrigger*, const TriggerUse*>> found;
     for (const ImagesTrigger& t : header.triggers)
@@ -135,9 +141,15 @@ PlanSummary summarize(const ListingPlan& plan)
     for (const PlannedRow& row : plan.rows) {
         ++types[displayType(row)];
         switch (row.plan.action) {
-        case RowAction::Pass: ++s.pass; break;
-        case RowAction::Stop: s.stops.push_back(&row); break;
-        case RowAction::Write: ++s.write; break;
+        case RowAction::Pass:
+            ++s.pass;
+            break;
+        case RowAction::Stop:
+            s.stops.push_back(&row);
+            break;
+        case RowAction::Write:
+            ++s.write;
+            break;
         case RowAction::Keep:
             ++s.keep;
             ++s.keeps[row.plan.reason];
@@ -260,7 +272,8 @@ void writeRights(std::ostream& out, const ReportHeader& header, const ListingPla
     } else if (r.missing.empty()) {
         out << "rights    enough for Run\n";
     } else {
-        const bool select = std::any_of(r.missing.begin(), r.missing.end(), [](const MissingRight& m) { return m.select; });
+        const bool select =
+            std::any_of(r.missing.begin(), r.missing.end(), [](const MissingRight& m) { return m.select; });
         out << "rights    missing " << r.missing.size() << ", ";
         if (select)
             out << "without which Run stops at once, before its first row:\n";
@@ -293,9 +306,9 @@ void writeRights(std::ostream& out, const ReportHeader& header, const ListingPla
     if (other > 0)
         out << "          more than Run needs elsewhere: " << count(other, "right", "rights") << " on "
             << count(otherTables.size(), "other table", "other tables")
-            << (otherPublic == 0         ? ""
-                : otherPublic == other   ? ", all to PUBLIC"
-                                         : ", " + std::to_string(otherPublic) + " of them to PUBLIC")
+            << (otherPublic == 0       ? ""
+                : otherPublic == other ? ", all to PUBLIC"
+                                       : ", " + std::to_string(otherPublic) + " of them to PUBLIC")
             << '\n';
 }
 
@@ -328,9 +341,9 @@ void writeTriggers(std::ostream& out, const ReportHeader& header, const ListingP
                 break;
             case TriggerUse::Verdict::Missing:
                 out << "neither " << header.user << " nor the trigger holds "
-                    << (use.kind == TriggerUse::Kind::Table       ? "a right on it"
-                        : use.kind == TriggerUse::Kind::Sequence  ? "USAGE on it"
-                                                                  : "EXECUTE on it")
+                    << (use.kind == TriggerUse::Kind::Table      ? "a right on it"
+                        : use.kind == TriggerUse::Kind::Sequence ? "USAGE on it"
+                                                                 : "EXECUTE on it")
                     << ": Run's first write fails there\n";
                 break;
             case TriggerUse::Verdict::CannotTell:
@@ -346,8 +359,8 @@ void writeTriggers(std::ostream& out, const ReportHeader& header, const ListingP
     if (!header.trial->row)
         out << "          --try-write: Run writes no picture here as things are; nothing was tried\n";
     else if (header.trial->failure)
-        out << "          --try-write: the first write (row " << header.trial->row->row << ") fails: "
-            << *header.trial->failure << '\n';
+        out << "          --try-write: the first write (row " << header.trial->row->row
+            << ") fails: " << *header.trial->failure << '\n';
     else
         out << "          --try-write: the first write goes through (row " << header.trial->row->row
             << ", rolled back)\n";
@@ -432,8 +445,8 @@ void writeEstimate(std::ostream& out, const ReportHeader& header, const ListingP
         read += row.bytesRead && row.plan.action != RowAction::Write ? 1 : 0;
     char line[256];
     std::snprintf(line, sizeof line, "expected %.6f round_trip %.6f work %.6f read %d written %d round_trips %.0f\n",
-                  expectedSeconds(plan, header.roundTripSeconds), header.roundTripSeconds, s.workSeconds, read,
-                  s.write, expectedRoundTrips(plan));
+                  expectedSeconds(plan, header.roundTripSeconds), header.roundTripSeconds, s.workSeconds, read, s.write,
+                  expectedRoundTrips(plan));
     out << line;
 }
 
@@ -488,7 +501,8 @@ void writeReport(std::ostream& out, const ReportHeader& header, const ListingPla
             out << "run now   changes nothing: no row is typed exactly \"JPG\"\n";
         else if (s.write == 0)
             out << "run now   changes nothing: it keeps "
-                << (s.handled == 1 ? std::string("the one picture") : "every one of the " + std::to_string(s.handled) + " pictures")
+                << (s.handled == 1 ? std::string("the one picture")
+                                   : "every one of the " + std::to_string(s.handled) + " pictures")
                 << " it handles" << (s.pass ? ", and passes over " + std::to_string(s.pass) : "") << '\n';
         else
             out << "run now   passes every row: writes " << s.write << ", keeps " << s.keep << ", passes over "

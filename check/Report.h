@@ -57,14 +57,14 @@ struct PlanSummary {
     std::vector<const PlannedRow*> stops;           // the rows whose picture stops the run, in the run's order
     std::vector<const PlannedRow*> damaged;         // kept because their decode made up pixels
     std::vector<SharedPicture> shared;
-    int handled = 0;                                 // rows typed exactly "JPG"
-    int write = 0, keep = 0, pass = 0;               // over all rows
-    std::map<KeepReason, int> keeps;                 // the kept rows by reason
-    int profiles = 0;                                // handled pictures with a colour profile
-    int profilesWritten = 0;                         // of those, written (the profile is dropped)
-    std::int64_t storedBytes = 0;                    // every picture Run reads
-    std::int64_t afterDealtWith = 0;                 // the same pictures after a run with the stopping rows dealt with
-    double workSeconds = 0;                          // the decode and re-encode of every handled row
+    int handled = 0;                   // rows typed exactly "JPG"
+    int write = 0, keep = 0, pass = 0; // over all rows
+    std::map<KeepReason, int> keeps;   // the kept rows by reason
+    int profiles = 0;                  // handled pictures with a colour profile
+    int profilesWritten = 0;           // of those, written (the profile is dropped)
+    std::int64_t storedBytes = 0;      // every picture Run reads
+    std::int64_t afterDealtWith = 0;   // the same pictures after a run with the stopping rows dealt with
+    double workSeconds = 0;            // the decode and re-encode of every handled row
 };
 
 PlanSummary summarize(const ListingPlan& plan);
@@ -74,8 +74,8 @@ struct ReportHeader {
     std::string database; // "server:path" as the settings compose it
     std::string serverVersion;
     double roundTripSeconds = 0;
-    std::string user;                          // the program's user, as the server names it
-    std::vector<std::string> schemaMissing;    // the tables and columns Run reads that the database lacks
+    std::string user;                       // the program's user, as the server names it
+    std::vector<std::string> schemaMissing; // the tables and columns Run reads that the database lacks
     RightsCheck rights;
     std::vector<ImagesTrigger> triggers;       // those that Run's update fires
     std::optional<std::string> listingFailure; // the failure box's text when the count or listing fails

@@ -119,10 +119,9 @@ std::vector<TableRight> readRights(PictureStore& store)
     query.Open();
     std::vector<TableRight> rights;
     while (!query.Eof()) {
-        rights.push_back(TableRight{privilegeName(query.FieldByName("PRIV").AsString()),
-                                    query.FieldByName("TABLENAME").AsString(),
-                                    query.FieldByName("COLUMNNAME").AsString(),
-                                    query.FieldByName("GRANTEE").AsString()});
+        rights.push_back(
+            TableRight{privilegeName(query.FieldByName("PRIV").AsString()), query.FieldByName("TABLENAME").AsString(),
+                       query.FieldByName("COLUMNNAME").AsString(), query.FieldByName("GRANTEE").AsString()});
         query.Next();
     }
     query.Close();

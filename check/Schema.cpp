@@ -48,8 +48,9 @@ std::vector<std::string> similar(const std::string& wanted, const std::vector<st
         std::string upperName = name;
         std::transform(upperName.begin(), upperName.end(), upperName.begin(),
                        [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-        const bool contains = wanted.size() >= 4 && (upperName.find(wanted) != std::string::npos ||
-                                                     (upperName.size() >= 4 && wanted.find(upperName) != std::string::npos));
+        const bool contains =
+            wanted.size() >= 4 && (upperName.find(wanted) != std::string::npos ||
+                                   (upperName.size() >= 4 && wanted.find(upperName) != std::string::npos));
         if (distance(wanted, name) <= 2 || contains)
             found.push_back(sameText(name, wanted) ? "\"" + name + "\", a name in quotes" : name);
     }
@@ -89,7 +90,10 @@ Schema readSchema(PictureStore& store)
     return schema;
 }
 
-bool hasTable(const Schema& schema, const std::string& table) { return findTable(schema, table) != nullptr; }
+bool hasTable(const Schema& schema, const std::string& table)
+{
+    return findTable(schema, table) != nullptr;
+}
 
 std::vector<std::string> missingFromSchema(const Schema& schema)
 {

@@ -57,7 +57,8 @@ std::optional<std::string> settingsProblem(const std::string& settingsFile)
         if (!ini.ValueExists(kSection, key)) {
             const std::vector<std::string> keys = ini.ReadSection(kSection);
             return file + " has no " + key + " key in its [" + kSection + "] section" +
-                   (keys.empty() ? std::string(" (the section is empty)") : " (the keys there: " + listed(keys, "", "") + ")");
+                   (keys.empty() ? std::string(" (the section is empty)")
+                                 : " (the keys there: " + listed(keys, "", "") + ")");
         }
         if (ini.ReadString(kSection, key, "").empty())
             return file + " gives " + key + " an empty value in its [" + kSection + "] section";

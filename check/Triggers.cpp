@@ -44,9 +44,9 @@ constexpr int kGranteeTrigger = 2;
 
 std::string privilegeName(const std::string& code)
 {
-    static const std::pair<const char*, const char*> names[] = {{"S", "SELECT"}, {"I", "INSERT"}, {"U", "UPDATE"},
-                                                                {"D", "DELETE"}, {"R", "REFERENCES"},
-                                                                {"X", "EXECUTE"}, {"G", "USAGE"}};
+    static const std::pair<const char*, const char*> names[] = {{"S", "SELECT"}, {"I", "INSERT"},     {"U", "UPDATE"},
+                                                                {"D", "DELETE"}, {"R", "REFERENCES"}, {"X", "EXECUTE"},
+                                                                {"G", "USAGE"}};
     for (const auto& [c, name] : names)
         if (code == c)
             return name;
@@ -106,8 +106,8 @@ TriggerUse::Verdict TriggerUse::verdict() const
     case Kind::Table: {
         if (userHolds.empty() && triggerHolds.empty())
             return Verdict::Missing;
-        const bool all = holds(*this, "SELECT") && holds(*this, "INSERT") && holds(*this, "UPDATE") &&
-                         holds(*this, "DELETE");
+        const bool all =
+            holds(*this, "SELECT") && holds(*this, "INSERT") && holds(*this, "UPDATE") && holds(*this, "DELETE");
         return all ? Verdict::Covered : Verdict::CannotTell;
     }
     case Kind::Other:
@@ -119,10 +119,14 @@ TriggerUse::Verdict TriggerUse::verdict() const
 std::string TriggerUse::described() const
 {
     switch (kind) {
-    case Kind::Table: return "table " + name;
-    case Kind::Procedure: return "procedure " + name;
-    case Kind::Sequence: return "sequence " + name;
-    case Kind::Other: break;
+    case Kind::Table:
+        return "table " + name;
+    case Kind::Procedure:
+        return "procedure " + name;
+    case Kind::Sequence:
+        return "sequence " + name;
+    case Kind::Other:
+        break;
     }
     return name;
 }
@@ -161,8 +165,8 @@ std::vector<ImagesTrigger> readUpdateTriggers(PictureStore& store)
             rights.ParamByName("TRIGGERNAME").SetAsString(trigger.name);
             for (rights.Open(); !rights.Eof(); rights.Next()) {
                 const std::string privilege = privilegeName(rights.FieldByName("PRIV").AsString());
-                auto& list = rights.FieldByName("GRANTEETYPE").AsInteger() == kGranteeTrigger ? use.triggerHolds
-                                                                                               : use.userHolds;
+                auto& list =
+                    rights.FieldByName("GRANTEETYPE").AsInteger() == kGranteeTrigger ? use.triggerHolds : use.userHolds;
                 if (std::find(list.begin(), list.end(), privilege) == list.end())
                     list.push_back(privilege);
             }

@@ -37,7 +37,7 @@ struct TriggerUse {
 
 struct ImagesTrigger {
     std::string name;
-    std::string firesOn; // "after update", "before insert or update", ...
+    std::string firesOn;          // "after update", "before insert or update", ...
     std::vector<TriggerUse> uses; // IMAGES itself left out: the update already has it
 };
 

@@ -19,7 +19,10 @@ const std::vector<std::string> kIdRangeSql = {
     "select min(imageid) as LOWEST, max(imageid) as HIGHEST from images",
 };
 
-std::string failureBoxText() { return failureText(describeFailure(std::current_exception()).message); }
+std::string failureBoxText()
+{
+    return failureText(describeFailure(std::current_exception()).message);
+}
 
 // A picture id that no row of IMAGES has: one below the lowest, or one above
 // the highest when the lowest is the smallest integer.

@@ -36,11 +36,11 @@ private:
     const void* raisedAt_;
 };
 
-#define DWINDLE_EXCEPTION_CLASS(Name, Base)                                   \
-    class Name : public Base {                                                \
-    public:                                                                   \
-        using Base::Base;                                                     \
-        const char* className() const noexcept override { return #Name; }     \
+#define DWINDLE_EXCEPTION_CLASS(Name, Base)                                                                            \
+    class Name : public Base {                                                                                         \
+    public:                                                                                                            \
+        using Base::Base;                                                                                              \
+        const char* className() const noexcept override { return #Name; }                                              \
     };
 
 // The silent failure: the default handler drops it without a message.

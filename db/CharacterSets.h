@@ -13,9 +13,9 @@ namespace dwindle {
 // One character set of the server, by its id in RDB$CHARACTER_SETS.
 struct CharacterSet {
     int id;
-    const char* name;       // the server's name, as in RDB$CHARACTER_SET_NAME
-    int bytesPerCharacter;  // the most bytes one character takes, as RDB$BYTES_PER_CHARACTER
-    const char* decoder;    // the iconv name of its table; nullptr: read like NONE
+    const char* name;      // the server's name, as in RDB$CHARACTER_SET_NAME
+    int bytesPerCharacter; // the most bytes one character takes, as RDB$BYTES_PER_CHARACTER
+    const char* decoder;   // the iconv name of its table; nullptr: read like NONE
 };
 
 // The set with this id, or nullptr for an id that the server does not ship.

@@ -56,8 +56,7 @@ SharedBytes readBlob(const FbClient& fb, isc_db_handle* db, isc_tr_handle* tr, I
     return content.Bytes();
 }
 
-ISC_QUAD writeBlob(const FbClient& fb, isc_db_handle* db, isc_tr_handle* tr, const std::uint8_t* data,
-                   std::size_t size)
+ISC_QUAD writeBlob(const FbClient& fb, isc_db_handle* db, isc_tr_handle* tr, const std::uint8_t* data, std::size_t size)
 {
     ISC_STATUS_ARRAY status{};
     BlobHandle blob(fb);

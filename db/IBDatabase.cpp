@@ -115,11 +115,26 @@ TIBDatabase::~TIBDatabase()
     }
 }
 
-const std::string& TIBDatabase::Name() const noexcept { return state_->name; }
-bool TIBDatabase::Connected() const noexcept { return state_->connected(); }
-const std::string& TIBDatabase::DatabaseName() const noexcept { return state_->databaseName; }
-const std::vector<std::string>& TIBDatabase::Params() const noexcept { return state_->params; }
-int TIBDatabase::SQLDialect() const noexcept { return state_->sqlDialect; }
+const std::string& TIBDatabase::Name() const noexcept
+{
+    return state_->name;
+}
+bool TIBDatabase::Connected() const noexcept
+{
+    return state_->connected();
+}
+const std::string& TIBDatabase::DatabaseName() const noexcept
+{
+    return state_->databaseName;
+}
+const std::vector<std::string>& TIBDatabase::Params() const noexcept
+{
+    return state_->params;
+}
+int TIBDatabase::SQLDialect() const noexcept
+{
+    return state_->sqlDialect;
+}
 
 std::string TIBDatabase::ServerVersion()
 {
@@ -174,8 +189,7 @@ void TIBDatabase::SetConnected(bool value)
     ISC_STATUS_ARRAY status{};
     {
         const KeepTerminationHandlers keep;
-        fb.isc_attach_database(status, 0, d.databaseName.c_str(), d.attachment.get(),
-                               dpb.size(), dpb.data());
+        fb.isc_attach_database(status, 0, d.databaseName.c_str(), d.attachment.get(), dpb.size(), dpb.data());
     }
     if (failed(status)) {
         d.attachment.forget(); // a failed attach leaves no handle

@@ -55,12 +55,12 @@ std::string scaledText(std::int64_t value, int scale)
 
 } // namespace
 
-TField::TField(QueryState& query, int index, std::string name)
-    : query_(query), index_(index), name_(std::move(name))
-{
-}
+TField::TField(QueryState& query, int index, std::string name) : query_(query), index_(index), name_(std::move(name)) {}
 
-bool TField::IsNull() const { return !query_.hasRow || *query_.out.var(index_).sqlind < 0; }
+bool TField::IsNull() const
+{
+    return !query_.hasRow || *query_.out.var(index_).sqlind < 0;
+}
 
 void TField::ForgetPicture() noexcept
 {
@@ -76,7 +76,7 @@ const SharedBytes& TField::picture() const
             query_.fail("Cannot read field '" + name_ + "' without an active transaction");
         const ISC_QUAD id = load<ISC_QUAD>(query_.out.var(index_).sqldata);
         picture_ = readBlob(*db.client, db.attachment.get(), query_.preparedIn->handle.get(), id,
-                           query_.largeBlobReads ? kLargeBlobPieceBytes : kBlobPieceBytes);
+                            query_.largeBlobReads ? kLargeBlobPieceBytes : kBlobPieceBytes);
         pictureRead_ = true;
     }
     return picture_;

@@ -202,9 +202,18 @@ TIBQuery::~TIBQuery()
     state_->releaseStatement();
 }
 
-const std::string& TIBQuery::Name() const noexcept { return state_->name; }
-void TIBQuery::SetLargeBlobReads(bool on) noexcept { state_->largeBlobReads = on; }
-const std::vector<std::string>& TIBQuery::SQL() const noexcept { return state_->sql; }
+const std::string& TIBQuery::Name() const noexcept
+{
+    return state_->name;
+}
+void TIBQuery::SetLargeBlobReads(bool on) noexcept
+{
+    state_->largeBlobReads = on;
+}
+const std::vector<std::string>& TIBQuery::SQL() const noexcept
+{
+    return state_->sql;
+}
 
 void TIBQuery::Open()
 {
@@ -236,9 +245,18 @@ void TIBQuery::Open()
     }
 }
 
-void TIBQuery::Close() noexcept { state_->closeCursor(); }
-bool TIBQuery::Active() const noexcept { return state_->active; }
-bool TIBQuery::Eof() const noexcept { return state_->eof; }
+void TIBQuery::Close() noexcept
+{
+    state_->closeCursor();
+}
+bool TIBQuery::Active() const noexcept
+{
+    return state_->active;
+}
+bool TIBQuery::Eof() const noexcept
+{
+    return state_->eof;
+}
 
 void TIBQuery::Next()
 {

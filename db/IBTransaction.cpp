@@ -130,15 +130,42 @@ TIBTransaction::~TIBTransaction()
     t.database.transaction = nullptr;
 }
 
-const std::string& TIBTransaction::Name() const noexcept { return state_->name; }
-bool TIBTransaction::Active() const noexcept { return state_->active(); }
-void TIBTransaction::StartTransaction() { state_->start(); }
-void TIBTransaction::Commit() { state_->end(TransactionEnd::Commit); }
-void TIBTransaction::Rollback() { state_->end(TransactionEnd::Rollback); }
-std::exception_ptr TIBTransaction::EndAtRelease() noexcept { return state_->endQuietly(); }
-int TIBTransaction::LockTimeout() const noexcept { return state_->lockTimeout; }
-bool TIBTransaction::ReadOnly() const noexcept { return state_->readOnly; }
-void TIBTransaction::SetReadOnly(bool value) noexcept { state_->readOnly = value; }
+const std::string& TIBTransaction::Name() const noexcept
+{
+    return state_->name;
+}
+bool TIBTransaction::Active() const noexcept
+{
+    return state_->active();
+}
+void TIBTransaction::StartTransaction()
+{
+    state_->start();
+}
+void TIBTransaction::Commit()
+{
+    state_->end(TransactionEnd::Commit);
+}
+void TIBTransaction::Rollback()
+{
+    state_->end(TransactionEnd::Rollback);
+}
+std::exception_ptr TIBTransaction::EndAtRelease() noexcept
+{
+    return state_->endQuietly();
+}
+int TIBTransaction::LockTimeout() const noexcept
+{
+    return state_->lockTimeout;
+}
+bool TIBTransaction::ReadOnly() const noexcept
+{
+    return state_->readOnly;
+}
+void TIBTransaction::SetReadOnly(bool value) noexcept
+{
+    state_->readOnly = value;
+}
 
 void TIBTransaction::SetLockTimeout(int seconds)
 {

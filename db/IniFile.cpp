@@ -38,7 +38,8 @@ void readLines(const std::string& fileName, const std::function<bool(const Line&
         if (!text.empty() && text.front() == '[') {
             const auto close = text.find(']');
             if (!visit(Line{Line::Section,
-                            trimmed(text.substr(1, close == std::string::npos ? std::string::npos : close - 1)), {}}))
+                            trimmed(text.substr(1, close == std::string::npos ? std::string::npos : close - 1)),
+                            {}}))
                 return;
             continue;
         }

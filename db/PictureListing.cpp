@@ -15,22 +15,49 @@ PictureListing::PictureListing(PictureStore& store, PicturePieces pieces)
     images_.Open();
 }
 
-std::int32_t PictureListing::count() const { return count_.FieldByName("EmpCount").AsInteger(); }
+std::int32_t PictureListing::count() const
+{
+    return count_.FieldByName("EmpCount").AsInteger();
+}
 
-bool PictureListing::atEnd() const { return images_.Eof(); }
+bool PictureListing::atEnd() const
+{
+    return images_.Eof();
+}
 
-void PictureListing::next() { images_.Next(); }
+void PictureListing::next()
+{
+    images_.Next();
+}
 
-std::string PictureListing::type() const { return images_.FieldByName("IMAGETYPE").AsString(); }
+std::string PictureListing::type() const
+{
+    return images_.FieldByName("IMAGETYPE").AsString();
+}
 
-bool PictureListing::typeIsNull() const { return images_.FieldByName("IMAGETYPE").IsNull(); }
+bool PictureListing::typeIsNull() const
+{
+    return images_.FieldByName("IMAGETYPE").IsNull();
+}
 
-std::string PictureListing::firstName() const { return images_.FieldByName("FirstName").AsUtf8String(); }
+std::string PictureListing::firstName() const
+{
+    return images_.FieldByName("FirstName").AsUtf8String();
+}
 
-std::string PictureListing::lastName() const { return images_.FieldByName("LastName").AsUtf8String(); }
+std::string PictureListing::lastName() const
+{
+    return images_.FieldByName("LastName").AsUtf8String();
+}
 
-std::int32_t PictureListing::imageId() const { return images_.FieldByName("ImageId").AsInteger(); }
+std::int32_t PictureListing::imageId() const
+{
+    return images_.FieldByName("ImageId").AsInteger();
+}
 
-void PictureListing::readPicture(TStream& stream) const { images_.FieldByName("Image").SaveToStream(stream); }
+void PictureListing::readPicture(TStream& stream) const
+{
+    images_.FieldByName("Image").SaveToStream(stream);
+}
 
 } // namespace dwindle

@@ -93,7 +93,7 @@ QImage toRgb32(const QImage& source, const QRect& part)
                 }
             }
             for (; x < width; ++x, p += 3)
-                out[x] = 0xff000000u | (QRgb {p[2]} << 16) | (QRgb {p[1]} << 8) | QRgb {p[0]};
+                out[x] = 0xff000000u | (QRgb{p[2]} << 16) | (QRgb{p[1]} << 8) | QRgb{p[0]};
         } else {
             const uchar* p = in + part.left();
             for (int x = 0; x < width; ++x)
@@ -166,11 +166,7 @@ void registerJpegFormats()
     (void)registered;
 }
 
-TJPEGImage::TJPEGImage()
-    : data_(std::make_shared<TJPEGData>())
-    , settings_(jpegDefaults())
-{
-}
+TJPEGImage::TJPEGImage() : data_(std::make_shared<TJPEGData>()), settings_(jpegDefaults()) {}
 
 TJPEGImage::~TJPEGImage() = default;
 
@@ -329,8 +325,9 @@ QImage TJPEGImage::VisiblePart(const QSize& visible)
         // The display bitmap is in that form already: the part is a
         // read-only view of its rows, which keeps the pixels alive.
         auto pixels = std::make_unique<QImage>(bitmap);
-        shown = QImage(pixels->constBits(), shows.width(), shows.height(), pixels->bytesPerLine(), QImage::Format_RGB32,
-                       [](void* kept) { delete static_cast<QImage*>(kept); }, pixels.get());
+        shown = QImage(
+            pixels->constBits(), shows.width(), shows.height(), pixels->bytesPerLine(), QImage::Format_RGB32,
+            [](void* kept) { delete static_cast<QImage*>(kept); }, pixels.get());
         if (shown.isNull())
             throw std::bad_alloc();
         pixels.release();

@@ -105,8 +105,8 @@ void termDestination(j_compress_ptr cinfo)
 
 } // namespace
 
-void attachMemorySource(MemorySource& source, jpeg_decompress_struct& cinfo,
-                        const std::uint8_t* data, std::size_t size) noexcept
+void attachMemorySource(MemorySource& source, jpeg_decompress_struct& cinfo, const std::uint8_t* data,
+                        std::size_t size) noexcept
 {
     source.pub.init_source = initSource;
     source.pub.fill_input_buffer = fillInputBuffer;

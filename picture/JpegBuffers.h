@@ -22,7 +22,7 @@ namespace dwindle::jpeg {
 inline constexpr std::size_t kBlockSize = 4096;
 
 struct MemorySource {
-    jpeg_source_mgr pub {}; // first member: libjpeg's src points here
+    jpeg_source_mgr pub{}; // first member: libjpeg's src points here
     const std::uint8_t* data = nullptr;
     std::size_t size = 0;
     std::size_t offset = 0; // start of the next block to hand out
@@ -30,11 +30,11 @@ struct MemorySource {
 };
 
 // The buffer must outlive the decompressor's use of it.
-void attachMemorySource(MemorySource& source, jpeg_decompress_struct& cinfo,
-                        const std::uint8_t* data, std::size_t size) noexcept;
+void attachMemorySource(MemorySource& source, jpeg_decompress_struct& cinfo, const std::uint8_t* data,
+                        std::size_t size) noexcept;
 
 struct MemoryDestination {
-    jpeg_destination_mgr pub {}; // first member: libjpeg's dest points here
+    jpeg_destination_mgr pub{}; // first member: libjpeg's dest points here
     TMemoryStream* stream = nullptr;
     JOCTET block[kBlockSize];
 };

@@ -16,8 +16,14 @@
 namespace dwindle::jpeg {
 namespace {
 
-j_common_ptr common(jpeg_decompress_struct& cinfo) noexcept { return reinterpret_cast<j_common_ptr>(&cinfo); }
-j_common_ptr common(jpeg_compress_struct& cinfo) noexcept { return reinterpret_cast<j_common_ptr>(&cinfo); }
+j_common_ptr common(jpeg_decompress_struct& cinfo) noexcept
+{
+    return reinterpret_cast<j_common_ptr>(&cinfo);
+}
+j_common_ptr common(jpeg_compress_struct& cinfo) noexcept
+{
+    return reinterpret_cast<j_common_ptr>(&cinfo);
+}
 
 // A decompressor over a memory buffer, released on every path.
 class Decompressor {
@@ -25,7 +31,8 @@ public:
     Decompressor(const std::uint8_t* data, std::size_t size)
     {
         attachErrorManager(err, *common(cinfo));
-        if (!runGuarded(err, [](void* p) { jpeg_create_decompress(static_cast<jpeg_decompress_struct*>(p)); }, &cinfo)) {
+        if (!runGuarded(
+                err, [](void* p) { jpeg_create_decompress(static_cast<jpeg_decompress_struct*>(p)); }, &cinfo)) {
             jpeg_destroy_decompress(&cinfo);
             throwFailure(err);
         }
@@ -36,7 +43,7 @@ public:
     Decompressor(const Decompressor&) = delete;
     Decompressor& operator=(const Decompressor&) = delete;
 
-    jpeg_decompress_struct cinfo {};
+    jpeg_decompress_struct cinfo{};
     ErrorManager err;
     MemorySource source;
 };
@@ -47,7 +54,8 @@ public:
     explicit Compressor(TMemoryStream& out)
     {
         attachErrorManager(err, *common(cinfo));
-        if (!runGuarded(err, [](void* p) { jpeg_create_compress(static_cast<jpeg_compress_struct*>(p)); }, &cinfo)) {
+        if (!runGuarded(
+                err, [](void* p) { jpeg_create_compress(static_cast<jpeg_compress_struct*>(p)); }, &cinfo)) {
             jpeg_destroy_compress(&cinfo);
             throwFailure(err);
         }
@@ -57,14 +65,20 @@ public:
     Compressor(const Compressor&) = delete;
     Compressor& operator=(const Compressor&) = delete;
 
-    jpeg_compress_struct cinfo {};
+    jpeg_compress_struct cinfo{};
     ErrorManager err;
     MemoryDestination destination;
 };
 
-[[noreturn]] void throwOutOfMemory() { throw EOutOfMemory("Out of memory"); }
+[[noreturn]] void throwOutOfMemory()
+{
+    throw EOutOfMemory("Out of memory");
+}
 
-std::uint64_t roundUp(std::uint64_t value, std::uint64_t step) { return (value + step - 1) / step * step; }
+std::uint64_t roundUp(std::uint64_t value, std::uint64_t step)
+{
+    return (value + step - 1) / step * step;
+}
 
 // What the decode will allocate for the whole picture, from the header and
 // the output parameters (jpeg_calc_output_dimensions done).
@@ -80,8 +94,8 @@ std::uint64_t decodeMemoryNeed(const jpeg_decompress_struct& cinfo, bool quantiz
         // libjpeg keeps every coefficient of the picture: 64 of 2 bytes per block.
         for (int ci = 0; ci < cinfo.num_components; ++ci) {
             const jpeg_component_info& c = cinfo.comp_info[ci];
-            need += roundUp(c.width_in_blocks, std::max(c.h_samp_factor, 1))
-                  * roundUp(c.height_in_blocks, std::max(c.v_samp_factor, 1)) * 128;
+            need += roundUp(c.width_in_blocks, std::max(c.h_samp_factor, 1)) *
+                    roundUp(c.height_in_blocks, std::max(c.v_samp_factor, 1)) * 128;
         }
     }
     if (quantize && cinfo.two_pass_quantize && cinfo.out_color_components == 3)
@@ -114,7 +128,7 @@ struct ReadRowsStep {
     qsizetype bytesPerLine;
     JSAMPLE* cmykRow; // null unless the output is CMYK
     bool inverted;
-    JDIMENSION rows;  // read from the top; with fewer than the picture has, the decode stops there
+    JDIMENSION rows; // read from the top; with fewer than the picture has, the decode stops there
 
     void operator()() const noexcept
     {
@@ -152,8 +166,7 @@ namespace {
 
 // libjpeg's output layout for QImage::Format_RGB32 (0xffRRGGBB in a 32-bit
 // word): blue, green, red, 0xff in memory on a little-endian machine.
-constexpr J_COLOR_SPACE kScreenColorSpace =
-    std::endian::native == std::endian::little ? JCS_EXT_BGRX : JCS_EXT_XRGB;
+constexpr J_COLOR_SPACE kScreenColorSpace = std::endian::native == std::endian::little ? JCS_EXT_BGRX : JCS_EXT_XRGB;
 
 // Decodes the whole picture, or, given a corner, at least the corner's rows
 // and columns from the top-left; see decode and decodeCorner. Returns whether
@@ -231,7 +244,7 @@ bool decodeArea(const std::uint8_t* data, std::size_t size, const DecodeOptions&
 
     const auto width = static_cast<int>(cinfo.output_width);
     const auto height = static_cast<int>(rows);
-    const QImage::Format format = quantize                                    ? QImage::Format_Indexed8
+    const QImage::Format format = quantize                                     ? QImage::Format_Indexed8
                                   : cinfo.out_color_space == kScreenColorSpace ? QImage::Format_RGB32
                                                                                : QImage::Format_BGR888;
     bitmap = allocateBitmap(width, height, format);
@@ -252,9 +265,11 @@ bool decodeArea(const std::uint8_t* data, std::size_t size, const DecodeOptions&
     }
 
     std::vector<JSAMPLE> cmykRow(cmyk ? static_cast<std::size_t>(width) * 4 : 0);
-    ReadRowsStep step {&cinfo, bitmap.bits(), bitmap.bytesPerLine(), cmyk ? cmykRow.data() : nullptr,
-                       cinfo.saw_Adobe_marker != FALSE, rows};
-    if (!runGuarded(d.err, [](void* p) { (*static_cast<ReadRowsStep*>(p))(); }, &step)) {
+    ReadRowsStep step{
+        &cinfo, bitmap.bits(), bitmap.bytesPerLine(), cmyk ? cmykRow.data() : nullptr, cinfo.saw_Adobe_marker != FALSE,
+        rows};
+    if (!runGuarded(
+            d.err, [](void* p) { (*static_cast<ReadRowsStep*>(p))(); }, &step)) {
         // Rows that were never decoded show as zero, not as stale memory.
         const auto done = std::min<qsizetype>(cinfo.output_scanline, height);
         std::memset(step.bits + done * step.bytesPerLine, 0,

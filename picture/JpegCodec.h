@@ -22,7 +22,7 @@ namespace dwindle::jpeg {
 // for two-pass colour quantizing. Checked after the header is read and before
 // libjpeg allocates, since Linux overcommits memory: an allocation far beyond
 // what the machine has succeeds and the process is killed later.
-inline constexpr std::uint64_t kDecodeBudget = std::uint64_t {1} << 30; // 1 GiB
+inline constexpr std::uint64_t kDecodeBudget = std::uint64_t{1} << 30; // 1 GiB
 
 // The most scans a decode goes through; a picture with more fails with
 // EJPEG "JPEG error: the picture has more than 100 scans" when its

@@ -99,7 +99,7 @@ void attachErrorManager(ErrorManager& err, jpeg_common_struct& common) noexcept
 void attachScanLimit(ErrorManager& err, jpeg_decompress_struct& cinfo, int maxScans) noexcept
 {
     err.maxScans = maxScans;
-    err.progress = jpeg_progress_mgr {};
+    err.progress = jpeg_progress_mgr{};
     err.progress.progress_monitor = monitorScans;
     cinfo.progress = &err.progress;
 }

@@ -16,14 +16,14 @@
 namespace dwindle::jpeg {
 
 struct ErrorManager {
-    jpeg_error_mgr pub {};
-    std::jmp_buf jump {};
-    int code = 0;                 // libjpeg's message code of the fatal error
-    std::exception_ptr pending;   // a failure of our own callbacks (memory, stream)
-    jpeg_progress_mgr progress {};
-    int maxScans = 0;             // the scan limit of attachScanLimit
-    bool tooManyScans = false;    // the decode met a scan beyond it
-    bool madeUpPixels = false;    // a warning said that pixels were made up (madeUpPixels())
+    jpeg_error_mgr pub{};
+    std::jmp_buf jump{};
+    int code = 0;               // libjpeg's message code of the fatal error
+    std::exception_ptr pending; // a failure of our own callbacks (memory, stream)
+    jpeg_progress_mgr progress{};
+    int maxScans = 0;          // the scan limit of attachScanLimit
+    bool tooManyScans = false; // the decode met a scan beyond it
+    bool madeUpPixels = false; // a warning said that pixels were made up (madeUpPixels())
 };
 
 // Fills the error manager and links it to the codec struct. Warnings and trace
@@ -78,7 +78,8 @@ template <class Step>
 void guarded(ErrorManager& err, Step&& step)
 {
     using S = std::remove_reference_t<Step>;
-    if (!runGuarded(err, [](void* p) { (*static_cast<S*>(p))(); }, &step))
+    if (!runGuarded(
+            err, [](void* p) { (*static_cast<S*>(p))(); }, &step))
         throwFailure(err);
 }
 

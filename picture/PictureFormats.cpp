@@ -5,7 +5,7 @@ namespace {
 
 std::vector<PictureFormat>& formats()
 {
-    static std::vector<PictureFormat> formats {
+    static std::vector<PictureFormat> formats{
         {"wmf", "Metafiles"},
         {"emf", "Enhanced Metafiles"},
         {"ico", "Icons"},

@@ -97,7 +97,7 @@ void returnBuffer(void* info)
 
 Buffer* mapBuffer(std::size_t size) noexcept
 {
-    auto* b = new (std::nothrow) Buffer {nullptr, size};
+    auto* b = new (std::nothrow) Buffer{nullptr, size};
     if (!b)
         return nullptr;
     void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -121,8 +121,8 @@ QImage allocateBitmap(int width, int height, QImage::Format format)
     const std::uint64_t size = bytesPerLine * static_cast<std::uint64_t>(height);
     if (size < kPooledMinimumBytes)
         return QImage(width, height, format);
-    if (bytesPerLine > static_cast<std::uint64_t>(std::numeric_limits<int>::max())
-        || size > static_cast<std::uint64_t>(std::numeric_limits<qsizetype>::max()))
+    if (bytesPerLine > static_cast<std::uint64_t>(std::numeric_limits<int>::max()) ||
+        size > static_cast<std::uint64_t>(std::numeric_limits<qsizetype>::max()))
         return QImage();
 
     Buffer* b = thePool().take(static_cast<std::size_t>(size));

@@ -7,10 +7,14 @@ namespace dwindle {
 const char* rowActionName(RowAction action) noexcept
 {
     switch (action) {
-    case RowAction::Pass: return "pass";
-    case RowAction::Stop: return "stop";
-    case RowAction::Write: return "write";
-    case RowAction::Keep: return "keep";
+    case RowAction::Pass:
+        return "pass";
+    case RowAction::Stop:
+        return "stop";
+    case RowAction::Write:
+        return "write";
+    case RowAction::Keep:
+        return "keep";
     }
     return "pass";
 }
@@ -18,12 +22,18 @@ const char* rowActionName(RowAction action) noexcept
 const char* keepReasonName(KeepReason reason) noexcept
 {
     switch (reason) {
-    case KeepReason::None: return "";
-    case KeepReason::Shared: return "shared";
-    case KeepReason::Damaged: return "damaged";
-    case KeepReason::Oriented: return "oriented";
-    case KeepReason::NotOverLimit: return "not over 50000";
-    case KeepReason::NotSmaller: return "not smaller";
+    case KeepReason::None:
+        return "";
+    case KeepReason::Shared:
+        return "shared";
+    case KeepReason::Damaged:
+        return "damaged";
+    case KeepReason::Oriented:
+        return "oriented";
+    case KeepReason::NotOverLimit:
+        return "not over 50000";
+    case KeepReason::NotSmaller:
+        return "not smaller";
     }
     return "";
 }

@@ -16,7 +16,10 @@ class TMemoryStream;
 // The one picture type that is shrunk, compared byte for byte: "jpg", "JPEG",
 // " JPG" and a blank-padded "JPG " are all other types.
 inline constexpr std::string_view kShrunkType = "JPG";
-inline bool isShrunkType(std::string_view type) noexcept { return type == kShrunkType; }
+inline bool isShrunkType(std::string_view type) noexcept
+{
+    return type == kShrunkType;
+}
 
 // The quality of the re-encoding; set on the run's working image.
 inline constexpr int kShrunkQuality = 40;

@@ -74,9 +74,9 @@ public:
     const TJPEGImage& result() const noexcept { return *result_; }
 
 private:
-    std::unique_ptr<TMemoryStream> stream_;   // the stored bytes, later the re-encoded bytes
-    std::unique_ptr<TJPEGImage> working_;     // decodes the stored picture and re-encodes it
-    std::unique_ptr<TJPEGImage> result_;      // reads the re-encoding back to show and measure it
+    std::unique_ptr<TMemoryStream> stream_; // the stored bytes, later the re-encoded bytes
+    std::unique_ptr<TJPEGImage> working_;   // decodes the stored picture and re-encodes it
+    std::unique_ptr<TJPEGImage> result_;    // reads the re-encoding back to show and measure it
     WriteRule rule_;
 };
 

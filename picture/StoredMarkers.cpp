@@ -26,10 +26,7 @@ struct Tiff {
     std::size_t size;
     bool bigEndian;
 
-    bool has(std::size_t offset, std::size_t count) const noexcept
-    {
-        return offset <= size && count <= size - offset;
-    }
+    bool has(std::size_t offset, std::size_t count) const noexcept { return offset <= size && count <= size - offset; }
     std::uint16_t u16(std::size_t offset) const noexcept
     {
         const std::uint8_t* p = data + offset;

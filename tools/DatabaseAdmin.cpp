@@ -60,8 +60,8 @@ struct AdminEntries {
     decltype(&::isc_drop_database) isc_drop_database = nullptr;
 
     explicit AdminEntries(const FbClient& fb)
-        : isc_dsql_execute_immediate(resolveFbEntry<decltype(&::isc_dsql_execute_immediate)>(
-              fb, "isc_dsql_execute_immediate")),
+        : isc_dsql_execute_immediate(
+              resolveFbEntry<decltype(&::isc_dsql_execute_immediate)>(fb, "isc_dsql_execute_immediate")),
           isc_drop_database(resolveFbEntry<decltype(&::isc_drop_database)>(fb, "isc_drop_database"))
     {
     }
@@ -113,11 +113,23 @@ DatabaseAdmin::DatabaseAdmin(std::string connectionString, std::string password)
     impl_->password = std::move(password);
 }
 
-DatabaseAdmin::~DatabaseAdmin() { detach(); }
+DatabaseAdmin::~DatabaseAdmin()
+{
+    detach();
+}
 
-const std::string& DatabaseAdmin::connectionString() const noexcept { return impl_->connectionString; }
-bool DatabaseAdmin::attached() const noexcept { return static_cast<bool>(impl_->attachment); }
-void DatabaseAdmin::detach() noexcept { impl_->attachment.reset(); }
+const std::string& DatabaseAdmin::connectionString() const noexcept
+{
+    return impl_->connectionString;
+}
+bool DatabaseAdmin::attached() const noexcept
+{
+    return static_cast<bool>(impl_->attachment);
+}
+void DatabaseAdmin::detach() noexcept
+{
+    impl_->attachment.reset();
+}
 
 void DatabaseAdmin::create(int pageSize, int dialect, const std::string& defaultCharset)
 {
@@ -131,7 +143,7 @@ void DatabaseAdmin::create(int pageSize, int dialect, const std::string& default
     ISC_STATUS_ARRAY status{};
     isc_tr_handle noTransaction = 0;
     a.admin.isc_dsql_execute_immediate(status, a.attachment.get(), &noTransaction, 0, sql.c_str(),
-                                     static_cast<unsigned short>(dialect), nullptr);
+                                       static_cast<unsigned short>(dialect), nullptr);
     if (failed(status)) {
         a.attachment.forget();
         raiseStatus(*a.fb, status);

@@ -64,16 +64,15 @@ void HrWriter::commit()
 
 namespace {
 
-constexpr std::array kFirstNames{"Anna",   "Ben",    "Clara", "David",  "Elena", "Farid", "Grace",  "Hugo",
-                                 "Ines",   "Jonas",  "Karin", "Liam",   "Maya",  "Noah",  "Olivia", "Pavel",
-                                 "Quinn",  "Rosa",   "Samir", "Tessa",  "Uma",   "Victor", "Wendy", "Xavier",
-                                 "Yara",   "Zoltan", "Amir",  "Bianca", "Chen",  "Dana"};
-constexpr std::array kLastNames{"Abbott",  "Baker",   "Castillo", "Dubois",  "Eriksen",  "Fischer", "Garcia",
-                                "Hansen",  "Ibrahim", "Jansen",   "Kowalski", "Larsen",  "Moreau",  "Nakamura",
-                                "Okafor",  "Petrov",  "Quintero", "Rossi",   "Schmidt",  "Tanaka",  "Ueda",
-                                "Varga",   "Weber",   "Xu",       "Yilmaz",  "Zhang",    "Andersen", "Bauer",
-                                "Costa",   "Dahl",    "Evans",    "Foster",  "Gomez",    "Horvat",  "Ivanova",
-                                "Jovanovic", "Keller", "Lopez",   "Meyer",   "Novak"};
+constexpr std::array kFirstNames{"Anna",  "Ben",    "Clara", "David",  "Elena", "Farid",  "Grace",  "Hugo",
+                                 "Ines",  "Jonas",  "Karin", "Liam",   "Maya",  "Noah",   "Olivia", "Pavel",
+                                 "Quinn", "Rosa",   "Samir", "Tessa",  "Uma",   "Victor", "Wendy",  "Xavier",
+                                 "Yara",  "Zoltan", "Amir",  "Bianca", "Chen",  "Dana"};
+constexpr std::array kLastNames{
+    "Abbott",   "Baker",  "Castillo", "Dubois",   "Eriksen", "Fischer",   "Garcia",   "Hansen", "Ibrahim", "Jansen",
+    "Kowalski", "Larsen", "Moreau",   "Nakamura", "Okafor",  "Petrov",    "Quintero", "Rossi",  "Schmidt", "Tanaka",
+    "Ueda",     "Varga",  "Weber",    "Xu",       "Yilmaz",  "Zhang",     "Andersen", "Bauer",  "Costa",   "Dahl",
+    "Evans",    "Foster", "Gomez",    "Horvat",   "Ivanova", "Jovanovic", "Keller",   "Lopez",  "Meyer",   "Novak"};
 
 } // namespace
 

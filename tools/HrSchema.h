@@ -46,9 +46,8 @@ struct HrInserts {
                        db,
                        {"insert into persons (employeeid, firstname, lastname, imageid)",
                         "values (:EMPLOYEEID, :FIRSTNAME, :LASTNAME, :IMAGEID)"}};
-    TIBQuery addImage{"qryAddImage",
-                      db,
-                      {"insert into images (imageid, image, imagetype) values (:IMAGEID, :IMAGE, :IMAGETYPE)"}};
+    TIBQuery addImage{
+        "qryAddImage", db, {"insert into images (imageid, image, imagetype) values (:IMAGEID, :IMAGE, :IMAGETYPE)"}};
 };
 
 } // namespace dwindle::tools

@@ -16,16 +16,16 @@ struct JpegRecipe {
     int width = 64;
     int height = 48;
     Coding coding = Coding::YCbCr;
-    int lumaH = 2, lumaV = 2;      // sampling factors of the first component
-    bool progressive = false;      // libjpeg's simple progression script
-    bool nonInterleaved = false;   // sequential, one scan per component
+    int lumaH = 2, lumaV = 2;    // sampling factors of the first component
+    bool progressive = false;    // libjpeg's simple progression script
+    bool nonInterleaved = false; // sequential, one scan per component
     bool arithmetic = false;
-    int restartRows = 0;           // a restart marker every n MCU rows
-    bool foreignSegments = false;  // EXIF, ICC profile and comment segments, 72 dpi
+    int restartRows = 0;          // a restart marker every n MCU rows
+    bool foreignSegments = false; // EXIF, ICC profile and comment segments, 72 dpi
     int quality = 90;
-    int scansKept = 0;             // cut short before the next scan header after this many (0: whole)
-    int noise = 0;                 // every sample moved by up to this much: detail in every block
-    int scans = 0;                 // progressive in exactly this many scans (a DC scan, then AC bands)
+    int scansKept = 0; // cut short before the next scan header after this many (0: whole)
+    int noise = 0;     // every sample moved by up to this much: detail in every block
+    int scans = 0;     // progressive in exactly this many scans (a DC scan, then AC bands)
 };
 
 struct NamedRecipe {
@@ -70,6 +70,7 @@ std::vector<std::uint8_t> segment(std::uint8_t marker, const std::string& payloa
 std::vector<std::uint8_t> exifOrientationSegment(int orientation, bool bigEndian);
 // The picture with a segment inserted after its start-of-image marker and
 // its JFIF segment (where it has one), where a camera puts its Exif.
-std::vector<std::uint8_t> withSegmentAfterHeader(std::vector<std::uint8_t> jpeg, const std::vector<std::uint8_t>& segment);
+std::vector<std::uint8_t> withSegmentAfterHeader(std::vector<std::uint8_t> jpeg,
+                                                 const std::vector<std::uint8_t>& segment);
 
 } // namespace dwindle::tools

@@ -23,8 +23,14 @@ std::uint64_t SeedRandom::next() noexcept
     return z ^ (z >> 31);
 }
 
-double SeedRandom::unit() noexcept { return static_cast<double>(next() >> 11) * 0x1.0p-53; }
-double SeedRandom::range(double lo, double hi) noexcept { return lo + (hi - lo) * unit(); }
+double SeedRandom::unit() noexcept
+{
+    return static_cast<double>(next() >> 11) * 0x1.0p-53;
+}
+double SeedRandom::range(double lo, double hi) noexcept
+{
+    return lo + (hi - lo) * unit();
+}
 int SeedRandom::between(int lo, int hi) noexcept
 {
     return lo + static_cast<int>(next() % static_cast<std::uint64_t>(hi - lo + 1));
@@ -36,8 +42,14 @@ struct Rgb {
     double r, g, b;
 };
 
-Rgb mix(const Rgb& a, const Rgb& b, double t) { return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t}; }
-Rgb scaled(const Rgb& a, double k) { return {a.r * k, a.g * k, a.b * k}; }
+Rgb mix(const Rgb& a, const Rgb& b, double t)
+{
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
+}
+Rgb scaled(const Rgb& a, double k)
+{
+    return {a.r * k, a.g * k, a.b * k};
+}
 
 // Smooth random field: random values on a coarse grid, bilinearly interpolated.
 class ValueNoise {
@@ -73,9 +85,11 @@ struct Sitter {
 
 Sitter drawSitter(SeedRandom& r)
 {
-    static const std::array<Rgb, 5> skins{{{236, 192, 160}, {214, 163, 125}, {176, 120, 86}, {120, 80, 56}, {246, 210, 186}}};
+    static const std::array<Rgb, 5> skins{
+        {{236, 192, 160}, {214, 163, 125}, {176, 120, 86}, {120, 80, 56}, {246, 210, 186}}};
     static const std::array<Rgb, 5> hairs{{{40, 28, 20}, {96, 62, 34}, {170, 130, 80}, {20, 20, 22}, {150, 150, 150}}};
-    static const std::array<Rgb, 6> shirts{{{30, 50, 110}, {200, 200, 205}, {60, 60, 66}, {120, 30, 40}, {40, 90, 60}, {230, 225, 210}}};
+    static const std::array<Rgb, 6> shirts{
+        {{30, 50, 110}, {200, 200, 205}, {60, 60, 66}, {120, 30, 40}, {40, 90, 60}, {230, 225, 210}}};
     Sitter s{};
     const double hue = r.unit();
     s.backTop = {120 + 80 * hue, 140 + 60 * r.unit(), 170 + 60 * (1 - hue)};
@@ -94,7 +108,10 @@ Sitter drawSitter(SeedRandom& r)
     return s;
 }
 
-std::uint8_t toByte(double x) { return static_cast<std::uint8_t>(std::clamp(std::lround(x), 0L, 255L)); }
+std::uint8_t toByte(double x)
+{
+    return static_cast<std::uint8_t>(std::clamp(std::lround(x), 0L, 255L));
+}
 
 // Renders one row of the portrait, three bytes per pixel (RGB).
 class Painter {
@@ -117,8 +134,7 @@ public:
             Rgb c;
             double grain = 1.0; // relative strength of the fine noise
             const double hdx = (u - s.headX) / (s.headRx * 1.1), hdy = (v - s.headY + 0.025) / (s.headRy * 1.08);
-            const bool inHair = hdx * hdx + hdy * hdy < 1.0 &&
-                                (d2 >= 1.0 || dy < -s.hairLine + 0.5 * dx * dx);
+            const bool inHair = hdx * hdx + hdy * hdy < 1.0 && (d2 >= 1.0 || dy < -s.hairLine + 0.5 * dx * dx);
             const double bodyTop = s.shoulder + 1.1 * (u - 0.5) * (u - 0.5);
             if (inHair) {
                 const double strand = strands_.at(u + 0.08 * broad_.at(u, v), v);
@@ -235,7 +251,8 @@ std::vector<std::uint8_t> makePortrait(const PortraitRecipe& recipe)
         JSAMPROW row = rgb.data();
         if (recipe.gray) {
             for (int x = 0; x < recipe.width; ++x)
-                gray[x] = static_cast<std::uint8_t>((77 * rgb[3 * x] + 150 * rgb[3 * x + 1] + 29 * rgb[3 * x + 2]) >> 8);
+                gray[x] =
+                    static_cast<std::uint8_t>((77 * rgb[3 * x] + 150 * rgb[3 * x + 1] + 29 * rgb[3 * x + 2]) >> 8);
             row = gray.data();
         }
         jpeg_write_scanlines(&cinfo, &row, 1);

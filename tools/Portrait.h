@@ -15,10 +15,10 @@ namespace dwindle::tools {
 struct PortraitRecipe {
     int width = 480;
     int height = 640;
-    int quality = 90;          // libjpeg quality, 1..100
-    bool progressive = false;  // libjpeg's simple progression script
-    bool gray = false;         // one-component (grayscale) JPEG
-    double texture = 1.0;      // strength of the fine detail and noise; the main size knob
+    int quality = 90;         // libjpeg quality, 1..100
+    bool progressive = false; // libjpeg's simple progression script
+    bool gray = false;        // one-component (grayscale) JPEG
+    double texture = 1.0;     // strength of the fine detail and noise; the main size knob
     std::uint64_t seed = 1;
 };
 

@@ -30,7 +30,10 @@ bool isGrant(const std::string& statement)
 
 } // namespace
 
-std::string siteCreateSqlFile() { return DWINDLE_SITE_CREATE_SQL; }
+std::string siteCreateSqlFile()
+{
+    return DWINDLE_SITE_CREATE_SQL;
+}
 
 std::vector<std::string> grantStatements(const std::string& fileName)
 {

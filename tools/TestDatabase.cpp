@@ -50,8 +50,8 @@ std::string uniquePath()
     static std::atomic<unsigned> counter{0};
     std::random_device device;
     char name[160];
-    std::snprintf(name, sizeof name, "%s/dwindle-test-%d-%u-%08x.fdb", dataDir, static_cast<int>(getpid()),
-                  ++counter, static_cast<unsigned>(device()));
+    std::snprintf(name, sizeof name, "%s/dwindle-test-%d-%u-%08x.fdb", dataDir, static_cast<int>(getpid()), ++counter,
+                  static_cast<unsigned>(device()));
     return name;
 }
 

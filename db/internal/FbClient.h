@@ -17,31 +17,31 @@ struct FbClient {
     void* library = nullptr; // what dlopen gave
 
 #define DWINDLE_FB_ENTRY(fn) decltype(&::fn) fn = nullptr;
-#define DWINDLE_FB_ENTRIES(X)                                                  \
-    X(isc_attach_database)                                                     \
-    X(isc_detach_database)                                                     \
-    X(isc_database_info)                                                       \
-    X(fb_interpret)                                                            \
-    X(isc_sqlcode)                                                             \
-    X(isc_start_multiple)                                                      \
-    X(isc_commit_transaction)                                                  \
-    X(isc_rollback_transaction)                                                \
-    X(isc_dsql_alloc_statement2)                                               \
-    X(isc_dsql_prepare)                                                        \
-    X(isc_dsql_sql_info)                                                       \
-    X(isc_dsql_describe)                                                       \
-    X(isc_dsql_describe_bind)                                                  \
-    X(isc_dsql_execute)                                                        \
-    X(isc_dsql_execute2)                                                       \
-    X(isc_dsql_set_cursor_name)                                                \
-    X(isc_dsql_fetch)                                                          \
-    X(isc_dsql_free_statement)                                                 \
-    X(isc_create_blob2)                                                        \
-    X(isc_put_segment)                                                         \
-    X(isc_open_blob2)                                                          \
-    X(isc_blob_info)                                                           \
-    X(isc_get_segment)                                                         \
-    X(isc_close_blob)                                                          \
+#define DWINDLE_FB_ENTRIES(X)                                                                                          \
+    X(isc_attach_database)                                                                                             \
+    X(isc_detach_database)                                                                                             \
+    X(isc_database_info)                                                                                               \
+    X(fb_interpret)                                                                                                    \
+    X(isc_sqlcode)                                                                                                     \
+    X(isc_start_multiple)                                                                                              \
+    X(isc_commit_transaction)                                                                                          \
+    X(isc_rollback_transaction)                                                                                        \
+    X(isc_dsql_alloc_statement2)                                                                                       \
+    X(isc_dsql_prepare)                                                                                                \
+    X(isc_dsql_sql_info)                                                                                               \
+    X(isc_dsql_describe)                                                                                               \
+    X(isc_dsql_describe_bind)                                                                                          \
+    X(isc_dsql_execute)                                                                                                \
+    X(isc_dsql_execute2)                                                                                               \
+    X(isc_dsql_set_cursor_name)                                                                                        \
+    X(isc_dsql_fetch)                                                                                                  \
+    X(isc_dsql_free_statement)                                                                                         \
+    X(isc_create_blob2)                                                                                                \
+    X(isc_put_segment)                                                                                                 \
+    X(isc_open_blob2)                                                                                                  \
+    X(isc_blob_info)                                                                                                   \
+    X(isc_get_segment)                                                                                                 \
+    X(isc_close_blob)                                                                                                  \
     X(isc_cancel_blob)
     DWINDLE_FB_ENTRIES(DWINDLE_FB_ENTRY)
 #undef DWINDLE_FB_ENTRY

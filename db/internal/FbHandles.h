@@ -10,7 +10,6 @@
 
 #include "FbClient.h"
 
-
 namespace dwindle {
 
 template <typename Handle, ISC_STATUS (*Release)(const FbClient&, Handle*)>

@@ -9,8 +9,8 @@
 namespace dwindle {
 
 struct RewrittenSql {
-    std::string text;                // the statement with every ":NAME" replaced by "?"
-    std::vector<std::string> names;  // one entry per marker, in statement order, as written
+    std::string text;               // the statement with every ":NAME" replaced by "?"
+    std::vector<std::string> names; // one entry per marker, in statement order, as written
 };
 
 RewrittenSql rewriteParameters(const std::string& sql);

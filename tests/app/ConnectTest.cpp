@@ -28,7 +28,6 @@ namespace {
 
 using test::buttonNamed;
 
-
 void writeFile(const std::string& fileName, const std::string& text)
 {
     std::ofstream(fileName, std::ios::binary | std::ios::trunc) << text;
@@ -72,7 +71,8 @@ TEST_F(Connect, AGoodSettingsFileConnectsAndConnectIsDisabledForGood)
 TEST_F(Connect, NamesInOtherLetterCaseAndBlanksAroundThemAreRead)
 {
     writeFile(settings.file("paxtor.ini"),
-              "; written by hand\n[other]\nserver=nowhere.invalid\n\n[Paxtor]\n  Server = 127.0.0.1  \npAtH=" + db.path() + "\n");
+              "; written by hand\n[other]\nserver=nowhere.invalid\n\n[Paxtor]\n  Server = 127.0.0.1  \npAtH=" +
+                  db.path() + "\n");
     test::click(buttonNamed(*form, "btnConnect"));
     EXPECT_TRUE(watcher.boxes().empty());
     expectConnected();
@@ -86,11 +86,23 @@ struct BadSettings {
     const char* fragment;     // a part of the client's message
 };
 
-void PrintTo(const BadSettings& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BadSettings& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-std::string badPath(const std::string&) { return "[PAXTOR]\nSERVER=127.0.0.1\nPATH=/nonexistent/hr.fdb\n"; }
-std::string unknownHost(const std::string& path) { return "[PAXTOR]\nSERVER=nohost.invalid\nPATH=" + path + "\n"; }
-std::string pathOnly(const std::string& path) { return "[PAXTOR]\nPATH=" + path + "\n"; }
+std::string badPath(const std::string&)
+{
+    return "[PAXTOR]\nSERVER=127.0.0.1\nPATH=/nonexistent/hr.fdb\n";
+}
+std::string unknownHost(const std::string& path)
+{
+    return "[PAXTOR]\nSERVER=nohost.invalid\nPATH=" + path + "\n";
+}
+std::string pathOnly(const std::string& path)
+{
+    return "[PAXTOR]\nPATH=" + path + "\n";
+}
 
 class ConnectFailure : public Connect, public ::testing::WithParamInterface<BadSettings> {};
 
@@ -128,8 +140,7 @@ TEST_P(ConnectFailure, IsShownWithTheFullStopRuleAndACorrectedFileConnectsOnTheN
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ConnectFailure,
-    ::testing::Values(BadSettings{"NoSettingsFile", nullptr, ":", ""},
-                      BadSettings{"NoServerKey", pathOnly, ":%1", ""},
+    ::testing::Values(BadSettings{"NoSettingsFile", nullptr, ":", ""}, BadSettings{"NoServerKey", pathOnly, ":%1", ""},
                       BadSettings{"WrongPath", badPath, "127.0.0.1:/nonexistent/hr.fdb", "/nonexistent/hr.fdb"},
                       BadSettings{"UnknownHost", unknownHost, "nohost.invalid:%1", "nohost.invalid"}),
     [](const ::testing::TestParamInfo<BadSettings>& row) { return std::string(row.param.name); });

@@ -50,8 +50,8 @@ TEST(ProgressBarPaint, ScreenShowsTheBarAtItsFiguresAfterEveryStep)
         steps.emplace_back(-1, p);
     steps.emplace_back(-1, 2600);
     steps.emplace_back(-1, 4999);
-    steps.emplace_back(-1, 5000); // full
-    steps.emplace_back(60, 5000); // a new scale: the position is cut to it
+    steps.emplace_back(-1, 5000);    // full
+    steps.emplace_back(60, 5000);    // a new scale: the position is cut to it
     for (int p = 0; p <= 60; p += 7) // steps of sixteen pixels, and back
         steps.emplace_back(-1, p);
     steps.emplace_back(-1, 3);
@@ -60,32 +60,32 @@ TEST(ProgressBarPaint, ScreenShowsTheBarAtItsFiguresAfterEveryStep)
 
     // Also on a right-to-left desktop, where the bar fills from the right.
     for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft})
-    for (const auto& [max, position] : steps) {
-        if (bar->layoutDirection() != direction) {
-            bar->setLayoutDirection(direction);
-            QCoreApplication::processEvents();
+        for (const auto& [max, position] : steps) {
+            if (bar->layoutDirection() != direction) {
+                bar->setLayoutDirection(direction);
+                QCoreApplication::processEvents();
+            }
+            if (max >= 0)
+                bar->SetMax(max);
+            bar->SetPosition(position);
+            QCoreApplication::processEvents(); // the window paints what changed
+            SCOPED_TRACE(std::string(direction == Qt::LeftToRight ? "left to right" : "right to left") + ", Max " +
+                         std::to_string(bar->Max()) + ", Position " + std::to_string(bar->Position()));
+            const QImage shown = onScreen(*form);
+            const QImage full = rendered(*form);
+            ASSERT_EQ(shown.size(), full.size());
+            if (shown != full) {
+                int first = -1, last = -1;
+                for (int x = 0; x < shown.width(); ++x)
+                    for (int y = 0; y < shown.height(); ++y)
+                        if (shown.pixel(x, y) != full.pixel(x, y)) {
+                            last = x;
+                            if (first < 0)
+                                first = x;
+                        }
+                ADD_FAILURE() << "columns " << first << " to " << last << " differ from a full rendering";
+            }
         }
-        if (max >= 0)
-            bar->SetMax(max);
-        bar->SetPosition(position);
-        QCoreApplication::processEvents(); // the window paints what changed
-        SCOPED_TRACE(std::string(direction == Qt::LeftToRight ? "left to right" : "right to left") + ", Max " +
-                     std::to_string(bar->Max()) + ", Position " + std::to_string(bar->Position()));
-        const QImage shown = onScreen(*form);
-        const QImage full = rendered(*form);
-        ASSERT_EQ(shown.size(), full.size());
-        if (shown != full) {
-            int first = -1, last = -1;
-            for (int x = 0; x < shown.width(); ++x)
-                for (int y = 0; y < shown.height(); ++y)
-                    if (shown.pixel(x, y) != full.pixel(x, y)) {
-                        last = x;
-                        if (first < 0)
-                            first = x;
-                    }
-            ADD_FAILURE() << "columns " << first << " to " << last << " differ from a full rendering";
-        }
-    }
 }
 
 } // namespace

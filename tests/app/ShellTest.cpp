@@ -41,7 +41,10 @@ struct TextRow {
     const char* shown;
 };
 
-void PrintTo(const TextRow& c, std::ostream* os) { *os << '"' << c.message << '"'; }
+void PrintTo(const TextRow& c, std::ostream* os)
+{
+    *os << '"' << c.message << '"';
+}
 
 class FailureTextRule : public ::testing::TestWithParam<TextRow> {};
 
@@ -50,22 +53,18 @@ TEST_P(FailureTextRule, AppendsAFullStopAfterCharactersAboveIt)
     EXPECT_EQ(failureText(GetParam().message), GetParam().shown);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, FailureTextRule,
-                         ::testing::Values(TextRow{"Connection refused", "Connection refused."},
-                                           TextRow{"Is the server running?", "Is the server running?."},
-                                           TextRow{"JPEG error #42", "JPEG error #42."},
-                                           TextRow{"Unknown host:", "Unknown host:."},
-                                           TextRow{"Done.", "Done."},
-                                           TextRow{"Stop!", "Stop!"},
-                                           TextRow{"(lost)", "(lost)"},
-                                           TextRow{"quoted \"x\"", "quoted \"x\""},
-                                           TextRow{"trailing blank ", "trailing blank "},
-                                           TextRow{"two lines\r\n", "two lines\r\n"},
-                                           TextRow{"slash/", "slash/."}, // "/" is 0x2F, just above "."
-                                           TextRow{"minus-", "minus-"},  // "-" is 0x2D, below "."
-                                           TextRow{"", ""},
-                                           TextRow{"Gr\xc3\xb6\xc3\x9f\x65 \xc3\xbc", "Gr\xc3\xb6\xc3\x9f\x65 \xc3\xbc."},
-                                           TextRow{"\xe2\x80\xa6", "\xe2\x80\xa6."}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, FailureTextRule,
+    ::testing::Values(TextRow{"Connection refused", "Connection refused."},
+                      TextRow{"Is the server running?", "Is the server running?."},
+                      TextRow{"JPEG error #42", "JPEG error #42."}, TextRow{"Unknown host:", "Unknown host:."},
+                      TextRow{"Done.", "Done."}, TextRow{"Stop!", "Stop!"}, TextRow{"(lost)", "(lost)"},
+                      TextRow{"quoted \"x\"", "quoted \"x\""}, TextRow{"trailing blank ", "trailing blank "},
+                      TextRow{"two lines\r\n", "two lines\r\n"},
+                      TextRow{"slash/", "slash/."}, // "/" is 0x2F, just above "."
+                      TextRow{"minus-", "minus-"},  // "-" is 0x2D, below "."
+                      TextRow{"", ""}, TextRow{"Gr\xc3\xb6\xc3\x9f\x65 \xc3\xbc", "Gr\xc3\xb6\xc3\x9f\x65 \xc3\xbc."},
+                      TextRow{"\xe2\x80\xa6", "\xe2\x80\xa6."}));
 
 // ---- The application title
 
@@ -74,7 +73,10 @@ struct TitleRow {
     const char* title;
 };
 
-void PrintTo(const TitleRow& c, std::ostream* os) { *os << c.path; }
+void PrintTo(const TitleRow& c, std::ostream* os)
+{
+    *os << c.path;
+}
 
 class TitleRule : public ::testing::TestWithParam<TitleRow> {};
 
@@ -83,15 +85,12 @@ TEST_P(TitleRule, FromTheExecutablesFileName)
     EXPECT_EQ(titleFromExecutablePath(QString::fromUtf8(GetParam().path)).toStdString(), GetParam().title);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, TitleRule,
-                         ::testing::Values(TitleRow{"/usr/bin/Dwindle", "Dwindle"},
-                                           TitleRow{"/usr/bin/DWINDLE", "Dwindle"},
-                                           TitleRow{"/opt/Dwindle.old", "Dwindle"},
-                                           TitleRow{"/opt/DWINDLE.EXE", "Dwindle"},
-                                           TitleRow{"/usr/bin/dwindle", "dwindle"},
-                                           TitleRow{"/srv/v1.2/dWINDLE", "dwindle"},
-                                           TitleRow{"dwindle", "dwindle"},
-                                           TitleRow{"/usr/bin/.hidden", ""}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, TitleRule,
+    ::testing::Values(TitleRow{"/usr/bin/Dwindle", "Dwindle"}, TitleRow{"/usr/bin/DWINDLE", "Dwindle"},
+                      TitleRow{"/opt/Dwindle.old", "Dwindle"}, TitleRow{"/opt/DWINDLE.EXE", "Dwindle"},
+                      TitleRow{"/usr/bin/dwindle", "dwindle"}, TitleRow{"/srv/v1.2/dWINDLE", "dwindle"},
+                      TitleRow{"dwindle", "dwindle"}, TitleRow{"/usr/bin/.hidden", ""}));
 
 TEST(ApplicationTitle, IsTheRunningProgramsAndLeavesWindowCaptionsAlone)
 {
@@ -111,7 +110,10 @@ struct FailureRow {
     const char* shown; // null: no box at all
 };
 
-void PrintTo(const FailureRow& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FailureRow& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class DefaultHandlerBoxes : public ::testing::TestWithParam<FailureRow> {};
 
@@ -138,15 +140,18 @@ TEST_P(DefaultHandlerBoxes, ShowTheMessageWithTheTitleAStopIconAndOneOk)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DefaultHandlerBoxes,
-    ::testing::Values(
-        FailureRow{"EAbortIsSilent", std::make_exception_ptr(EAbort("Operation aborted")), nullptr},
-        FailureRow{"Letter", std::make_exception_ptr(EIBInterBaseError("Unable to complete network request to host \"nowhere\"\r\nFailed to locate host machine", -902, 335544721)),
-                   "Unable to complete network request to host \"nowhere\"\r\nFailed to locate host machine."},
-        FailureRow{"Codec", std::make_exception_ptr(EJPEG(42)), "JPEG error #42."},
-        FailureRow{"Exclamation", std::make_exception_ptr(Exception("Stop!")), "Stop!"},
-        FailureRow{"Empty", std::make_exception_ptr(EDatabaseError("")), ""},
-        FailureRow{"Markup", std::make_exception_ptr(Exception("<b>not bold</b>")), "<b>not bold</b>."},
-        FailureRow{"OutOfMemory", std::make_exception_ptr(std::bad_alloc()), "Out of memory."}),
+    ::testing::Values(FailureRow{"EAbortIsSilent", std::make_exception_ptr(EAbort("Operation aborted")), nullptr},
+                      FailureRow{
+                          "Letter",
+                          std::make_exception_ptr(EIBInterBaseError(
+                              "Unable to complete network request to host \"nowhere\"\r\nFailed to locate host machine",
+                              -902, 335544721)),
+                          "Unable to complete network request to host \"nowhere\"\r\nFailed to locate host machine."},
+                      FailureRow{"Codec", std::make_exception_ptr(EJPEG(42)), "JPEG error #42."},
+                      FailureRow{"Exclamation", std::make_exception_ptr(Exception("Stop!")), "Stop!"},
+                      FailureRow{"Empty", std::make_exception_ptr(EDatabaseError("")), ""},
+                      FailureRow{"Markup", std::make_exception_ptr(Exception("<b>not bold</b>")), "<b>not bold</b>."},
+                      FailureRow{"OutOfMemory", std::make_exception_ptr(std::bad_alloc()), "Out of memory."}),
     [](const ::testing::TestParamInfo<FailureRow>& row) { return std::string(row.param.name); });
 
 // An object whose event handling fails without a guard of its own: the
@@ -252,7 +257,7 @@ TEST_F(CloseGuard, ACloseRequestDuringARunIsDroppedAndAnotherOneAfterItCloses)
     EXPECT_FALSE(form->close());
     EXPECT_TRUE(form->isVisible());
     EXPECT_TRUE(test::staysTrue([&] { return form->isVisible(); })); // not remembered for later
-    EXPECT_TRUE(watcher.boxes().empty()); // refused without a message
+    EXPECT_TRUE(watcher.boxes().empty());                            // refused without a message
 
     TfrmDwindleTestAccess::SetRunning(*form, false);
     EXPECT_TRUE(form->close());

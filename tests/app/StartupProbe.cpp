@@ -97,26 +97,26 @@ void runThenCloseOnRequest()
 void driveToEnd(std::int32_t imageId, bool bySignal)
 {
     whenShown([imageId, bySignal](dwindle::TfrmDwindle* form) {
-            dwindle::test::click(dwindle::test::buttonNamed(*form, "btnConnect"));
-            const dwindle::Bytes picture = dwindle::tools::randomBytes(1234, 99);
-            dwindle::TMemoryStream stream;
-            stream.WriteBuffer(picture.data(), picture.size());
-            dwindle::TfrmDwindleTestAccess::UpdateImage(*form, imageId, stream);
-            std::printf("WRITTEN\n");
+        dwindle::test::click(dwindle::test::buttonNamed(*form, "btnConnect"));
+        const dwindle::Bytes picture = dwindle::tools::randomBytes(1234, 99);
+        dwindle::TMemoryStream stream;
+        stream.WriteBuffer(picture.data(), picture.size());
+        dwindle::TfrmDwindleTestAccess::UpdateImage(*form, imageId, stream);
+        std::printf("WRITTEN\n");
+        std::fflush(stdout);
+        if (!bySignal) {
+            form->close();
+            return;
+        }
+        dwindle::TfrmDwindleTestAccess::SetRunning(*form, true);
+        ::kill(::getpid(), SIGTERM);
+        QTimer::singleShot(300, form, [form] {
+            if (form->isVisible())
+                std::printf("REFUSED\n");
             std::fflush(stdout);
-            if (!bySignal) {
-                form->close();
-                return;
-            }
-            dwindle::TfrmDwindleTestAccess::SetRunning(*form, true);
+            dwindle::TfrmDwindleTestAccess::SetRunning(*form, false);
             ::kill(::getpid(), SIGTERM);
-            QTimer::singleShot(300, form, [form] {
-                if (form->isVisible())
-                    std::printf("REFUSED\n");
-                std::fflush(stdout);
-                dwindle::TfrmDwindleTestAccess::SetRunning(*form, false);
-                ::kill(::getpid(), SIGTERM);
-            });
+        });
     });
 }
 

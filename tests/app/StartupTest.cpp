@@ -44,19 +44,19 @@ TEST(Startup, WithoutTheClientLibraryShowsTheApplicationErrorBoxAndExitsWithOne)
     EXPECT_EQ(box[0], QStringLiteral("BOX"));
     EXPECT_EQ(box[1], QStringLiteral("Application Error"));
     EXPECT_EQ(box[2].toInt(), 3); // QMessageBox::Critical
-    const QRegularExpression text(QStringLiteral(
-        "^Exception EIBClientError in module app_startup_probe at ([0-9A-F]{8})\\.\\\\n"
-        "InterBase library libfbclient-missing\\.so\\.0 not found in the path\\. "
-        "Please install InterBase to use this functionality\\.$"));
+    const QRegularExpression text(
+        QStringLiteral("^Exception EIBClientError in module app_startup_probe at ([0-9A-F]{8})\\.\\\\n"
+                       "InterBase library libfbclient-missing\\.so\\.0 not found in the path\\. "
+                       "Please install InterBase to use this functionality\\.$"));
     const QRegularExpressionMatch m = text.match(box[3]);
     ASSERT_TRUE(m.hasMatch()) << box[3].toStdString();
     // The address is that of the code that raised the failure, the loading of
     // the client library, not of the start-up code that caught it; addr2line
     // (binutils) names the function at that offset of the executable.
     QProcess addr2line;
-    addr2line.start(QStringLiteral("addr2line"), {QStringLiteral("-f"), QStringLiteral("-C"), QStringLiteral("-e"),
-                                                 QStringLiteral(DWINDLE_STARTUP_PROBE),
-                                                 QStringLiteral("0x") + m.captured(1)});
+    addr2line.start(QStringLiteral("addr2line"),
+                    {QStringLiteral("-f"), QStringLiteral("-C"), QStringLiteral("-e"),
+                     QStringLiteral(DWINDLE_STARTUP_PROBE), QStringLiteral("0x") + m.captured(1)});
     ASSERT_TRUE(addr2line.waitForFinished(30000));
     const QString function = QString::fromUtf8(addr2line.readAllStandardOutput()).section(u'\n', 0, 0);
     EXPECT_TRUE(function.contains(QStringLiteral("loadFbClient"))) << function.toStdString();
@@ -69,10 +69,9 @@ TEST(Startup, QtOptionsOnTheCommandLineAreNotObeyed)
 {
     tools::TempDir settings;
     const ProbeResult plain = runProbe({QStringLiteral("qt-options"), QString::fromStdString(settings.path())});
-    const ProbeResult withOptions =
-        runProbe({QStringLiteral("qt-options"), QString::fromStdString(settings.path()), QStringLiteral("-qwindowtitle"),
-                  QStringLiteral("Hijacked"), QStringLiteral("-style"), QStringLiteral("windows"),
-                  QStringLiteral("-reverse")});
+    const ProbeResult withOptions = runProbe(
+        {QStringLiteral("qt-options"), QString::fromStdString(settings.path()), QStringLiteral("-qwindowtitle"),
+         QStringLiteral("Hijacked"), QStringLiteral("-style"), QStringLiteral("windows"), QStringLiteral("-reverse")});
     EXPECT_EQ(withOptions.exitCode, 0);
     EXPECT_EQ(withOptions.lines, plain.lines);
     EXPECT_TRUE(withOptions.lines.contains(QStringLiteral("TITLE\tKorvane Resize Employee Pictures")))
@@ -88,7 +87,10 @@ struct EndCase {
     QStringList expectedLines;
 };
 
-void PrintTo(const EndCase& c, std::ostream* os) { *os << c.mode; }
+void PrintTo(const EndCase& c, std::ostream* os)
+{
+    *os << c.mode;
+}
 
 class ProgramEnd : public ::testing::TestWithParam<EndCase> {};
 
@@ -99,8 +101,8 @@ TEST_P(ProgramEnd, ExitsWithZeroAndCommitsTheWritesOfTheRun)
     db.addPortrait(1, "Anna", "Berg", 10, tools::randomBytes(400, 5));
     db.writeSettings(settings.path());
 
-    const ProbeResult r = runProbe({QString::fromLatin1(GetParam().mode), QString::fromStdString(settings.path()),
-                                    QStringLiteral("10")});
+    const ProbeResult r =
+        runProbe({QString::fromLatin1(GetParam().mode), QString::fromStdString(settings.path()), QStringLiteral("10")});
     EXPECT_EQ(r.status, QProcess::NormalExit);
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.lines, GetParam().expectedLines);
@@ -109,13 +111,14 @@ TEST_P(ProgramEnd, ExitsWithZeroAndCommitsTheWritesOfTheRun)
 
 // The client library installs its own SIGTERM handler when it attaches; the
 // program's must still be the one that answers.
-INSTANTIATE_TEST_SUITE_P(
-    Startup, ProgramEnd,
-    ::testing::Values(EndCase{"normal-end", {QStringLiteral("WRITTEN")}},
-                      EndCase{"terminated", {QStringLiteral("WRITTEN"), QStringLiteral("REFUSED")}}),
-    [](const ::testing::TestParamInfo<EndCase>& param) {
-        return std::string(param.param.mode) == "normal-end" ? std::string("CloseBox") : std::string("Terminated");
-    });
+INSTANTIATE_TEST_SUITE_P(Startup, ProgramEnd,
+                         ::testing::Values(EndCase{"normal-end", {QStringLiteral("WRITTEN")}},
+                                           EndCase{"terminated",
+                                                   {QStringLiteral("WRITTEN"), QStringLiteral("REFUSED")}}),
+                         [](const ::testing::TestParamInfo<EndCase>& param) {
+                             return std::string(param.param.mode) == "normal-end" ? std::string("CloseBox")
+                                                                                  : std::string("Terminated");
+                         });
 
 // The server's administrator ends the program's attachment after a run (or
 // the server restarts); at the close the commit fails. The user is told, with
@@ -148,8 +151,8 @@ TEST(Startup, FailedCommitAtTheEndIsShownAndEndsWithTwo)
     ASSERT_EQ(lines.size(), 1) << lines.join(u'|').toStdString();
     const QStringList box = lines[0].split(u'\t');
     ASSERT_EQ(box.size(), 4);
-    EXPECT_EQ(box[1], QStringLiteral("app_startup_probe")); // the application title
-    EXPECT_EQ(box[2].toInt(), 3);                            // QMessageBox::Critical
+    EXPECT_EQ(box[1], QStringLiteral("app_startup_probe"));    // the application title
+    EXPECT_EQ(box[2].toInt(), 3);                              // QMessageBox::Critical
     EXPECT_EQ(box[3], QStringLiteral("connection shutdown.")); // the server's message, with the "." rule
 
     EXPECT_EQ(db.committedImage(10), before);

@@ -81,11 +81,15 @@ const ControlRow kControls[] = {
 const char* className(Kind kind)
 {
     switch (kind) {
-    case Kind::Image: return "dwindle::TImage";
+    case Kind::Image:
+        return "dwindle::TImage";
     case Kind::Caption:
-    case Kind::Value: return "dwindle::TLabel";
-    case Kind::Button: return "dwindle::TButton";
-    case Kind::Bar: return "dwindle::TProgressBar";
+    case Kind::Value:
+        return "dwindle::TLabel";
+    case Kind::Button:
+        return "dwindle::TButton";
+    case Kind::Bar:
+        return "dwindle::TProgressBar";
     }
     return "";
 }

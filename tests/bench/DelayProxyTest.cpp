@@ -57,9 +57,9 @@ public:
     {
         sockaddr_in address = loopback(0);
         socklen_t length = sizeof address;
-        if (bind(socket_.fd(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
-            || listen(socket_.fd(), 4) != 0
-            || getsockname(socket_.fd(), reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        if (bind(socket_.fd(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            listen(socket_.fd(), 4) != 0 ||
+            getsockname(socket_.fd(), reinterpret_cast<sockaddr*>(&address), &length) != 0)
             ADD_FAILURE() << "cannot listen on 127.0.0.1: " << std::strerror(errno);
         port_ = ntohs(address.sin_port);
     }
@@ -117,7 +117,7 @@ ssize_t receive(int fd, std::size_t size)
 // Whether bytes (or an end) arrive at fd within the time.
 bool arrives(int fd, std::chrono::milliseconds within)
 {
-    pollfd p {fd, POLLIN, 0};
+    pollfd p{fd, POLLIN, 0};
     return poll(&p, 1, static_cast<int>(within.count())) > 0;
 }
 
@@ -125,14 +125,17 @@ bool arrives(int fd, std::chrono::milliseconds within)
 
 struct Conversation {
     const char* name;
-    int exchanges;        // request answered by answer, one after the other
-    std::size_t request;  // bytes per request
-    std::size_t answer;   // bytes per answer
-    int requestPieces;    // writes per request
-    int answerPieces;     // writes per answer
+    int exchanges;       // request answered by answer, one after the other
+    std::size_t request; // bytes per request
+    std::size_t answer;  // bytes per answer
+    int requestPieces;   // writes per request
+    int answerPieces;    // writes per answer
 };
 
-void PrintTo(const Conversation& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Conversation& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class RoundTrips : public ::testing::TestWithParam<Conversation> {};
 
@@ -157,20 +160,20 @@ TEST_P(RoundTrips, EachRequestAnsweredCountsOnce)
 }
 
 // Over 64 KiB, a burst reaches the proxy in several reads.
-INSTANTIATE_TEST_SUITE_P(
-    Exchanges, RoundTrips,
-    ::testing::Values(Conversation {"one", 1, 16, 16, 1, 1}, Conversation {"twelve", 12, 100, 40, 1, 1},
-                      Conversation {"large requests", 3, 300000, 8, 1, 1},
-                      Conversation {"large answers", 3, 8, 300000, 1, 1},
-                      Conversation {"requests in pieces", 4, 3000, 10, 3, 1},
-                      Conversation {"answers in pieces", 4, 10, 3000, 1, 3}),
-    [](const ::testing::TestParamInfo<Conversation>& row) {
-        std::string name = row.param.name;
-        for (char& ch : name)
-            if (ch == ' ')
-                ch = '_';
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Exchanges, RoundTrips,
+                         ::testing::Values(Conversation{"one", 1, 16, 16, 1, 1},
+                                           Conversation{"twelve", 12, 100, 40, 1, 1},
+                                           Conversation{"large requests", 3, 300000, 8, 1, 1},
+                                           Conversation{"large answers", 3, 8, 300000, 1, 1},
+                                           Conversation{"requests in pieces", 4, 3000, 10, 3, 1},
+                                           Conversation{"answers in pieces", 4, 10, 3000, 1, 3}),
+                         [](const ::testing::TestParamInfo<Conversation>& row) {
+                             std::string name = row.param.name;
+                             for (char& ch : name)
+                                 if (ch == ' ')
+                                     ch = '_';
+                             return name;
+                         });
 
 // A connection that ends without a word exchanged is no round trip, and the
 // client's end reaches the server as an end.

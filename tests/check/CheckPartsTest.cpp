@@ -24,7 +24,10 @@ struct ArgsCase {
     int jobs;
 };
 
-void PrintTo(const ArgsCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ArgsCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class Arguments : public ::testing::TestWithParam<ArgsCase> {};
 
@@ -55,8 +58,7 @@ TEST_P(WrongArguments, AreRefused)
 INSTANTIATE_TEST_SUITE_P(Table, WrongArguments,
                          ::testing::Values(std::vector<std::string>{"--settings"}, std::vector<std::string>{"--tsv="},
                                            std::vector<std::string>{"--jobs", "0"},
-                                           std::vector<std::string>{"--jobs", "2x"},
-                                           std::vector<std::string>{"--dry"},
+                                           std::vector<std::string>{"--jobs", "2x"}, std::vector<std::string>{"--dry"},
                                            std::vector<std::string>{"/etc/paxtor.ini"}));
 
 // ---------------------------------------------------------------- rights
@@ -69,7 +71,10 @@ struct RightsCase {
     bool employeesExists = true;
 };
 
-void PrintTo(const RightsCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RightsCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class RightsComparison : public ::testing::TestWithParam<RightsCase> {};
 
@@ -112,16 +117,21 @@ INSTANTIATE_TEST_SUITE_P(
                    {"GRANT UPDATE (IMAGE) ON IMAGES TO USER PHOTOKEEPER;"},
                    {"UPDATE (IMAGETYPE) ON IMAGES"}},
         RightsCase{"PublicCountsAndOtherTablesAreMore",
-                   {{"SELECT", "EMPLOYEES", "", "PUBLIC"}, kSelectPersons, kSelectImages, kUpdateImage,
-                    {"SELECT", "SALARIES", "", "PHOTOKEEPER"}, {"DELETE", "IMAGES", "", "PHOTOKEEPER"}},
+                   {{"SELECT", "EMPLOYEES", "", "PUBLIC"},
+                    kSelectPersons,
+                    kSelectImages,
+                    kUpdateImage,
+                    {"SELECT", "SALARIES", "", "PHOTOKEEPER"},
+                    {"DELETE", "IMAGES", "", "PHOTOKEEPER"}},
                    {},
                    {"SELECT ON SALARIES", "DELETE ON IMAGES"}},
         // A table the database lacks has no right to grant.
-        RightsCase{"NoGrantForAMissingTable",
-                   {kSelectPersons},
-                   {"GRANT SELECT ON IMAGES TO USER PHOTOKEEPER;", "GRANT UPDATE (IMAGE) ON IMAGES TO USER PHOTOKEEPER;"},
-                   {},
-                   false}),
+        RightsCase{
+            "NoGrantForAMissingTable",
+            {kSelectPersons},
+            {"GRANT SELECT ON IMAGES TO USER PHOTOKEEPER;", "GRANT UPDATE (IMAGE) ON IMAGES TO USER PHOTOKEEPER;"},
+            {},
+            false}),
     [](const ::testing::TestParamInfo<RightsCase>& p) { return std::string(p.param.name); });
 
 // ---------------------------------------------------------------- plan values

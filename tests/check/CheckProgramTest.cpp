@@ -17,7 +17,10 @@
 namespace dwindle::test {
 namespace {
 
-std::vector<std::string> settingsArgs(const tools::TempDir& dir) { return {"--settings", dir.file("paxtor.ini")}; }
+std::vector<std::string> settingsArgs(const tools::TempDir& dir)
+{
+    return {"--settings", dir.file("paxtor.ini")};
+}
 
 class Plan : public ::testing::Test {
 protected:
@@ -118,7 +121,8 @@ TEST_F(Plan, ChangesNothingAndReadsInAReadOnlyTransaction)
     while (check.state() != QProcess::NotRunning) {
         for (const auto& r : db.select("select t.mon$read_only as C0 from mon$transactions t"
                                        " join mon$attachments a on a.mon$attachment_id = t.mon$attachment_id"
-                                       " where a.mon$remote_pid = " + std::to_string(check.processId())))
+                                       " where a.mon$remote_pid = " +
+                                       std::to_string(check.processId())))
             readOnlyFlags.push_back(r.at(0));
         check.waitForFinished(5);
     }
@@ -140,7 +144,10 @@ struct RightsCase {
     std::vector<std::string> reportLines; // each must appear in the report
 };
 
-void PrintTo(const RightsCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RightsCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class Rights : public ::testing::TestWithParam<RightsCase> {};
 
@@ -158,28 +165,27 @@ TEST_P(Rights, AreComparedWithWhatRunNeeds)
         EXPECT_NE(result.out.find(line), std::string::npos) << "missing \"" << line << "\" in\n" << result.out;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, Rights,
-    ::testing::Values(
-        RightsCase{"Enough", {}, 0, {"rights    enough for Run\n"}},
-        RightsCase{"NoUpdate",
-                   {"revoke update on images from user photokeeper",
-                    "revoke update (image) on images from user photokeeper"},
-                   1,
-                   {"GRANT UPDATE (IMAGE) ON IMAGES TO USER PHOTOKEEPER;"}},
-        RightsCase{"NoSelectOnPersons",
-                   {"revoke select on persons from user photokeeper"},
-                   1,
-                   {"GRANT SELECT ON PERSONS TO USER PHOTOKEEPER;"}},
-        RightsCase{"DeleteBeyondNeed",
-                   {"grant delete on images to user photokeeper"},
-                   0,
-                   {"          more than Run needs on IMAGES: DELETE\n"}},
-        RightsCase{"PublicCounts",
-                   {"revoke select on employees from user photokeeper", "grant select on employees to public"},
-                   0,
-                   {"rights    enough for Run\n"}}),
-    [](const ::testing::TestParamInfo<RightsCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, Rights,
+                         ::testing::Values(RightsCase{"Enough", {}, 0, {"rights    enough for Run\n"}},
+                                           RightsCase{"NoUpdate",
+                                                      {"revoke update on images from user photokeeper",
+                                                       "revoke update (image) on images from user photokeeper"},
+                                                      1,
+                                                      {"GRANT UPDATE (IMAGE) ON IMAGES TO USER PHOTOKEEPER;"}},
+                                           RightsCase{"NoSelectOnPersons",
+                                                      {"revoke select on persons from user photokeeper"},
+                                                      1,
+                                                      {"GRANT SELECT ON PERSONS TO USER PHOTOKEEPER;"}},
+                                           RightsCase{"DeleteBeyondNeed",
+                                                      {"grant delete on images to user photokeeper"},
+                                                      0,
+                                                      {"          more than Run needs on IMAGES: DELETE\n"}},
+                                           RightsCase{"PublicCounts",
+                                                      {"revoke select on employees from user photokeeper",
+                                                       "grant select on employees to public"},
+                                                      0,
+                                                      {"rights    enough for Run\n"}}),
+                         [](const ::testing::TestParamInfo<RightsCase>& p) { return std::string(p.param.name); });
 
 // ---------------------------------------------------------------- failures
 

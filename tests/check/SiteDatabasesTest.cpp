@@ -20,9 +20,15 @@
 namespace dwindle::test {
 namespace {
 
-std::vector<std::string> settingsArgs(const tools::TempDir& dir) { return {"--settings", dir.file("paxtor.ini")}; }
+std::vector<std::string> settingsArgs(const tools::TempDir& dir)
+{
+    return {"--settings", dir.file("paxtor.ini")};
+}
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
 
 // The report's lines that begin so.
 std::vector<std::string> linesStarting(const std::string& report, const std::string& start)
@@ -43,7 +49,10 @@ struct SettingsCase {
     std::string says; // after "the settings file FILE"
 };
 
-void PrintTo(const SettingsCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SettingsCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class SettingsMistakes : public ::testing::TestWithParam<SettingsCase> {};
 
@@ -65,7 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
     Table, SettingsMistakes,
     ::testing::Values(
         SettingsCase{"Empty", "", "is empty: it needs a [PAXTOR] section with SERVER= and PATH= lines"},
-        SettingsCase{"BlankLinesOnly", "\n  \r\n", "is empty: it needs a [PAXTOR] section with SERVER= and PATH= lines"},
+        SettingsCase{"BlankLinesOnly", "\n  \r\n",
+                     "is empty: it needs a [PAXTOR] section with SERVER= and PATH= lines"},
         SettingsCase{"NoSection", "SERVER=db1\nPATH=/hr.fdb\n", "has no [PAXTOR] section (it has no section at all)"},
         SettingsCase{"OtherSection", "[HR]\nSERVER=db1\nPATH=/hr.fdb\n[Backup]\n",
                      "has no [PAXTOR] section (it has [HR], [Backup])"},
@@ -92,7 +102,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(OtherDatabases, FirebirdsExampleIsNotTheHrDatabase)
 {
     const char* script = "/usr/share/doc/firebird3.0-common-doc/examples/employee.sql.gz";
-    ASSERT_TRUE(std::ifstream(script)) << script << " is missing: scripts/install-deps.sh installs firebird3.0-examples";
+    ASSERT_TRUE(std::ifstream(script)) << script
+                                       << " is missing: scripts/install-deps.sh installs firebird3.0-examples";
     tools::TestSchema schema;
     schema.hrTables = false;
     tools::TestDatabase db(schema);
@@ -101,12 +112,13 @@ TEST(OtherDatabases, FirebirdsExampleIsNotTheHrDatabase)
         // The script without its own CREATE DATABASE, on the test's database.
         QProcess isql;
         isql.setStandardOutputFile(QProcess::nullDevice());
-        isql.start(QStringLiteral("sh"),
-                   {QStringLiteral("-c"),
-                    QStringLiteral("zcat \"$1\" | grep -vi \"^create database\" | isql-fb -q -user SYSDBA -password \"$2\" "
-                                   "\"$3\""),
-                    QStringLiteral("sh"), QString::fromLatin1(script), QString::fromStdString(tools::readSysdbaPassword()),
-                    QString::fromStdString(db.connectionString())});
+        isql.start(
+            QStringLiteral("sh"),
+            {QStringLiteral("-c"),
+             QStringLiteral("zcat \"$1\" | grep -vi \"^create database\" | isql-fb -q -user SYSDBA -password \"$2\" "
+                            "\"$3\""),
+             QStringLiteral("sh"), QString::fromLatin1(script), QString::fromStdString(tools::readSysdbaPassword()),
+             QString::fromStdString(db.connectionString())});
         ASSERT_TRUE(isql.waitForFinished(60000));
         ASSERT_EQ(isql.exitCode(), 0) << isql.readAllStandardError().toStdString();
     }
@@ -193,8 +205,9 @@ TEST_F(AuditTrigger, WithoutItsRightsTheReportNamesItAndTryWriteMeetsTheServersR
     const CheckResult plain = runCheckProgram(args);
     EXPECT_EQ(plain.exitCode, 1);
     EXPECT_TRUE(contains(plain.out, "triggers  IMAGES_AU (after update) uses:\n")) << plain.out;
-    EXPECT_TRUE(contains(plain.out, "            table IMAGES_LOG: neither PHOTOKEEPER nor the trigger holds a right on "
-                                    "it: Run's first write fails there\n"))
+    EXPECT_TRUE(contains(plain.out,
+                         "            table IMAGES_LOG: neither PHOTOKEEPER nor the trigger holds a right on "
+                         "it: Run's first write fails there\n"))
         << plain.out;
     EXPECT_TRUE(contains(plain.out, "            sequence LOG_SEQ: neither PHOTOKEEPER nor the trigger holds USAGE on "
                                     "it: Run's first write fails there\n"))
@@ -224,8 +237,9 @@ TEST_F(AuditTrigger, WithItsRightsTryWriteGoesThroughAndIsRolledBack)
     args.push_back("--try-write");
     const CheckResult result = runCheckProgram(args);
     EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
-    EXPECT_TRUE(contains(result.out, "            table IMAGES_LOG: the trigger holds INSERT; whether the trigger needs "
-                                     "more, the records do not tell\n"))
+    EXPECT_TRUE(contains(result.out,
+                         "            table IMAGES_LOG: the trigger holds INSERT; whether the trigger needs "
+                         "more, the records do not tell\n"))
         << result.out;
     EXPECT_TRUE(contains(result.out, "            sequence LOG_SEQ: the trigger holds USAGE\n")) << result.out;
     EXPECT_TRUE(contains(result.out, "          --try-write: the first write goes through (row 2, rolled back)\n"))

@@ -1,5 +1,5 @@
-#include "core/Exceptions.h"
 #include "core/Stream.h"
+#include "core/Exceptions.h"
 #include "tests/support/watchdog/Watchdog.h"
 
 #include <gtest/gtest.h>
@@ -56,10 +56,25 @@ TEST(MemoryStream, ASharedBlockIsCopiedBeforeEitherHolderWritesToIt)
         void (*write)(TMemoryStream&);
         const char* after; // the writer's content afterwards
     } writes[] = {
-        {"WriteBuffer over the start", [](TMemoryStream& s) { s.SetPosition(0); s.WriteBuffer("XY", 2); }, "XYcdefgh"},
-        {"WriteBuffer at the end", [](TMemoryStream& s) { s.SetPosition(8); s.WriteBuffer("Z", 1); }, "abcdefghZ"},
+        {"WriteBuffer over the start",
+         [](TMemoryStream& s) {
+             s.SetPosition(0);
+             s.WriteBuffer("XY", 2);
+         },
+         "XYcdefgh"},
+        {"WriteBuffer at the end",
+         [](TMemoryStream& s) {
+             s.SetPosition(8);
+             s.WriteBuffer("Z", 1);
+         },
+         "abcdefghZ"},
         {"Memory() written in place", [](TMemoryStream& s) { s.Memory()[7] = 'H'; }, "abcdefgH"},
-        {"SetSize growing, then Memory()", [](TMemoryStream& s) { s.SetSize(9); s.Memory()[8] = '!'; }, "abcdefgh!"},
+        {"SetSize growing, then Memory()",
+         [](TMemoryStream& s) {
+             s.SetSize(9);
+             s.Memory()[8] = '!';
+         },
+         "abcdefgh!"},
         {"SetSize shrinking", [](TMemoryStream& s) { s.SetSize(3); }, "abc"},
         {"Clear", [](TMemoryStream& s) { s.Clear(); }, ""},
     };
@@ -130,7 +145,8 @@ TEST(FileStream, MissingFileNamesFullPathAndReason)
         TFileStream f("no-such-file.jpg");
         FAIL() << "opened a missing file";
     } catch (const EFOpenError& e) {
-        EXPECT_EQ(e.message(), std::string("Cannot open file \"") + cwd + "/no-such-file.jpg\". No such file or directory");
+        EXPECT_EQ(e.message(),
+                  std::string("Cannot open file \"") + cwd + "/no-such-file.jpg\". No such file or directory");
     }
 }
 
@@ -151,11 +167,8 @@ TEST(FileStream, RefusesWhatIsNotARegularFile)
         std::string path;
         std::string reason;
     } table[] = {
-        {fifo, "Not a regular file"},
-        {folder, "Is a directory"},
-        {"/dev/zero", "Not a regular file"},
-        {"/dev/urandom", "Not a regular file"},
-        {toZero, "Not a regular file"}, // a link is taken for what it points to
+        {fifo, "Not a regular file"},           {folder, "Is a directory"},     {"/dev/zero", "Not a regular file"},
+        {"/dev/urandom", "Not a regular file"}, {toZero, "Not a regular file"}, // a link is taken for what it points to
     };
     for (const auto& c : table) {
         SCOPED_TRACE(c.path);

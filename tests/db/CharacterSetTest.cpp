@@ -19,8 +19,8 @@
 namespace dwindle {
 namespace {
 
-using tools::TestDatabase;
 using tools::ConnectedStore;
+using tools::TestDatabase;
 
 constexpr const char* kReplacement = "\xEF\xBF\xBD"; // U+FFFD
 
@@ -38,8 +38,7 @@ protected:
 
     TIBQuery& query(const std::string& sql)
     {
-        queries.push_back(std::make_unique<TIBQuery>("qryCharset", *c.dbPaxtor(),
-                                                     std::vector<std::string>{sql}));
+        queries.push_back(std::make_unique<TIBQuery>("qryCharset", *c.dbPaxtor(), std::vector<std::string>{sql}));
         return *queries.back();
     }
 
@@ -129,12 +128,14 @@ TEST_F(CharacterSets, EveryOneByteCharacterReadsAsTheServerReadsIt)
         ++checkedSets;
         // X is the byte as a value of the set, U the server's reading of it;
         // both NULL where the byte alone is no character of the set.
-        TIBQuery& bytes = query(
-            "execute block returns (b integer, x varchar(1) character set " + name +
-            ", u varchar(1) character set utf8) as begin b = 1; while (b < 256) do begin "
-            "begin x = cast(ascii_char(b) as varchar(1) character set " + name + "); "
-            "u = cast(x as varchar(1) character set utf8); when any do begin x = null; u = null; end end "
-            "suspend; b = b + 1; end end");
+        TIBQuery& bytes =
+            query("execute block returns (b integer, x varchar(1) character set " + name +
+                  ", u varchar(1) character set utf8) as begin b = 1; while (b < 256) do begin "
+                  "begin x = cast(ascii_char(b) as varchar(1) character set " +
+                  name +
+                  "); "
+                  "u = cast(x as varchar(1) character set utf8); when any do begin x = null; u = null; end end "
+                  "suspend; b = b + 1; end end");
         int mismatches = 0;
         for (bytes.Open(); !bytes.Eof(); bytes.Next()) {
             const int b = bytes.FieldByName("B").AsInteger();
@@ -170,7 +171,10 @@ struct NameInSet {
     const char* collation; // appended to the column when not empty
 };
 
-void PrintTo(const NameInSet& c, std::ostream* os) { *os << c.set << (*c.collation ? std::string(" ") + c.collation : std::string()); }
+void PrintTo(const NameInSet& c, std::ostream* os)
+{
+    *os << c.set << (*c.collation ? std::string(" ") + c.collation : std::string());
+}
 
 class NamesInSets : public CharacterSets, public ::testing::WithParamInterface<NameInSet> {};
 
@@ -184,11 +188,11 @@ TEST_P(NamesInSets, ReadAsTheServerWroteThem)
     TIBQuery& width = query("select char_length(" + literal + ") + 3 as N from rdb$database");
     width.Open();
     const std::string n = width.FieldByName("N").AsString();
-    TIBQuery& q = query("select cast(" + literal + " as varchar(60) character set " + p.set + ")" + collate +
-                        " as V, cast(" + literal + " as char(" + n + ") character set " + p.set + ")" + collate +
-                        " as C, cast(" + literal + " as blob sub_type 1 character set " + p.set +
-                        ") as B, octet_length(cast(" + literal + " as char(" + n + ") character set " + p.set +
-                        ")) as L from rdb$database");
+    TIBQuery& q =
+        query("select cast(" + literal + " as varchar(60) character set " + p.set + ")" + collate + " as V, cast(" +
+              literal + " as char(" + n + ") character set " + p.set + ")" + collate + " as C, cast(" + literal +
+              " as blob sub_type 1 character set " + p.set + ") as B, octet_length(cast(" + literal + " as char(" + n +
+              ") character set " + p.set + ")) as L from rdb$database");
     q.Open();
     EXPECT_EQ(q.FieldByName("V").AsUtf8String(), p.name);
     // A fixed-width column of n characters reads as n characters, however
@@ -204,24 +208,15 @@ TEST_P(NamesInSets, ReadAsTheServerWroteThem)
 
 INSTANTIATE_TEST_SUITE_P(
     Sets, NamesInSets,
-    ::testing::Values(NameInSet{"UTF8", "Łukasiewicz Zoë Müller 山田", ""},
-                      NameInSet{"UNICODE_FSS", "Zoë 山田", ""},
-                      NameInSet{"WIN1252", "Müller Zoë", ""},
-                      NameInSet{"WIN1252", "Müller Zoë", "PXW_INTL"},
-                      NameInSet{"ISO8859_1", "Müller Zoë", ""},
-                      NameInSet{"WIN1250", "Łukasiewicz", "PXW_PLK"},
-                      NameInSet{"ISO8859_2", "Łukasiewicz", ""},
-                      NameInSet{"WIN1251", "Иванов", ""},
-                      NameInSet{"KOI8R", "Иванов", ""},
-                      NameInSet{"DOS866", "Иванов", ""},
-                      NameInSet{"ISO8859_7", "Παπαδόπουλος", ""},
-                      NameInSet{"SJIS_0208", "山田太郎", ""},
-                      NameInSet{"EUCJ_0208", "山田太郎", ""},
-                      NameInSet{"CP943C", "山田太郎", ""},
-                      NameInSet{"KSC_5601", "김민준", ""},
-                      NameInSet{"BIG_5", "陳大文", ""},
-                      NameInSet{"GB_2312", "王小明", ""},
-                      NameInSet{"GBK", "王小明", ""},
+    ::testing::Values(NameInSet{"UTF8", "Łukasiewicz Zoë Müller 山田", ""}, NameInSet{"UNICODE_FSS", "Zoë 山田", ""},
+                      NameInSet{"WIN1252", "Müller Zoë", ""}, NameInSet{"WIN1252", "Müller Zoë", "PXW_INTL"},
+                      NameInSet{"ISO8859_1", "Müller Zoë", ""}, NameInSet{"WIN1250", "Łukasiewicz", "PXW_PLK"},
+                      NameInSet{"ISO8859_2", "Łukasiewicz", ""}, NameInSet{"WIN1251", "Иванов", ""},
+                      NameInSet{"KOI8R", "Иванов", ""}, NameInSet{"DOS866", "Иванов", ""},
+                      NameInSet{"ISO8859_7", "Παπαδόπουλος", ""}, NameInSet{"SJIS_0208", "山田太郎", ""},
+                      NameInSet{"EUCJ_0208", "山田太郎", ""}, NameInSet{"CP943C", "山田太郎", ""},
+                      NameInSet{"KSC_5601", "김민준", ""}, NameInSet{"BIG_5", "陳大文", ""},
+                      NameInSet{"GB_2312", "王小明", ""}, NameInSet{"GBK", "王小明", ""},
                       NameInSet{"GB18030", "王小明 Zoë Łukasiewicz", ""}),
     [](const ::testing::TestParamInfo<NameInSet>& p) {
         return std::string(p.param.set) + (*p.param.collation ? std::string("_") + p.param.collation : "");
@@ -236,16 +231,19 @@ struct RawBytes {
     const char* reads;
 };
 
-void PrintTo(const RawBytes& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const RawBytes& c, std::ostream* os)
+{
+    *os << c.label;
+}
 
 class BytesWithoutASet : public CharacterSets, public ::testing::WithParamInterface<RawBytes> {};
 
 TEST_P(BytesWithoutASet, ReadAsUtf8WhenValidOtherwiseAsWindows1252)
 {
     const RawBytes& p = GetParam();
-    TIBQuery& q = query(std::string("select cast('") + p.bytes + "' as varchar(20) character set " + p.set +
-                        ") as V, cast('" + p.bytes + "' as char(12) character set " + p.set +
-                        ") as C from rdb$database");
+    TIBQuery& q =
+        query(std::string("select cast('") + p.bytes + "' as varchar(20) character set " + p.set + ") as V, cast('" +
+              p.bytes + "' as char(12) character set " + p.set + ") as C from rdb$database");
     q.Open();
     ASSERT_EQ(q.FieldByName("V").AsString(), p.bytes) << "the server keeps the bytes as they are";
     EXPECT_EQ(q.FieldByName("V").AsUtf8String(), p.reads);
@@ -254,17 +252,16 @@ TEST_P(BytesWithoutASet, ReadAsUtf8WhenValidOtherwiseAsWindows1252)
     EXPECT_EQ(q.FieldByName("C").AsUtf8String(), p.reads + std::string(12 - std::strlen(p.bytes), ' '));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sets, BytesWithoutASet,
-    ::testing::Values(RawBytes{"NoneWindows", "NONE", "M\xFCller", "Müller"},
-                      RawBytes{"NoneUtf8", "NONE", "M\xC3\xBCller", "Müller"},
-                      RawBytes{"NoneUtf8ThenWindows", "NONE", "\xC3\xBC\xFC", "Ã¼ü"},
-                      RawBytes{"NoneEuroAndUndefined", "NONE", "\x80 \x81", "€ \uFFFD"},
-                      RawBytes{"NoneWindowsOnly", "NONE", "Zo\xEB \x8A", "Zoë Š"},
-                      RawBytes{"OctetsWindows", "OCTETS", "Zo\xEB", "Zoë"},
-                      RawBytes{"OctetsUtf8", "OCTETS", "\xC5\x81ukasiewicz", "Łukasiewicz"},
-                      RawBytes{"NextHasNoTable", "NEXT", "M\xFCller", "Müller"}),
-    [](const ::testing::TestParamInfo<RawBytes>& p) { return std::string(p.param.label); });
+INSTANTIATE_TEST_SUITE_P(Sets, BytesWithoutASet,
+                         ::testing::Values(RawBytes{"NoneWindows", "NONE", "M\xFCller", "Müller"},
+                                           RawBytes{"NoneUtf8", "NONE", "M\xC3\xBCller", "Müller"},
+                                           RawBytes{"NoneUtf8ThenWindows", "NONE", "\xC3\xBC\xFC", "Ã¼ü"},
+                                           RawBytes{"NoneEuroAndUndefined", "NONE", "\x80 \x81", "€ \uFFFD"},
+                                           RawBytes{"NoneWindowsOnly", "NONE", "Zo\xEB \x8A", "Zoë Š"},
+                                           RawBytes{"OctetsWindows", "OCTETS", "Zo\xEB", "Zoë"},
+                                           RawBytes{"OctetsUtf8", "OCTETS", "\xC5\x81ukasiewicz", "Łukasiewicz"},
+                                           RawBytes{"NextHasNoTable", "NEXT", "M\xFCller", "Müller"}),
+                         [](const ::testing::TestParamInfo<RawBytes>& p) { return std::string(p.param.label); });
 
 // Bytes that the server refuses to put into such a column (a database may
 // still hold them, written by an older server or a careless tool), and other
@@ -276,7 +273,10 @@ struct BadBytes {
     std::string reads;
 };
 
-void PrintTo(const BadBytes& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const BadBytes& c, std::ostream* os)
+{
+    *os << c.label;
+}
 
 class BadBytesTable : public ::testing::TestWithParam<BadBytes> {};
 
@@ -298,8 +298,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadBytes{"Gb18030Cut", 69, "Zo\x81\x30\x8A", "Zo\uFFFD"},
                       BadBytes{"Win1252Undefined", 53, "a\x81z", "a\uFFFDz"},
                       BadBytes{"AsciiHighByte", 2, "M\xFCller", "Müller"},
-                      BadBytes{"UnknownSet", 250, "M\xFCller", "Müller"},
-                      BadBytes{"Empty", kCharsetUtf8, "", ""},
+                      BadBytes{"UnknownSet", 250, "M\xFCller", "Müller"}, BadBytes{"Empty", kCharsetUtf8, "", ""},
                       BadBytes{"EmbeddedZero", 53, std::string("a\0\xFC", 3), std::string("a\0\xC3\xBC", 4)}),
     [](const ::testing::TestParamInfo<BadBytes>& p) { return std::string(p.param.label); });
 

@@ -30,7 +30,7 @@ int main(int argc, char** argv)
         c.qryImages()->Open();
         TMemoryStream stream;
         tools::fillStream(stream, tools::randomBytes(std::strtoul(argv[3], nullptr, 10),
-                                                        static_cast<std::uint32_t>(std::strtoul(argv[4], nullptr, 10))));
+                                                     static_cast<std::uint32_t>(std::strtoul(argv[4], nullptr, 10))));
         c.UpdateImage(static_cast<std::int32_t>(std::strtol(argv[2], nullptr, 10)), stream);
         std::puts("written");
         std::fflush(stdout);

@@ -72,8 +72,7 @@ protected:
         hr = nullptr;
     }
 
-    static void connect(TIBDatabase& db, const std::string& name,
-                        std::vector<std::string> params = credentialParams())
+    static void connect(TIBDatabase& db, const std::string& name, std::vector<std::string> params = credentialParams())
     {
         db.SetConnected(false);
         db.SetDatabaseName(name);
@@ -142,7 +141,10 @@ struct AttachFailure {
     long sqlCode;
 };
 
-std::ostream& operator<<(std::ostream& os, const AttachFailure& f) { return os << f.name; }
+std::ostream& operator<<(std::ostream& os, const AttachFailure& f)
+{
+    return os << f.name;
+}
 
 class AttachFailures : public Connection, public ::testing::WithParamInterface<AttachFailure> {};
 
@@ -167,12 +169,13 @@ TEST_P(AttachFailures, ReportTheClientsLines)
 INSTANTIATE_TEST_SUITE_P(
     Connection, AttachFailures,
     ::testing::Values(
-        AttachFailure{"WrongPath",
-                      "127.0.0.1:/var/lib/firebird/3.0/data/no-such-dwindle.fdb",
-                      credentialParams(),
-                      {"I/O error during \"open\" operation for file \"/var/lib/firebird/3.0/data/no-such-dwindle.fdb\"",
-                       "Error while trying to open file", "No such file or directory"},
-                      -902},
+        AttachFailure{
+            "WrongPath",
+            "127.0.0.1:/var/lib/firebird/3.0/data/no-such-dwindle.fdb",
+            credentialParams(),
+            {"I/O error during \"open\" operation for file \"/var/lib/firebird/3.0/data/no-such-dwindle.fdb\"",
+             "Error while trying to open file", "No such file or directory"},
+            -902},
         AttachFailure{"UnknownHost",
                       "nohost.invalid:/data/hr.fdb",
                       credentialParams(),
@@ -200,12 +203,11 @@ TEST_F(Connection, FailedConnectLeavesItClosedAndTheNextOneConnects)
 TEST_F(Connection, UnknownParameterIsRefused)
 {
     TIBDatabase db;
-    const auto e = expectThrow<EIBClientError>(
-        [&] {
-            std::vector<std::string> params = credentialParams();
-            params.push_back("lc_ctype=UTF8");
-            connect(db, hr->connectionString(), params);
-        });
+    const auto e = expectThrow<EIBClientError>([&] {
+        std::vector<std::string> params = credentialParams();
+        params.push_back("lc_ctype=UTF8");
+        connect(db, hr->connectionString(), params);
+    });
     EXPECT_EQ(e.message(), "DPB Constant (isc_dpb_lc_ctype) is unknown");
     EXPECT_FALSE(db.Connected());
 }
@@ -220,7 +222,8 @@ TEST_F(Connection, ServerErrorsBecomeTheProgramsExceptions)
     TIBQuery unknown("qryUnknown", db, {"select * from nosuch"});
     const auto e = expectThrow<EIBInterBaseError>([&] { unknown.Open(); });
     EXPECT_STREQ(e.className(), "EIBInterBaseError");
-    EXPECT_EQ(e.message(), "Dynamic SQL Error\r\nSQL error code = -204\r\nTable unknown\r\nNOSUCH\r\nAt line 1, column 15");
+    EXPECT_EQ(e.message(),
+              "Dynamic SQL Error\r\nSQL error code = -204\r\nTable unknown\r\nNOSUCH\r\nAt line 1, column 15");
     EXPECT_EQ(e.sqlCode(), -204);
     EXPECT_EQ(e.iboErrorCode(), 335544569); // isc_dsql_error
 

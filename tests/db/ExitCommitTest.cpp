@@ -23,8 +23,8 @@ using tools::TestDatabase;
 // Runs the child writer and returns its wait status.
 int runChild(const TestDatabase& hr, std::int32_t imageId, std::size_t size, const std::string& mode)
 {
-    std::vector<std::string> args = {DWINDLE_DB_CHILD, hr.connectionString(), std::to_string(imageId),
-                                     std::to_string(size), "77", mode};
+    std::vector<std::string> args = {
+        DWINDLE_DB_CHILD, hr.connectionString(), std::to_string(imageId), std::to_string(size), "77", mode};
     std::vector<char*> argv;
     for (auto& a : args)
         argv.push_back(a.data());
@@ -42,7 +42,10 @@ struct ExitCase {
     bool kept;
 };
 
-std::ostream& operator<<(std::ostream& os, const ExitCase& c) { return os << c.mode; }
+std::ostream& operator<<(std::ostream& os, const ExitCase& c)
+{
+    return os << c.mode;
+}
 
 class CommitAtExit : public ::testing::TestWithParam<ExitCase> {};
 

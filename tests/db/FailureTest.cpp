@@ -15,10 +15,10 @@
 namespace dwindle {
 namespace {
 
-using tools::randomBytes;
-using tools::TestDatabase;
 using tools::ConnectedStore;
 using tools::fillStream;
+using tools::randomBytes;
+using tools::TestDatabase;
 
 bool startsWith(const std::string& text, const std::string& prefix)
 {
@@ -57,7 +57,7 @@ TEST(Conflict, WriteAfterAnotherUsersCommittedChangeFails)
         EXPECT_TRUE(c.IBTransaction1()->Active());
     }
     EXPECT_EQ(hr.committedImage(101), randomBytes(1000, 1)); // the failed write left nothing
-    EXPECT_EQ(hr.committedImage(102), ours);                // the earlier one was committed at release
+    EXPECT_EQ(hr.committedImage(102), ours);                 // the earlier one was committed at release
 }
 
 // Another user's change to the same row is not committed yet: our write waits

@@ -18,7 +18,10 @@ struct IniCase {
     std::string expected; // with default "<none>"
 };
 
-std::ostream& operator<<(std::ostream& os, const IniCase& c) { return os << c.name; }
+std::ostream& operator<<(std::ostream& os, const IniCase& c)
+{
+    return os << c.name;
+}
 
 const std::string kDefault = "<none>";
 

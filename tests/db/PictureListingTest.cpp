@@ -4,8 +4,8 @@
 // column's width and no more, held against the server's own count of the
 // value's bytes and characters.
 
-#include "core/Stream.h"
 #include "db/PictureListing.h"
+#include "core/Stream.h"
 #include "tools/TestDatabase.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +22,10 @@ struct TypeColumnCase {
     std::string reads;   // the listing's type for a row stored as 'JPG'
 };
 
-void PrintTo(const TypeColumnCase& c, std::ostream* os) { *os << c.charset << " " << c.column; }
+void PrintTo(const TypeColumnCase& c, std::ostream* os)
+{
+    *os << c.charset << " " << c.column;
+}
 
 class TypeColumns : public ::testing::TestWithParam<TypeColumnCase> {};
 
@@ -72,8 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TypeColumnCase{"ISO8859_1", "char(3)", "JPG"}, TypeColumnCase{"ISO8859_1", "char(4)", "JPG "},
                       TypeColumnCase{"ISO8859_1", "varchar(10)", "JPG"}, TypeColumnCase{"NONE", "char(3)", "JPG"},
                       TypeColumnCase{"NONE", "char(4)", "JPG "}, TypeColumnCase{"NONE", "varchar(10)", "JPG"},
-                      TypeColumnCase{"UNICODE_FSS", "char(3)", "JPG"},
-                      TypeColumnCase{"UNICODE_FSS", "char(4)", "JPG "},
+                      TypeColumnCase{"UNICODE_FSS", "char(3)", "JPG"}, TypeColumnCase{"UNICODE_FSS", "char(4)", "JPG "},
                       TypeColumnCase{"UNICODE_FSS", "varchar(10)", "JPG"}),
     [](const ::testing::TestParamInfo<TypeColumnCase>& p) {
         std::string column = p.param.column;

@@ -2,8 +2,8 @@
 // the listing and the count, reading rows and pictures, UpdateImage's writes
 // and what the transaction does with them.
 
-#include "core/Exceptions.h"
 #include "db/PictureStore.h"
+#include "core/Exceptions.h"
 #include "db/internal/ClientInfo.h"
 #include "db/internal/DatabaseState.h"
 #include "db/internal/FbStatus.h"
@@ -20,12 +20,12 @@
 namespace dwindle {
 namespace {
 
-using tools::ImageTypeColumn;
-using tools::randomBytes;
-using tools::TestDatabase;
 using tools::bytesOf;
 using tools::ConnectedStore;
 using tools::fillStream;
+using tools::ImageTypeColumn;
+using tools::randomBytes;
+using tools::TestDatabase;
 
 struct Row {
     std::string firstName, lastName;
@@ -295,7 +295,10 @@ struct DialectCase {
     short countType;
 };
 
-void PrintTo(const DialectCase& c, std::ostream* os) { *os << "dialect " << c.database; }
+void PrintTo(const DialectCase& c, std::ostream* os)
+{
+    *os << "dialect " << c.database;
+}
 
 class StoreDialect : public ::testing::TestWithParam<DialectCase> {};
 
@@ -314,8 +317,7 @@ TEST_P(StoreDialect, StatementsArePreparedInTheDatabasesDialect)
     EXPECT_EQ(readListing(*c.qryImages())[0].image, randomBytes(20, 4));
 }
 
-INSTANTIATE_TEST_SUITE_P(Dialects, StoreDialect,
-                         ::testing::Values(DialectCase{1, SQL_LONG}, DialectCase{3, SQL_INT64}),
+INSTANTIATE_TEST_SUITE_P(Dialects, StoreDialect, ::testing::Values(DialectCase{1, SQL_LONG}, DialectCase{3, SQL_INT64}),
                          [](const ::testing::TestParamInfo<DialectCase>& p) {
                              return "Dialect" + std::to_string(p.param.database);
                          });
@@ -492,7 +494,8 @@ TEST_F(UpdateImage, WrittenInSegmentsOfAtMost16384Bytes)
         const FbClient& fb = *db.state().client;
         ISC_STATUS_ARRAY status{};
         BlobHandle blob(fb);
-        fb.isc_open_blob2(status, db.state().attachment.get(), tr.state().handle.get(), blob.get(), &blobId, 0, nullptr);
+        fb.isc_open_blob2(status, db.state().attachment.get(), tr.state().handle.get(), blob.get(), &blobId, 0,
+                          nullptr);
         ASSERT_FALSE(failed(status));
         const char items[] = {isc_info_blob_num_segments, isc_info_blob_max_segment};
         char answer[64] = {};

@@ -21,7 +21,10 @@ struct RewriteCase {
     std::vector<std::string> names;
 };
 
-void PrintTo(const RewriteCase& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const RewriteCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
 
 class RewriteParameters : public ::testing::TestWithParam<RewriteCase> {};
 
@@ -34,8 +37,10 @@ TEST_P(RewriteParameters, GivesTheClientTextAndTheNamesInMarkerOrder)
 }
 
 const RewriteCase kCases[] = {
-    {"the update", "update EMPLOYEE_IMAGE set IMAGE = :IMAGE\nwhere IMAGEID = :IMAGEID",
-     "update EMPLOYEE_IMAGE set IMAGE = ?\nwhere IMAGEID = ?", {"IMAGE", "IMAGEID"}},
+    {"the update",
+     "update EMPLOYEE_IMAGE set IMAGE = :IMAGE\nwhere IMAGEID = :IMAGEID",
+     "update EMPLOYEE_IMAGE set IMAGE = ?\nwhere IMAGEID = ?",
+     {"IMAGE", "IMAGEID"}},
     {"no markers", "select count(*) from EMPLOYEE_IMAGE", "select count(*) from EMPLOYEE_IMAGE", {}},
     {"empty", "", "", {}},
     {"a name used twice is bound twice", "where A = :ID or B = :ID", "where A = ? or B = ?", {"ID", "ID"}},
@@ -51,8 +56,10 @@ const RewriteCase kCases[] = {
     {"inside a quoted name", "select \":COL\" from T where A = :A", "select \":COL\" from T where A = ?", {"A"}},
     {"a double quote inside a string", "'\"' = :P", "'\"' = ?", {"P"}},
     {"a string never closed", "'abc :X", "'abc :X", {}},
-    {"a line comment to its line's end", "select 1 -- :NOT\nfrom T where A = :A",
-     "select 1 -- :NOT\nfrom T where A = ?", {"A"}},
+    {"a line comment to its line's end",
+     "select 1 -- :NOT\nfrom T where A = :A",
+     "select 1 -- :NOT\nfrom T where A = ?",
+     {"A"}},
     {"a line comment at the text's end", "x = :A -- :B", "x = ? -- :B", {"A"}},
     {"one minus is no comment", "a - :B", "a - ?", {"B"}},
     {"a block comment", "/* :NOT\n :NOR */ :A", "/* :NOT\n :NOR */ ?", {"A"}},

@@ -40,7 +40,10 @@ std::string upper(std::string text)
     return text;
 }
 
-bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+bool startsWith(const std::string& text, const std::string& prefix)
+{
+    return text.rfind(prefix, 0) == 0;
+}
 
 // A roff line as it reads: the escapes the page uses in its code put back.
 std::string unescaped(const std::string& line)

@@ -26,7 +26,7 @@ int main(int argc, char** argv)
             if (!entry.is_regular_file() || entry.path().filename().string().starts_with("."))
                 continue;
             std::ifstream file(entry.path(), std::ios::binary);
-            const std::vector<char> bytes {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+            const std::vector<char> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
             std::printf("%s (%zu bytes)\n", entry.path().c_str(), bytes.size());
             std::fflush(stdout);
             LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());

@@ -41,8 +41,8 @@ using tools::Rgb;
 class JPEGImageTest : public JpegDefaults {};
 
 // Table K.3, the standard luminance DC Huffman table, as a DHT segment.
-const Bytes kStandardLumaDcSegment = {0xFF, 0xC4, 0x00, 0x1F, 0x00, 0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0,
-                                      0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+const Bytes kStandardLumaDcSegment = {0xFF, 0xC4, 0x00, 0x1F, 0x00, 0, 1, 5, 1, 1, 1, 1, 1, 1, 0,  0, 0,
+                                      0,    0,    0,    0,    0,    1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
 
 Bytes segmentBytes(const Bytes& jpeg, const tools::Segment& s)
 {
@@ -99,15 +99,16 @@ TEST_P(SourceTable, LoadsDecodesAndReencodes)
     // The form of the re-encoding: JFIF 1.01 1:1, nothing of the source's own
     // segments, SOF0 with the standard tables or SOF2 with optimized ones.
     ASSERT_GE(encoded.size(), 20u);
-    const Bytes jfif = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0x00,
-                        0x01, 0x01, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00};
+    const Bytes jfif = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J',  'F',  'I',  'F',
+                        0x00, 0x01, 0x01, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00};
     EXPECT_EQ(Bytes(encoded.begin(), encoded.begin() + 20), jfif);
     const auto segments = tools::listSegments(encoded);
     std::vector<std::uint8_t> markers;
     for (const auto& s : segments)
         markers.push_back(s.marker);
-    const auto frame = std::find_if(segments.begin(), segments.end(),
-                                    [](const auto& s) { return s.marker >= 0xC0 && s.marker <= 0xCF && s.marker != 0xC4 && s.marker != 0xC8 && s.marker != 0xCC; });
+    const auto frame = std::find_if(segments.begin(), segments.end(), [](const auto& s) {
+        return s.marker >= 0xC0 && s.marker <= 0xCF && s.marker != 0xC4 && s.marker != 0xC8 && s.marker != 0xCC;
+    });
     ASSERT_NE(frame, segments.end());
     EXPECT_EQ(encoded[frame->offset + 9], 3) << "three components, also from a gray source";
     if (multiScan) {
@@ -151,17 +152,17 @@ TEST_F(JPEGImageTest, Quality40HeaderAndTables)
                           0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0xFF, 0xDB, 0x00, 0x43, 0x00};
     ASSERT_GT(out.size(), prefix.size() + 64 + 69);
     EXPECT_EQ(Bytes(out.begin(), out.begin() + 25), prefix);
-    const Bytes luminance = {20, 14, 15, 18, 15, 13, 20, 18, 16, 18, 23, 21, 20, 24, 30, 50,
-                             33, 30, 28, 28, 30, 61, 44, 46, 36, 50, 73, 64, 76, 75, 71, 64,
-                             70, 69, 80, 90, 115, 98, 80, 85, 109, 86, 69, 70, 100, 136, 101, 109,
+    const Bytes luminance = {20,  14,  15,  18,  15,  13, 20, 18,  16,  18,  23,  21,  20,  24,  30,  50,
+                             33,  30,  28,  28,  30,  61, 44, 46,  36,  50,  73,  64,  76,  75,  71,  64,
+                             70,  69,  80,  90,  115, 98, 80, 85,  109, 86,  69,  70,  100, 136, 101, 109,
                              119, 123, 129, 130, 129, 78, 96, 141, 151, 140, 125, 150, 115, 126, 129, 124};
     EXPECT_EQ(Bytes(out.begin() + 25, out.begin() + 89), luminance);
 
     // The chrominance table: FF DB 00 43 01, then 64 entries in zigzag order.
     const std::size_t chroma = 89;
-    EXPECT_EQ(Bytes(out.begin() + chroma, out.begin() + chroma + 5), (Bytes {0xFF, 0xDB, 0x00, 0x43, 0x01}));
-    static const int zigzag[64] = {0, 1, 8, 16, 9, 2, 3, 10, 17, 24, 32, 25, 18, 11, 4, 5,
-                                   12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6, 7, 14, 21, 28,
+    EXPECT_EQ(Bytes(out.begin() + chroma, out.begin() + chroma + 5), (Bytes{0xFF, 0xDB, 0x00, 0x43, 0x01}));
+    static const int zigzag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
+                                   12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
                                    35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
                                    58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
     int outside = 0;
@@ -221,13 +222,16 @@ Bytes withByte(Bytes b, std::uint8_t marker, std::size_t at, std::uint8_t value)
     return b;
 }
 
-
 TEST_F(JPEGImageTest, MalformedSourcesFailWithLibjpegCodes)
 {
     const BadSource table[] = {
-        {"bmp_file", [] { return Bytes {0x42, 0x4D, 0x36, 0x00, 0x00, 0x00, 0x00, 0x00}; }, JERR_NO_SOI, -1},
-        {"one_ff_byte", [] { return Bytes {0xFF}; }, JERR_NO_SOI, -1},
-        {"soi_only", [] { return Bytes {0xFF, 0xD8}; }, JERR_NO_IMAGE, -1},
+        {"bmp_file", [] { return Bytes{0x42, 0x4D, 0x36, 0x00, 0x00, 0x00, 0x00, 0x00}; }, JERR_NO_SOI, -1},
+        {"one_ff_byte", [] { return Bytes{0xFF}; }, JERR_NO_SOI, -1},
+        {"soi_only",
+         [] {
+             return Bytes{0xFF, 0xD8};
+         },
+         JERR_NO_IMAGE, -1},
         {"twelve_bit_precision", [] { return withByte(makeJpeg({}), 0xC0, 4, 12); }, JERR_BAD_PRECISION, -1},
         {"lossless_frame", [] { return withByte(makeJpeg({}), 0xC0, 1, 0xC3); }, JERR_SOF_UNSUPPORTED, -1},
         {"zero_width", [] { return huge(0, 16); }, JERR_EMPTY_IMAGE, -1},
@@ -285,8 +289,8 @@ TEST_F(JPEGImageTest, HostileSizeFailsAsOutOfMemoryBeforeAllocating)
     }
     // Just inside the budget the decode goes ahead: a gray picture of
     // 30000 x 30000 needs 900 MB.
-    EXPECT_LT(std::uint64_t {30000} * 30000, jpeg::kDecodeBudget);
-    EXPECT_GT(std::uint64_t {65500} * 65500, jpeg::kDecodeBudget);
+    EXPECT_LT(std::uint64_t{30000} * 30000, jpeg::kDecodeBudget);
+    EXPECT_GT(std::uint64_t{65500} * 65500, jpeg::kDecodeBudget);
 }
 
 TEST_F(JPEGImageTest, ArithmeticCodingDecodesWithLibjpegTurbo)
@@ -383,7 +387,8 @@ public:
     std::size_t Read(void* buffer, std::size_t count) override
     {
         static const std::uint8_t head[10] = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F'};
-        const std::size_t n = position_ >= 10 ? 0 : std::min<std::size_t>(count, 10 - static_cast<std::size_t>(position_));
+        const std::size_t n =
+            position_ >= 10 ? 0 : std::min<std::size_t>(count, 10 - static_cast<std::size_t>(position_));
         std::memcpy(buffer, head + position_, n);
         position_ += static_cast<std::int64_t>(n);
         return n;
@@ -558,8 +563,8 @@ TEST_F(JPEGImageTest, DefaultsAndFormats)
     std::vector<std::string> seen;
     for (const auto& f : registeredPictureFormats())
         seen.push_back(f.Extension + "=" + f.Description);
-    const std::vector<std::string> expected = {"wmf=Metafiles", "emf=Enhanced Metafiles", "ico=Icons", "bmp=Bitmaps",
-                                               "jpeg=JPEG Image File", "jpg=JPEG Image File"};
+    const std::vector<std::string> expected = {"wmf=Metafiles", "emf=Enhanced Metafiles", "ico=Icons",
+                                               "bmp=Bitmaps",   "jpeg=JPEG Image File",   "jpg=JPEG Image File"};
     EXPECT_EQ(seen, expected);
 }
 

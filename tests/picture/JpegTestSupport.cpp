@@ -71,8 +71,7 @@ void expectQuadrants(const QImage& image, bool gray, int tolerance)
                 const int l = (299 * want.r + 587 * want.g + 114 * want.b + 500) / 1000;
                 want = {l, l, l};
             }
-            expectNear(pixelOf(image, x, y), want, tolerance,
-                       "pixel " + std::to_string(x) + "," + std::to_string(y));
+            expectNear(pixelOf(image, x, y), want, tolerance, "pixel " + std::to_string(x) + "," + std::to_string(y));
         }
 }
 
@@ -105,6 +104,9 @@ Bytes huge(int width, int height)
     return b;
 }
 
-void JpegDefaults::SetUp() { initJpegDefaults(24); }
+void JpegDefaults::SetUp()
+{
+    initJpegDefaults(24);
+}
 
 } // namespace dwindle::test

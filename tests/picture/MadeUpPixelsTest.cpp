@@ -17,7 +17,10 @@
 namespace dwindle::test {
 namespace {
 
-Bytes portrait() { return tools::makePortrait(7, 92, 1.2, 240, 320); }
+Bytes portrait()
+{
+    return tools::makePortrait(7, 92, 1.2, 240, 320);
+}
 
 Bytes cutTo(const Bytes& bytes, double share)
 {
@@ -93,7 +96,10 @@ struct DamageCase {
     const char* djpegSays; // a part of djpeg's warning, "" for none at all
 };
 
-void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DamageCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class MadeUpPixels : public ::testing::TestWithParam<DamageCase> {};
 
@@ -151,8 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A picture of several scans takes in all its data before its first
         // row: an end marker missing there cannot be told from scans
         // missing, and counts.
-        DamageCase{"ProgressiveEndMarkerMissing", withoutEndMarker(progressive()), true,
-                   "Premature end of JPEG file"}),
+        DamageCase{"ProgressiveEndMarkerMissing", withoutEndMarker(progressive()), true, "Premature end of JPEG file"}),
     [](const ::testing::TestParamInfo<DamageCase>& p) { return std::string(p.param.name); });
 
 } // namespace

@@ -8,8 +8,8 @@
 // two tools use the same libjpeg-turbo release on the same machine, so
 // nothing may differ at all: the comparisons demand exact equality.
 
-#include "picture/JPEGImage.h"
 #include "tests/support/reference/ReferenceCodec.h"
+#include "picture/JPEGImage.h"
 #include "tools/JpegFixtures.h"
 
 #include "core/Stream.h"
@@ -41,7 +41,8 @@ std::vector<ReferenceCase> referenceCases()
     std::vector<tools::NamedRecipe> sources;
     for (const tools::NamedRecipe& s : tools::standardRecipes()) {
         // Four-component pictures are the program's own conversion, not libjpeg's.
-        if (s.recipe.coding == tools::Coding::YCbCr || s.recipe.coding == tools::Coding::RGB || s.recipe.coding == tools::Coding::Gray)
+        if (s.recipe.coding == tools::Coding::YCbCr || s.recipe.coding == tools::Coding::RGB ||
+            s.recipe.coding == tools::Coding::Gray)
             sources.push_back(s);
     }
     sources.push_back({"progressive_cut_short", {.progressive = true, .scansKept = 2}});
@@ -58,7 +59,7 @@ std::vector<ReferenceCase> referenceCases()
 // the palette.
 Samples samplesOf(const QImage& bitmap)
 {
-    Samples s {bitmap.width(), bitmap.height(), 3, {}};
+    Samples s{bitmap.width(), bitmap.height(), 3, {}};
     s.data.reserve(static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.height) * 3);
     for (int y = 0; y < bitmap.height(); ++y)
         for (int x = 0; x < bitmap.width(); ++x) {

@@ -1,10 +1,10 @@
 // The decision for one listing row, on real pictures against the reference
 // codec, and the naming of stored bytes by their first bytes.
 
+#include "picture/RowPlan.h"
 #include "core/Stream.h"
 #include "picture/ByteKind.h"
 #include "picture/RowDecision.h"
-#include "picture/RowPlan.h"
 #include "tests/support/reference/ReferenceCodec.h"
 #include "tools/HrDatabase.h"
 #include "tools/JpegFixtures.h"
@@ -25,7 +25,6 @@ void fill(TMemoryStream& stream, const Bytes& bytes)
         stream.Write(bytes.data(), bytes.size());
 }
 
-
 // ---------------------------------------------------------------- write rule
 
 struct SizeCase {
@@ -34,7 +33,10 @@ struct SizeCase {
     bool written;
 };
 
-void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.stored << " to " << c.shrunk; }
+void PrintTo(const SizeCase& c, std::ostream* os)
+{
+    *os << c.stored << " to " << c.shrunk;
+}
 
 class WriteRule : public ::testing::TestWithParam<SizeCase> {};
 
@@ -63,7 +65,10 @@ struct ReasonCase {
     KeepReason reason;
 };
 
-void PrintTo(const ReasonCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ReasonCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class WriteReasons : public ::testing::TestWithParam<ReasonCase> {};
 
@@ -161,8 +166,8 @@ TEST(RowPlanOnPictures, OrientedAndDamagedPicturesAreKeptWithTheirReason)
         KeepReason reason;
         bool madeUp;
     };
-    for (const Row& r : {Row{"oriented", oriented, KeepReason::Oriented, false},
-                         Row{"cut to 70 %", cut, KeepReason::Damaged, true}}) {
+    for (const Row& r :
+         {Row{"oriented", oriented, KeepReason::Oriented, false}, Row{"cut to 70 %", cut, KeepReason::Damaged, true}}) {
         SCOPED_TRACE(r.name);
         TMemoryStream stream;
         fill(stream, r.bytes);
@@ -182,7 +187,10 @@ struct StopCase {
     const char* kind;
 };
 
-void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const StopCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class Stops : public ::testing::TestWithParam<StopCase> {};
 
@@ -205,19 +213,22 @@ Bytes withoutStart(Bytes bytes, std::size_t lost)
 
 // Messages as the window's failure box shows them; libjpeg's codes: 53 not a
 // JPEG file, 42 empty input.
-INSTANTIATE_TEST_SUITE_P(
-    Table, Stops,
-    ::testing::Values(StopCase{"Bitmap", tools::bitmapFile(60, 80, 3), "JPEG error #53.", "BMP"},
-                      StopCase{"LostFirstBytes", withoutStart(tools::makeJpeg({}), 100), "JPEG error #53.", "unknown"},
-                      StopCase{"Empty", {}, "JPEG error #42.", "empty"}),
-    [](const ::testing::TestParamInfo<StopCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, Stops,
+                         ::testing::Values(StopCase{"Bitmap", tools::bitmapFile(60, 80, 3), "JPEG error #53.", "BMP"},
+                                           StopCase{"LostFirstBytes", withoutStart(tools::makeJpeg({}), 100),
+                                                    "JPEG error #53.", "unknown"},
+                                           StopCase{"Empty", {}, "JPEG error #42.", "empty"}),
+                         [](const ::testing::TestParamInfo<StopCase>& p) { return std::string(p.param.name); });
 
 struct TypeCase {
     const char* type;
     RowAction action;
 };
 
-void PrintTo(const TypeCase& c, std::ostream* os) { *os << '"' << c.type << '"'; }
+void PrintTo(const TypeCase& c, std::ostream* os)
+{
+    *os << '"' << c.type << '"';
+}
 
 class Types : public ::testing::TestWithParam<TypeCase> {};
 
@@ -242,7 +253,10 @@ struct KindCase {
     const char* kind;
 };
 
-void PrintTo(const KindCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const KindCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class Kinds : public ::testing::TestWithParam<KindCase> {};
 
@@ -255,22 +269,30 @@ TEST_P(Kinds, AreToldByTheirFirstBytes)
 using namespace std::string_literals;
 
 // The signatures as each format's documentation gives them.
-INSTANTIATE_TEST_SUITE_P(
-    Table, Kinds,
-    ::testing::Values(KindCase{"Jpeg", "\xFF\xD8\xFF\xE0\0\x10JFIF"s, "JPEG"},
-                      KindCase{"Png", "\x89PNG\r\n\x1A\n\0\0\0\rIHDR"s, "PNG"},
-                      KindCase{"Gif", "GIF89a\x10\0"s, "GIF"},
-                      KindCase{"Bmp", "BM\x36\0\0\0\0\0\0\0\x36\0\0\0"s, "BMP"},
-                      KindCase{"TiffIntel", "II*\0\x08\0\0\0"s, "TIFF"},
-                      KindCase{"TiffMotorola", "MM\0*\0\0\0\x08"s, "TIFF"},
-                      KindCase{"WebP", "RIFF\x24\0\0\0WEBPVP8 "s, "WebP"},
-                      KindCase{"Heic", "\0\0\0\x18" "ftypheic\0\0\0\0"s, "HEIC/HEIF"},
-                      KindCase{"Mif1", "\0\0\0\x1C" "ftypmif1\0\0\0\0"s, "HEIC/HEIF"},
-                      KindCase{"Mp4IsNotHeif", "\0\0\0\x18" "ftypisom\0\0\0\0"s, "unknown"},
-                      KindCase{"RiffWave", "RIFF\x24\0\0\0WAVEfmt "s, "unknown"},
-                      KindCase{"JpegMissingThirdByte", "\xFF\xD8"s, "unknown"},
-                      KindCase{"Empty", ""s, "empty"}),
-    [](const ::testing::TestParamInfo<KindCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, Kinds,
+                         ::testing::Values(KindCase{"Jpeg", "\xFF\xD8\xFF\xE0\0\x10JFIF"s, "JPEG"},
+                                           KindCase{"Png", "\x89PNG\r\n\x1A\n\0\0\0\rIHDR"s, "PNG"},
+                                           KindCase{"Gif", "GIF89a\x10\0"s, "GIF"},
+                                           KindCase{"Bmp", "BM\x36\0\0\0\0\0\0\0\x36\0\0\0"s, "BMP"},
+                                           KindCase{"TiffIntel", "II*\0\x08\0\0\0"s, "TIFF"},
+                                           KindCase{"TiffMotorola", "MM\0*\0\0\0\x08"s, "TIFF"},
+                                           KindCase{"WebP", "RIFF\x24\0\0\0WEBPVP8 "s, "WebP"},
+                                           KindCase{"Heic",
+                                                    "\0\0\0\x18"
+                                                    "ftypheic\0\0\0\0"s,
+                                                    "HEIC/HEIF"},
+                                           KindCase{"Mif1",
+                                                    "\0\0\0\x1C"
+                                                    "ftypmif1\0\0\0\0"s,
+                                                    "HEIC/HEIF"},
+                                           KindCase{"Mp4IsNotHeif",
+                                                    "\0\0\0\x18"
+                                                    "ftypisom\0\0\0\0"s,
+                                                    "unknown"},
+                                           KindCase{"RiffWave", "RIFF\x24\0\0\0WAVEfmt "s, "unknown"},
+                                           KindCase{"JpegMissingThirdByte", "\xFF\xD8"s, "unknown"},
+                                           KindCase{"Empty", ""s, "empty"}),
+                         [](const ::testing::TestParamInfo<KindCase>& p) { return std::string(p.param.name); });
 
 } // namespace
 } // namespace dwindle::test

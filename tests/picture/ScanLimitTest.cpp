@@ -44,7 +44,8 @@ class ScanLimit : public JpegDefaults {};
 int scanCount(const Bytes& jpeg)
 {
     const auto segments = tools::listSegments(jpeg);
-    return static_cast<int>(std::count_if(segments.begin(), segments.end(), [](const auto& s) { return s.marker == 0xDA; }));
+    return static_cast<int>(
+        std::count_if(segments.begin(), segments.end(), [](const auto& s) { return s.marker == 0xDA; }));
 }
 
 std::string decodeFailure(TJPEGImage& image)

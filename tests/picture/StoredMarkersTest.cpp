@@ -53,7 +53,10 @@ struct ExifCase {
     int orientation;
 };
 
-void PrintTo(const ExifCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ExifCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ExifOrientation : public ::testing::TestWithParam<ExifCase> {};
 
@@ -77,7 +80,12 @@ std::vector<ExifCase> exifCases()
     // The orientation among other entries (make, then orientation, then
     // resolution), as cameras write it.
     add("AmongOthers",
-        Tiff{false, {}}.header(8).u16(3).entry(0x010F, 2, 4, 0x00414141).entry(0x0112, 3, 1, 3).entry(0x011A, 5, 1, 50)
+        Tiff{false, {}}
+            .header(8)
+            .u16(3)
+            .entry(0x010F, 2, 4, 0x00414141)
+            .entry(0x0112, 3, 1, 3)
+            .entry(0x011A, 5, 1, 50)
             .u32(0),
         3);
     add("NoOrientationEntry", Tiff{false, {}}.header(8).u16(1).entry(0x010F, 2, 4, 0x00414141).u32(0), 0);
@@ -116,9 +124,15 @@ INSTANTIATE_TEST_SUITE_P(Table, ExifOrientation, ::testing::ValuesIn(exifCases()
 
 // ---------------------------------------------------------------- segments
 
-Bytes8 picture() { return tools::makeJpeg({}); }
+Bytes8 picture()
+{
+    return tools::makeJpeg({});
+}
 
-StoredMarkers markersOf(const Bytes8& jpeg) { return readStoredMarkers(jpeg.data(), jpeg.size()); }
+StoredMarkers markersOf(const Bytes8& jpeg)
+{
+    return readStoredMarkers(jpeg.data(), jpeg.size());
+}
 
 TEST(StoredMarkers, ThePhonesSegmentInEitherByteOrderGivesTheOrientation)
 {

@@ -22,7 +22,10 @@ struct Boundary {
     std::size_t storedSize;
 };
 
-void PrintTo(const Boundary& c, std::ostream* os) { *os << "stored " << c.storedSize << " bytes"; }
+void PrintTo(const Boundary& c, std::ostream* os)
+{
+    *os << "stored " << c.storedSize << " bytes";
+}
 
 class WriteBack : public RunFixture, public ::testing::WithParamInterface<Boundary> {};
 
@@ -61,7 +64,9 @@ TEST_P(WriteBack, ALargerReencodingIsShownButNeverWritten)
 }
 
 INSTANTIATE_TEST_SUITE_P(Limit, WriteBack, ::testing::Values(Boundary{50000}, Boundary{50001}),
-                         [](const ::testing::TestParamInfo<Boundary>& p) { return "Stored" + std::to_string(p.param.storedSize); });
+                         [](const ::testing::TestParamInfo<Boundary>& p) {
+                             return "Stored" + std::to_string(p.param.storedSize);
+                         });
 
 // ---------------------------------------------------------------- types
 
@@ -72,7 +77,10 @@ struct TypeCase {
     int handled;                                   // rows typed exactly "JPG"
 };
 
-void PrintTo(const TypeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const TypeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class Types : public RunFixture, public ::testing::WithParamInterface<TypeCase> {
 protected:
@@ -149,12 +157,13 @@ TEST_F(Utf8TypeColumn, OfThreeCharactersIsShrunk)
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, Types,
-    ::testing::Values(
-        TypeCase{"VariableWidth", tools::ImageTypeColumn::Varchar10,
-                 {"JPG", "jpg", "JPEG", " JPG", "JPG ", std::nullopt, "", "Jpg", "JPG"}, 2},
-        // A char(4) column pads "JPG" with a blank: nothing is handled.
-        TypeCase{"FixedWidthFour", tools::ImageTypeColumn::Char4, {"JPG", "JPEG", " JPG", "JPG"}, 0},
-        TypeCase{"EmptyListing", tools::ImageTypeColumn::Varchar10, {}, 0}),
+    ::testing::Values(TypeCase{"VariableWidth",
+                               tools::ImageTypeColumn::Varchar10,
+                               {"JPG", "jpg", "JPEG", " JPG", "JPG ", std::nullopt, "", "Jpg", "JPG"},
+                               2},
+                      // A char(4) column pads "JPG" with a blank: nothing is handled.
+                      TypeCase{"FixedWidthFour", tools::ImageTypeColumn::Char4, {"JPG", "JPEG", " JPG", "JPG"}, 0},
+                      TypeCase{"EmptyListing", tools::ImageTypeColumn::Varchar10, {}, 0}),
     [](const ::testing::TestParamInfo<TypeCase>& p) { return std::string(p.param.name); });
 
 // ---------------------------------------------------------------- names
@@ -170,7 +179,10 @@ struct NameCase {
     const char* stored; // the bytes in the column
 };
 
-void PrintTo(const NameCase& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const NameCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
 
 class Names : public RunFixture, public ::testing::WithParamInterface<NameCase> {
 protected:
@@ -198,22 +210,22 @@ TEST_P(Names, LabelsShowTheNameInTheColumnsCharacterSet)
     EXPECT_EQ(caption(labelNamed(*form, "lblLastName")), c.name);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Charsets, Names,
-    ::testing::Values(NameCase{"Utf8Mueller", "UTF8", "Müller", "M\xC3\xBCller"},
-                      NameCase{"Utf8Zoe", "UTF8", "Zoë", "Zo\xC3\xAB"},
-                      NameCase{"Utf8Lukasiewicz", "UTF8", "Łukasiewicz", "\xC5\x81ukasiewicz"},
-                      NameCase{"Win1252Mueller", "WIN1252", "Müller", "M\xFCller"},
-                      NameCase{"Win1252Zoe", "WIN1252", "Zoë", "Zo\xEB"},
-                      NameCase{"Win1250Lukasiewicz", "WIN1250", "Łukasiewicz", "\xA3ukasiewicz"},
-                      NameCase{"Iso8859_1Mueller", "ISO8859_1", "Müller", "M\xFCller"},
-                      NameCase{"Iso8859_1Zoe", "ISO8859_1", "Zoë", "Zo\xEB"},
-                      NameCase{"NoneWindowsMueller", "NONE", "Müller", "M\xFCller"},
-                      NameCase{"NoneWindowsZoe", "NONE", "Zoë", "Zo\xEB"},
-                      NameCase{"NoneUtf8Mueller", "NONE", "Müller", "M\xC3\xBCller"},
-                      NameCase{"NoneUtf8Zoe", "NONE", "Zoë", "Zo\xC3\xAB"},
-                      NameCase{"NoneUtf8Lukasiewicz", "NONE", "Łukasiewicz", "\xC5\x81ukasiewicz"}),
-    [](const ::testing::TestParamInfo<NameCase>& p) { return std::string(p.param.label); });
+INSTANTIATE_TEST_SUITE_P(Charsets, Names,
+                         ::testing::Values(NameCase{"Utf8Mueller", "UTF8", "Müller", "M\xC3\xBCller"},
+                                           NameCase{"Utf8Zoe", "UTF8", "Zoë", "Zo\xC3\xAB"},
+                                           NameCase{"Utf8Lukasiewicz", "UTF8", "Łukasiewicz", "\xC5\x81ukasiewicz"},
+                                           NameCase{"Win1252Mueller", "WIN1252", "Müller", "M\xFCller"},
+                                           NameCase{"Win1252Zoe", "WIN1252", "Zoë", "Zo\xEB"},
+                                           NameCase{"Win1250Lukasiewicz", "WIN1250", "Łukasiewicz", "\xA3ukasiewicz"},
+                                           NameCase{"Iso8859_1Mueller", "ISO8859_1", "Müller", "M\xFCller"},
+                                           NameCase{"Iso8859_1Zoe", "ISO8859_1", "Zoë", "Zo\xEB"},
+                                           NameCase{"NoneWindowsMueller", "NONE", "Müller", "M\xFCller"},
+                                           NameCase{"NoneWindowsZoe", "NONE", "Zoë", "Zo\xEB"},
+                                           NameCase{"NoneUtf8Mueller", "NONE", "Müller", "M\xC3\xBCller"},
+                                           NameCase{"NoneUtf8Zoe", "NONE", "Zoë", "Zo\xC3\xAB"},
+                                           NameCase{"NoneUtf8Lukasiewicz", "NONE", "Łukasiewicz",
+                                                    "\xC5\x81ukasiewicz"}),
+                         [](const ::testing::TestParamInfo<NameCase>& p) { return std::string(p.param.label); });
 
 // ---------------------------------------------------------------- two runs
 

@@ -32,8 +32,8 @@ TEST_F(KeptPictures, OrientedAndCutPicturesStayAsStoredAndThePlanSaidSo)
     const Bytes ordinary = portrait(301, 95, 1.5, 480, 640);
     // A phone's tag added to an ordinary portrait's bytes: viewers turn it a
     // quarter clockwise.
-    const Bytes oriented = tools::withSegmentAfterHeader(portrait(302, 95, 1.5, 480, 640),
-                                                         tools::exifOrientationSegment(6, false));
+    const Bytes oriented =
+        tools::withSegmentAfterHeader(portrait(302, 95, 1.5, 480, 640), tools::exifOrientationSegment(6, false));
     const Bytes whole = portrait(303, 95, 1.5, 480, 640);
     const Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() * 7 / 10));
     const Bytes paddedEnd = [&] {

@@ -93,8 +93,7 @@ protected:
     // Another desk with the program's own rights: it may change the picture
     // column alone.
     tools::ConnectedStore colleague{db};
-    TIBQuery edit{"qryEdit", *colleague.dbPaxtor(),
-                  {"update images set image = image where imageid = 2"}};
+    TIBQuery edit{"qryEdit", *colleague.dbPaxtor(), {"update images set image = image where imageid = 2"}};
     Clock::time_point colleagueEnded{}, runEnded{};
     Clock::duration waited{};
 };

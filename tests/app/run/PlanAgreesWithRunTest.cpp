@@ -27,13 +27,15 @@ TEST_F(PlanAndRun, TheRunDoesWhatThePlanSaysRowForRow)
     const auto firstStop =
         std::find_if(plan.begin(), plan.end(), [](const TsvRow& r) { return r.at("action") == "stop"; });
     ASSERT_NE(firstStop, plan.end());
-    const auto handledToStop = std::count_if(plan.begin(), firstStop + 1, [](const TsvRow& r) { return r.at("action") != "pass"; });
+    const auto handledToStop =
+        std::count_if(plan.begin(), firstStop + 1, [](const TsvRow& r) { return r.at("action") != "pass"; });
 
     connect();
     run();
     ASSERT_TRUE(waitUntil([&] { return !watcher.boxes().empty(); }));
     EXPECT_EQ(boxTexts().front(), firstStop->at("message"));
-    EXPECT_EQ(caption(labelNamed(*form, "lblProgress")), std::to_string(handledToStop) + " of " + std::to_string(rows.size()));
+    EXPECT_EQ(caption(labelNamed(*form, "lblProgress")),
+              std::to_string(handledToStop) + " of " + std::to_string(rows.size()));
     EXPECT_EQ(caption(labelNamed(*form, "lblLastName")), firstStop->at("lastname"));
 
     exitProgram();
@@ -63,7 +65,10 @@ struct SharedCase {
     int between; // rows of another type between the two persons
 };
 
-void PrintTo(const SharedCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SharedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class SharedPicture : public RunFixture, public ::testing::WithParamInterface<SharedCase> {};
 

@@ -73,7 +73,10 @@ struct TooFewRights {
     std::vector<std::string> statements; // as SYSDBA, after the site's grants
 };
 
-void PrintTo(const TooFewRights& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const TooFewRights& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class RightsAgainstTheWindow : public RunFixture, public ::testing::WithParamInterface<TooFewRights> {};
 
@@ -129,15 +132,14 @@ TEST_P(RightsAgainstTheWindow, TheCheckGivesTheWindowsStop)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RightsAgainstTheWindow,
-    ::testing::Values(
-        TooFewRights{"NoUpdate", {"revoke update (image) on images from user photokeeper"}},
-        TooFewRights{"NoSelectOnEmployees", {"revoke select on employees from user photokeeper"}},
-        TooFewRights{"NoSelectOnImages", {"revoke select on images from user photokeeper"}},
-        TooFewRights{"NoRightsAtAll", {"revoke all on all from user photokeeper"}},
-        TooFewRights{"ATriggerWithoutItsRights",
-                     {"create table images_log (imageid integer)",
-                      "create trigger images_au for images after update as begin "
-                      "insert into images_log (imageid) values (new.imageid); end"}}),
+    ::testing::Values(TooFewRights{"NoUpdate", {"revoke update (image) on images from user photokeeper"}},
+                      TooFewRights{"NoSelectOnEmployees", {"revoke select on employees from user photokeeper"}},
+                      TooFewRights{"NoSelectOnImages", {"revoke select on images from user photokeeper"}},
+                      TooFewRights{"NoRightsAtAll", {"revoke all on all from user photokeeper"}},
+                      TooFewRights{"ATriggerWithoutItsRights",
+                                   {"create table images_log (imageid integer)",
+                                    "create trigger images_au for images after update as begin "
+                                    "insert into images_log (imageid) values (new.imageid); end"}}),
     [](const ::testing::TestParamInfo<TooFewRights>& p) { return std::string(p.param.name); });
 
 } // namespace

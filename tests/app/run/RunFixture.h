@@ -54,7 +54,10 @@ inline Bytes afterRun(const Bytes& stored)
     return shrunk.size() < stored.size() ? shrunk : stored;
 }
 
-inline std::string caption(const TLabel* label) { return label->Caption().toStdString(); }
+inline std::string caption(const TLabel* label)
+{
+    return label->Caption().toStdString();
+}
 
 // The window's fixture with the Run command's steps.
 class RunFixture : public WindowFixture {

@@ -54,10 +54,10 @@ using Captions = std::array<std::string, 14>;
 
 Captions captionsOf(const TfrmDwindle& form)
 {
-    static const char* const labels[] = {"lblProgress",     "lblFirstName",     "lblLastName",   "lblStreamSize",
-                                         "lblWidth",        "lblHeight",        "lblQuality",    "lblShrunkSize",
-                                         "lblShrunkWidth",  "lblShrunkHeight",  "lblShrunkQuality",
-                                         "lblMaxSize",      "lblMaxWidth",      "lblMaxHeight"};
+    static const char* const labels[] = {"lblProgress",    "lblFirstName",    "lblLastName",      "lblStreamSize",
+                                         "lblWidth",       "lblHeight",       "lblQuality",       "lblShrunkSize",
+                                         "lblShrunkWidth", "lblShrunkHeight", "lblShrunkQuality", "lblMaxSize",
+                                         "lblMaxWidth",    "lblMaxHeight"};
     static_assert(std::size(labels) == std::tuple_size_v<Captions>);
     Captions captions;
     for (std::size_t i = 0; i < captions.size(); ++i)
@@ -67,9 +67,9 @@ Captions captionsOf(const TfrmDwindle& form)
 
 std::string describe(const Captions& c)
 {
-    static const char* const names[] = {"progress", "first", "last", "size", "width", "height", "quality",
-                                        "shrunk size", "shrunk width", "shrunk height", "shrunk quality",
-                                        "max size", "max width", "max height"};
+    static const char* const names[] = {"progress",       "first",    "last",        "size",         "width",
+                                        "height",         "quality",  "shrunk size", "shrunk width", "shrunk height",
+                                        "shrunk quality", "max size", "max width",   "max height"};
     std::string text;
     for (std::size_t i = 0; i < c.size(); ++i)
         text += std::string(names[i]) + "=" + c[i] + " ";
@@ -156,7 +156,8 @@ TEST_F(Labels, EveryValueLabelOnEveryJpgRowAndTheMaximaComeFromStoredPicturesOnl
     // The fixture's rules hold.
     ASSERT_GT(stored[1].size(), stored[0].size());
     ASSERT_GT(stored[1].size(), stored[3].size());
-    ASSERT_GT(reencode(stored[3]).size(), stored[1].size()) << "the last re-encoding is larger than every stored picture";
+    ASSERT_GT(reencode(stored[3]).size(), stored[1].size())
+        << "the last re-encoding is larger than every stored picture";
     ASSERT_LT(maxSize, 50000u) << "nothing is written: the labels alone are looked at";
 
     connect();
@@ -183,7 +184,10 @@ struct FailingPicture {
     int width, height;
 };
 
-void PrintTo(const FailingPicture& c, std::ostream* os) { *os << c.width << "x" << c.height; }
+void PrintTo(const FailingPicture& c, std::ostream* os)
+{
+    *os << c.width << "x" << c.height;
+}
 
 class WriteBackFailure : public RunFixture, public ::testing::WithParamInterface<FailingPicture> {};
 

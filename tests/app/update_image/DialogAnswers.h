@@ -4,8 +4,8 @@
 // works it like a user would (typing, clicking, keys).
 
 #include <QObject>
-#include <QString>
 #include <QPointer>
+#include <QString>
 #include <QTimer>
 #include <QWidget>
 
@@ -20,7 +20,10 @@ class QInputDialog;
 class QLineEdit;
 
 // Texts in failure messages of the tests, readable.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace dwindle::test {
 

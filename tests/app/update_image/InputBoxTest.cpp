@@ -65,7 +65,10 @@ struct Answer {
     QString expected;
 };
 
-void PrintTo(const Answer& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Answer& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class InputBoxAnswers : public ::testing::TestWithParam<Answer> {};
 
@@ -76,37 +79,37 @@ TEST_P(InputBoxAnswers, GivesTheTextAfterOkAndTheDefaultOtherwise)
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, InputBoxAnswers,
-    ::testing::Values(
-        Answer{"TypedAndEnter", [](QInputDialog* b) { typeAnswerAndConfirm(b, "17"); }, "17"},
-        Answer{"EnterKeepsTheDefault", [](QInputDialog* b) { QTest::keyClick(inputEdit(b), Qt::Key_Return); }, "0"},
-        Answer{"EmptiedAndEnter", [](QInputDialog* b) { typeAnswerAndConfirm(b, ""); }, ""},
-        Answer{"TrailingBlankKept", [](QInputDialog* b) { typeAnswerAndConfirm(b, "7 "); }, "7 "},
-        Answer{"OkClicked",
-               [](QInputDialog* b) {
-                   QTest::keyClicks(inputEdit(b), "42");
-                   QTest::mouseClick(button(b, QDialogButtonBox::Ok), Qt::LeftButton);
-               },
-               "42"},
-        Answer{"CancelClicked",
-               [](QInputDialog* b) {
-                   QTest::keyClicks(inputEdit(b), "42");
-                   QTest::mouseClick(button(b, QDialogButtonBox::Cancel), Qt::LeftButton);
-               },
-               "0"},
-        Answer{"Escape",
-               [](QInputDialog* b) {
-                   QTest::keyClicks(inputEdit(b), "42");
-                   QTest::keyClick(inputEdit(b), Qt::Key_Escape);
-               },
-               "0"},
-        Answer{"CloseBox",
-               [](QInputDialog* b) {
-                   QTest::keyClicks(inputEdit(b), "42");
-                   b->close();
-               },
-               "0"},
-        Answer{"At most 255 characters",
-               [](QInputDialog* b) { typeAnswerAndConfirm(b, QString(300, '9')); }, QString(255, '9')}),
+    ::testing::Values(Answer{"TypedAndEnter", [](QInputDialog* b) { typeAnswerAndConfirm(b, "17"); }, "17"},
+                      Answer{"EnterKeepsTheDefault",
+                             [](QInputDialog* b) { QTest::keyClick(inputEdit(b), Qt::Key_Return); }, "0"},
+                      Answer{"EmptiedAndEnter", [](QInputDialog* b) { typeAnswerAndConfirm(b, ""); }, ""},
+                      Answer{"TrailingBlankKept", [](QInputDialog* b) { typeAnswerAndConfirm(b, "7 "); }, "7 "},
+                      Answer{"OkClicked",
+                             [](QInputDialog* b) {
+                                 QTest::keyClicks(inputEdit(b), "42");
+                                 QTest::mouseClick(button(b, QDialogButtonBox::Ok), Qt::LeftButton);
+                             },
+                             "42"},
+                      Answer{"CancelClicked",
+                             [](QInputDialog* b) {
+                                 QTest::keyClicks(inputEdit(b), "42");
+                                 QTest::mouseClick(button(b, QDialogButtonBox::Cancel), Qt::LeftButton);
+                             },
+                             "0"},
+                      Answer{"Escape",
+                             [](QInputDialog* b) {
+                                 QTest::keyClicks(inputEdit(b), "42");
+                                 QTest::keyClick(inputEdit(b), Qt::Key_Escape);
+                             },
+                             "0"},
+                      Answer{"CloseBox",
+                             [](QInputDialog* b) {
+                                 QTest::keyClicks(inputEdit(b), "42");
+                                 b->close();
+                             },
+                             "0"},
+                      Answer{"At most 255 characters",
+                             [](QInputDialog* b) { typeAnswerAndConfirm(b, QString(300, '9')); }, QString(255, '9')}),
     [](const auto& p) {
         QString name = p.param.name;
         return name.remove(' ').toStdString();

@@ -88,13 +88,11 @@ TEST_F(OpenPictureDialogTest, FilterListIsBuiltFromTheRegisteredFormatsNewestFir
     ASSERT_EQ(dialog.Filters().size(), kShownFilters.size());
     for (int i = 0; i < kShownFilters.size(); ++i)
         EXPECT_EQ(dialog.Filters()[i].Description, kShownFilters[i]) << "entry " << i + 1;
-    EXPECT_EQ(dialog.Filters()[0].Patterns,
-              QStringList({"*.jpg", "*.jpeg", "*.bmp", "*.ico", "*.emf", "*.wmf"}));
+    EXPECT_EQ(dialog.Filters()[0].Patterns, QStringList({"*.jpg", "*.jpeg", "*.bmp", "*.ico", "*.emf", "*.wmf"}));
     EXPECT_EQ(dialog.Filters()[3].Patterns, QStringList({"*.bmp"}));
-    EXPECT_EQ(dialog.Filter(),
-              "All (*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf)|*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf|"
-              "JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp|"
-              "Icons (*.ico)|*.ico|Enhanced Metafiles (*.emf)|*.emf|Metafiles (*.wmf)|*.wmf");
+    EXPECT_EQ(dialog.Filter(), "All (*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf)|*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf|"
+                               "JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp|"
+                               "Icons (*.ico)|*.ico|Enhanced Metafiles (*.emf)|*.emf|Metafiles (*.wmf)|*.wmf");
     EXPECT_EQ(dialog.FilterIndex(), 1);
     EXPECT_TRUE(dialog.FileName().isEmpty());
 }
@@ -104,7 +102,12 @@ TEST_F(OpenPictureDialogTest, EveryEntryShowsItsTextAndFiltersByItsPatterns)
 {
     const QList<QSet<QString>> expected = {
         {"a.jpg", "bad.jpg", "b.jpeg", "c.bmp", "d.ico", "e.emf", "f.wmf"},
-        {"a.jpg", "bad.jpg"}, {"b.jpeg"}, {"c.bmp"}, {"d.ico"}, {"e.emf"}, {"f.wmf"},
+        {"a.jpg", "bad.jpg"},
+        {"b.jpeg"},
+        {"c.bmp"},
+        {"d.ico"},
+        {"e.emf"},
+        {"f.wmf"},
     };
     TOpenPictureDialog dialog(nullptr);
     dialog.SetFileName(path("a.jpg")); // opens in the fixture's folder
@@ -177,7 +180,10 @@ struct PreviewCase {
     QSize picture;       // empty: "(None)"
 };
 
-void PrintTo(const PreviewCase& c, std::ostream* os) { *os << c.file; }
+void PrintTo(const PreviewCase& c, std::ostream* os)
+{
+    *os << c.file;
+}
 
 class PreviewPaneTest : public OpenPictureDialogTest, public ::testing::WithParamInterface<PreviewCase> {};
 
@@ -216,14 +222,15 @@ TEST_P(PreviewPaneTest, ShowsThePictureOfTheSelectedFile)
     EXPECT_TRUE(answer->answered());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, PreviewPaneTest,
-    ::testing::Values(PreviewCase{"a.jpg", " (40x30)", {40, 30}}, PreviewCase{"b.jpeg", " (16x64)", {16, 64}},
-                      PreviewCase{"c.bmp", " (20x10)", {20, 10}}, PreviewCase{"d.ico", " (32x32)", {32, 32}},
-                      PreviewCase{"e.emf", "Picture:", {}}, PreviewCase{"f.wmf", "Picture:", {}},
-                      PreviewCase{"g.txt", "Picture:", {}}, PreviewCase{"bad.jpg", "Picture:", {}},
-                      PreviewCase{"missing.jpg", "Picture:", {}}),
-    [](const auto& p) { return QString(p.param.file).replace('.', '_').toStdString(); });
+INSTANTIATE_TEST_SUITE_P(Files, PreviewPaneTest,
+                         ::testing::Values(PreviewCase{"a.jpg", " (40x30)", {40, 30}},
+                                           PreviewCase{"b.jpeg", " (16x64)", {16, 64}},
+                                           PreviewCase{"c.bmp", " (20x10)", {20, 10}},
+                                           PreviewCase{"d.ico", " (32x32)", {32, 32}},
+                                           PreviewCase{"e.emf", "Picture:", {}}, PreviewCase{"f.wmf", "Picture:", {}},
+                                           PreviewCase{"g.txt", "Picture:", {}}, PreviewCase{"bad.jpg", "Picture:", {}},
+                                           PreviewCase{"missing.jpg", "Picture:", {}}),
+                         [](const auto& p) { return QString(p.param.file).replace('.', '_').toStdString(); });
 
 // The Preview button and a double click open the preview window; Escape closes it.
 TEST_F(OpenPictureDialogTest, PreviewWindowOpensFromButtonAndDoubleClick)

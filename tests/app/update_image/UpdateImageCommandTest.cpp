@@ -63,8 +63,7 @@ std::string storedType(const TestDatabase& db, std::int32_t imageId)
     connection.SetParams(credentialParams());
     connection.SetConnected(true);
     TIBTransaction transaction(connection, "trCheck");
-    TIBQuery query("qryType", connection,
-                   {"select imagetype from images where imageid = " + std::to_string(imageId)});
+    TIBQuery query("qryType", connection, {"select imagetype from images where imageid = " + std::to_string(imageId)});
     query.Open();
     const std::string type = query.FieldByName("IMAGETYPE").AsString();
     query.Close();
@@ -240,7 +239,10 @@ struct AnswerCase {
     bool writes;
 };
 
-void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const AnswerCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class UpdateImageAnswers : public UpdateImageCommand, public ::testing::WithParamInterface<AnswerCase> {};
 
@@ -394,7 +396,10 @@ struct SpecialPath {
     std::function<QString(const QString& folder)> make; // the path, made in folder when needed
 };
 
-void PrintTo(const SpecialPath& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SpecialPath& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class UpdateImageSpecialPaths : public UpdateImageCommand, public ::testing::WithParamInterface<SpecialPath> {};
 
@@ -441,7 +446,8 @@ TEST_F(UpdateImageCommand, PictureOfThousandsOfScansStopsAtTheScanLimit)
 {
     const Bytes bomb =
         tools::repeatLastScan(tools::makeJpeg({.width = 2048, .height = 2048, .progressive = true}), 5000);
-    writeBytes(file("bomb.jpg"), QByteArray(reinterpret_cast<const char*>(bomb.data()), static_cast<qsizetype>(bomb.size())));
+    writeBytes(file("bomb.jpg"),
+               QByteArray(reinterpret_cast<const char*>(bomb.data()), static_cast<qsizetype>(bomb.size())));
     clickConnect();
     answerWith(file("bomb.jpg"), "0");
     {

@@ -84,7 +84,7 @@ void runSettingsOnce(const std::uint8_t* data, std::size_t size)
         const char* key;
         const char* otherCase;
     };
-    for (const Name& name : {Name {"PAXTOR", "SERVER", "server"}, Name {"PAXTOR", "PATH", "Path"}}) {
+    for (const Name& name : {Name{"PAXTOR", "SERVER", "server"}, Name{"PAXTOR", "PATH", "Path"}}) {
         const std::string value = readValue(ini, name.section, name.key);
         if (readValue(ini, "paxtor", name.otherCase) != value)
             reportFinding("names asked for in another letter case read another value");

@@ -161,7 +161,8 @@ void runTextOnce(const std::uint8_t* data, std::size_t size)
             reportFinding("a fixed-width column of n characters read as more than n");
         if (valueCharacters && fixed != std::string(bytes) + std::string(n - *valueCharacters, ' '))
             reportFinding("a fixed-width UTF-8 column does not read as its value and blanks up to its width");
-        if (valueCharacters && fixedTextValue(id, padded) != std::string(bytes) + std::string(n - *valueCharacters, ' '))
+        if (valueCharacters &&
+            fixedTextValue(id, padded) != std::string(bytes) + std::string(n - *valueCharacters, ' '))
             reportFinding("a fixed-width UTF-8 value is not its bytes and blanks up to its width");
     }
 }

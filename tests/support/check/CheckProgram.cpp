@@ -4,10 +4,10 @@
 
 #include <QBuffer>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QImage>
 #include <QProcess>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,6 @@
 namespace dwindle::test {
 
 namespace {
-
 
 Bytes pngBytes()
 {
@@ -75,7 +74,10 @@ CheckResult runWith(const std::vector<std::string>& args, const QString& errorFi
 
 } // namespace
 
-CheckResult runCheckProgram(const std::vector<std::string>& args) { return runWith(args, {}); }
+CheckResult runCheckProgram(const std::vector<std::string>& args)
+{
+    return runWith(args, {});
+}
 
 CheckResult runCheckProgramIntoFile(const std::vector<std::string>& args)
 {

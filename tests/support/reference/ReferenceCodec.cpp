@@ -156,10 +156,14 @@ Samples djpegDecode(const Bytes& jpeg, bool paletteOutput)
     QTemporaryDir dir;
     const QString in = dir.filePath("in.jpg"), out = dir.filePath("out.pnm");
     writeFile(in, {}, jpeg.data(), jpeg.size());
-    QStringList arguments {"-dct", "float"};
+    QStringList arguments{"-dct", "float"};
     if (paletteOutput || readLayout(jpeg).components == 1)
-        arguments << "-colors" << "236" << "-dither" << "fs";
-    arguments << "-pnm" << "-outfile" << out << in;
+        arguments << "-colors"
+                  << "236"
+                  << "-dither"
+                  << "fs";
+    arguments << "-pnm"
+              << "-outfile" << out << in;
     runTool("djpeg", arguments, true);
     return parsePnm(readFile(out));
 }
@@ -174,8 +178,8 @@ std::vector<std::string> djpegWarnings(const Bytes& jpeg)
         runTool("djpeg", {"-debug", "-debug", "-debug", "-outfile", dir.filePath("out.pnm"), in}, true);
     // libjpeg's warning texts (jerror.h, JWRN_*), among the trace lines.
     static const char* const kWarnings[] = {"Premature end of JPEG file", "Corrupt JPEG data",
-                                            "Inconsistent progression", "Invalid SOS parameters",
-                                            "Warning: unknown JFIF", "Unknown Adobe color transform"};
+                                            "Inconsistent progression",   "Invalid SOS parameters",
+                                            "Warning: unknown JFIF",      "Unknown Adobe color transform"};
     std::vector<std::string> warnings;
     std::istringstream lines(trace);
     for (std::string line; std::getline(lines, line);)
@@ -207,7 +211,7 @@ Bytes cjpegEncode(const Samples& rgb, int quality, bool progressive)
     const QString in = dir.filePath("in.ppm"), out = dir.filePath("out.jpg");
     writeFile(in, "P6\n" + std::to_string(rgb.width) + " " + std::to_string(rgb.height) + "\n255\n", rgb.data.data(),
               rgb.data.size());
-    QStringList arguments {"-quality", QString::number(quality), "-baseline", "-dct", "float"};
+    QStringList arguments{"-quality", QString::number(quality), "-baseline", "-dct", "float"};
     if (progressive)
         arguments << "-progressive";
     arguments << "-outfile" << out << in;

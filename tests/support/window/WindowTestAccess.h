@@ -27,7 +27,10 @@ class TfrmDwindleTestAccess {
 public:
     static bool Running(const TfrmDwindle& form) { return form.FRunning; }
     static void SetRunning(TfrmDwindle& form, bool running) { form.FRunning = running; }
-    static void UpdateImage(TfrmDwindle& form, std::int32_t imageId, TStream& stream) { form.UpdateImage(imageId, stream); }
+    static void UpdateImage(TfrmDwindle& form, std::int32_t imageId, TStream& stream)
+    {
+        form.UpdateImage(imageId, stream);
+    }
     // The control members, in the order of the window's table of controls,
     // to hold against the widgets of the same names.
     static std::vector<QWidget*> Controls(const TfrmDwindle& form)
@@ -38,10 +41,22 @@ public:
     }
     // The components the commands use that are not widgets, so have no
     // object name to be found by.
-    static TIBDatabase* dbPaxtor(const TfrmDwindle& form) { return form.dbPaxtor; }
-    static TIBQuery* qryImages(const TfrmDwindle& form) { return form.qryImages; }
-    static TIBQuery* qryCount(const TfrmDwindle& form) { return form.qryCount; }
-    static TOpenPictureDialog* dlgOpenImage(const TfrmDwindle& form) { return form.dlgOpenImage; }
+    static TIBDatabase* dbPaxtor(const TfrmDwindle& form)
+    {
+        return form.dbPaxtor;
+    }
+    static TIBQuery* qryImages(const TfrmDwindle& form)
+    {
+        return form.qryImages;
+    }
+    static TIBQuery* qryCount(const TfrmDwindle& form)
+    {
+        return form.qryCount;
+    }
+    static TOpenPictureDialog* dlgOpenImage(const TfrmDwindle& form)
+    {
+        return form.dlgOpenImage;
+    }
 };
 
 namespace test {
@@ -66,9 +81,18 @@ Control* control(const QWidget& form, const char* name)
                                name);
     return found;
 }
-inline TLabel* labelNamed(const QWidget& form, const char* name) { return control<TLabel>(form, name); }
-inline TButton* buttonNamed(const QWidget& form, const char* name) { return control<TButton>(form, name); }
-inline TImage* imageNamed(const QWidget& form, const char* name) { return control<TImage>(form, name); }
+inline TLabel* labelNamed(const QWidget& form, const char* name)
+{
+    return control<TLabel>(form, name);
+}
+inline TButton* buttonNamed(const QWidget& form, const char* name)
+{
+    return control<TButton>(form, name);
+}
+inline TImage* imageNamed(const QWidget& form, const char* name)
+{
+    return control<TImage>(form, name);
+}
 inline TProgressBar* progressBarNamed(const QWidget& form, const char* name)
 {
     return control<TProgressBar>(form, name);
