@@ -31,8 +31,8 @@ public:
     }
     std::vector<std::uint8_t> bytes() const { return {buffer, buffer + size}; }
 
-    jpeg_compress_struct cinfo {};
-    jpeg_error_mgr err {};
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr err{};
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
 };
@@ -67,8 +67,8 @@ int noise(int x, int y, int channel, int amplitude)
 {
     if (amplitude == 0)
         return 0;
-    std::uint32_t h = static_cast<std::uint32_t>(x) * 73856093u ^ static_cast<std::uint32_t>(y) * 19349663u
-                    ^ static_cast<std::uint32_t>(channel + 1) * 83492791u;
+    std::uint32_t h = static_cast<std::uint32_t>(x) * 73856093u ^ static_cast<std::uint32_t>(y) * 19349663u ^
+                      static_cast<std::uint32_t>(channel + 1) * 83492791u;
     h ^= h >> 13;
     h *= 0x5bd1e995u;
     h ^= h >> 15;
@@ -83,7 +83,7 @@ std::vector<jpeg_scan_info> scanScript(int components, int n)
     if (n - 1 < components || n - 1 > 63 * components)
         throw std::invalid_argument("no script of that many scans");
     std::vector<jpeg_scan_info> script;
-    jpeg_scan_info dc {};
+    jpeg_scan_info dc{};
     dc.comps_in_scan = components;
     for (int c = 0; c < components; ++c)
         dc.component_index[c] = c;
@@ -91,7 +91,7 @@ std::vector<jpeg_scan_info> scanScript(int components, int n)
     for (int c = 0; c < components; ++c) {
         const int bands = (n - 1) / components + (c < (n - 1) % components ? 1 : 0);
         for (int b = 0; b < bands; ++b) {
-            jpeg_scan_info ac {};
+            jpeg_scan_info ac{};
             ac.comps_in_scan = 1;
             ac.component_index[0] = c;
             ac.Ss = 1 + 63 * b / bands;
@@ -109,8 +109,8 @@ Rgb quadrantColour(int x, int y, int width, int height)
     const bool right = x >= width / 2;
     const bool bottom = y >= height / 2;
     if (!bottom)
-        return right ? Rgb {0, 0, 255} : Rgb {255, 0, 0};
-    return right ? Rgb {255, 255, 255} : Rgb {0, 255, 0};
+        return right ? Rgb{0, 0, 255} : Rgb{255, 0, 0};
+    return right ? Rgb{255, 255, 255} : Rgb{0, 255, 0};
 }
 
 std::vector<NamedRecipe> standardRecipes()
@@ -187,7 +187,7 @@ std::vector<std::uint8_t> makeJpeg(const JpegRecipe& recipe)
     jpeg_scan_info scans[4];
     if (recipe.nonInterleaved) {
         for (int i = 0; i < cinfo.num_components; ++i)
-            scans[i] = jpeg_scan_info {1, {i, 0, 0, 0}, 0, 63, 0, 0};
+            scans[i] = jpeg_scan_info{1, {i, 0, 0, 0}, 0, 63, 0, 0};
         cinfo.scan_info = scans;
         cinfo.num_scans = cinfo.num_components;
     }
@@ -316,9 +316,12 @@ std::vector<std::uint8_t> segment(std::uint8_t marker, const std::string& payloa
     const std::size_t length = payload.size() + 2;
     if (length > 0xFFFF)
         throw std::runtime_error("a segment holds at most 65533 bytes");
-    std::vector<std::uint8_t> out{0xFF, marker, static_cast<std::uint8_t>(length >> 8),
-                                  static_cast<std::uint8_t>(length)};
-    out.insert(out.end(), payload.begin(), payload.end());
+    std::vector<std::uint8_t> out(4 + payload.size());
+    out[0] = 0xFF;
+    out[1] = marker;
+    out[2] = static_cast<std::uint8_t>(length >> 8);
+    out[3] = static_cast<std::uint8_t>(length);
+    std::copy(payload.begin(), payload.end(), out.begin() + 4);
     return out;
 }
 
@@ -330,15 +333,16 @@ std::vector<std::uint8_t> exifOrientationSegment(int orientation, bool bigEndian
     };
     auto u32 = [&](unsigned v) { return bigEndian ? u16(v >> 16) + u16(v) : u16(v) + u16(v >> 16); };
     std::string tiff = bigEndian ? "MM" : "II";
-    tiff += u16(42) + u32(8);                         // the first directory right after the header
-    tiff += u16(1);                                   // one entry
-    tiff += u16(0x0112) + u16(3) + u32(1);            // orientation, SHORT, one value
+    tiff += u16(42) + u32(8);                                 // the first directory right after the header
+    tiff += u16(1);                                           // one entry
+    tiff += u16(0x0112) + u16(3) + u32(1);                    // orientation, SHORT, one value
     tiff += u16(static_cast<unsigned>(orientation)) + u16(0); // the value, left-justified in four bytes
-    tiff += u32(0);                                   // no next directory
+    tiff += u32(0);                                           // no next directory
     return segment(0xE1, std::string("Exif\0\0", 6) + tiff);
 }
 
-std::vector<std::uint8_t> withSegmentAfterHeader(std::vector<std::uint8_t> jpeg, const std::vector<std::uint8_t>& segment)
+std::vector<std::uint8_t> withSegmentAfterHeader(std::vector<std::uint8_t> jpeg,
+                                                 const std::vector<std::uint8_t>& segment)
 {
     if (jpeg.size() < 2 || jpeg[0] != 0xFF || jpeg[1] != 0xD8)
         throw std::runtime_error("not a JPEG picture");
