@@ -19,7 +19,10 @@ cd "$(dirname "$0")/.."
 source scripts/lib.sh
 
 N=${1:-1000}
-[[ "$N" =~ ^[0-9]+$ ]] && [ "$N" -gt 0 ] || { echo "usage: $0 [N]" >&2; exit 2; }
+if ! [[ "$N" =~ ^[0-9]+$ ]] || [ "$N" -eq 0 ]; then
+  echo "usage: $0 [N]" >&2
+  exit 2
+fi
 
 bash scripts/install-deps.sh >&2
 bash scripts/firebird-start.sh
@@ -84,6 +87,7 @@ backup_size=$(stat -c %s "$BACKUP")
 mb() { awk -v b="$1" 'BEGIN {printf "%.1f", b / 1000000}'; }
 pct() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%+.0f %%", 100 * (a - b) / b}'; }
 row() { # label, file bytes, "pictures bytes"
+  # shellcheck disable=SC2086 # $3 is two figures
   set -- "$1" "$2" $3
   printf '%-26s | %13s | %6s | %-7s | %8s | %14s | %6s\n' "$1" "$2" "$(mb "$2")" "$(pct "$2" "$before_size")" \
     "$3" "$4" "$(mb "$4")"

@@ -94,6 +94,7 @@ connected() { [ "$(program_attachments "$DEMO_DB" "$app")" = 1 ]; }
 # The server counts a row that the program has written back.
 writing() {
   local updates
+  # shellcheck disable=SC2016 # the dollars are the server's, not the shell's
   updates=$(printf 'SET HEADING OFF;\nSELECT COALESCE(SUM(r.MON$RECORD_UPDATES), 0) FROM MON$ATTACHMENTS a
 JOIN MON$RECORD_STATS r ON r.MON$STAT_ID = a.MON$STAT_ID
 WHERE a.MON$REMOTE_PID = %d AND a.MON$USER = '\''PHOTOKEEPER'\'';\n' "$app" |

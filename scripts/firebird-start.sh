@@ -5,6 +5,7 @@
 # (password kd370) when the server does not know it yet. Safe to run any number
 # of times, also on a machine where the server already runs.
 set -euo pipefail
+# shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 
 FB_VER=3.0

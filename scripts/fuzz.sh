@@ -14,12 +14,12 @@ cd "$(dirname "$0")/.."
 source scripts/lib.sh
 root=$PWD
 
-build=build-fuzz
+build="build-fuzz"
 cmake_options=(-DDWINDLE_FUZZ=ON -DDWINDLE_BENCH=OFF)
 everything=1
 if [ "${1:-}" = "--fast" ]; then
   shift
-  build=build-fuzz-fast
+  build="build-fuzz-fast"
   cmake_options+=(-DDWINDLE_FUZZ_SANITIZE=OFF)
   everything=0
 fi
@@ -58,11 +58,12 @@ for t in "${targets[@]}"; do
   rm -rf "$work/corpus" "$work/artifacts" "$work"/fuzz-*.log
   mkdir -p "$work/corpus" "$work/artifacts"
   cp tests/fuzz/"$t"/corpus/* "$work/corpus/"
-  echo "fuzz: $t for $seconds s on $(ls "$work/corpus" | wc -l) kept inputs"
+  echo "fuzz: $t for $seconds s on $(find "$work/corpus" -type f | wc -l) kept inputs"
   started=$SECONDS
   status=0
   # -jobs=1 runs the target in a child whose output goes to fuzz-0.log in the
   # current folder; libFuzzer prints that log when the job ends.
+  # shellcheck disable=SC2086 # a target's options and extra folders are lists
   (cd "$work" && "$root/$build/tests/fuzz/fuzz_$t" -jobs=1 -max_total_time="$seconds" -timeout=30 \
       -rss_limit_mb=2048 -print_final_stats=1 ${options[$t]} -artifact_prefix="$work/artifacts/" \
       corpus "$root/tests/fuzz/$t/regressions" ${extra[$t]}) || status=$?

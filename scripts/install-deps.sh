@@ -2,14 +2,16 @@
 # Installs the Debian packages that building, testing and the demo need, and
 # only those that are missing. Safe to run again.
 set -euo pipefail
+# shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 
 packages=(
   # build
   cmake ninja-build g++ pkg-config ccache
   qt6-base-dev libjpeg62-turbo-dev firebird-dev libgtest-dev
-  # test: libjpeg-turbo's djpeg and cjpeg, the reference for the codec
-  libjpeg-turbo-progs
+  # test: libjpeg-turbo's djpeg and cjpeg, the reference for the codec; the
+  # scripts' checker
+  libjpeg-turbo-progs shellcheck
   # run: the client library and the local server
   libfbclient2 firebird3.0-server firebird3.0-utils
   # test: Firebird's own example database (employee.sql), a database of another program

@@ -96,6 +96,7 @@ program_attachments() {
 # -noreset: an X server resets when its last client leaves, and a program that
 # connects during the reset aborts with "could not connect to display".
 XVFB_PID=
+# shellcheck disable=SC2120 # the screen's size is optional
 start_xvfb() {
   local screen=${1:-1280x600x24} file
   file=$(mktemp)

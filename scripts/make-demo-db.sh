@@ -8,6 +8,7 @@
 #
 #   scripts/make-demo-db.sh [BUILD_DIR]      (default: build)
 set -euo pipefail
+# shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)

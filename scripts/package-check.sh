@@ -160,6 +160,7 @@ log "the program ended with code 0 and detached"
 log "removing the package"
 DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq dwindle >/dev/null
 installed=0
-[ ! -e /usr/bin/dwindle ] && [ ! -e /usr/share/applications/dwindle.desktop ] && [ ! -e "$METAINFO" ] ||
+if [ -e /usr/bin/dwindle ] || [ -e /usr/share/applications/dwindle.desktop ] || [ -e "$METAINFO" ]; then
   fail "the package left files behind"
+fi
 log "passed"

@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib.sh
 
-build=build-release
+build="build-release"
 # Everything but the package's path goes to stderr.
 {
   bash scripts/install-deps.sh
@@ -26,5 +26,7 @@ status=0
 cat "$build/cpack.log" >&2
 [ "$status" = 0 ] || exit "$status"
 package=$(sed -n 's/^CPack: - package: \(.*\.deb\) generated\.$/\1/p' "$build/cpack.log" | tail -n 1)
-[ -n "$package" ] && [ -f "$package" ] || fail "cpack made no .deb"
+if [ -z "$package" ] || [ ! -f "$package" ]; then
+  fail "cpack made no .deb"
+fi
 echo "$package"

@@ -20,7 +20,10 @@ source scripts/lib.sh
 
 OUT=${1:-docs/running.png}
 N=${2:-5}
-[[ "$N" =~ ^[0-9]+$ ]] && [ "$N" -ge 2 ] || { echo "usage: $0 [OUT] [N >= 2]" >&2; exit 2; }
+if ! [[ "$N" =~ ^[0-9]+$ ]] || [ "$N" -lt 2 ]; then
+  echo "usage: $0 [OUT] [N >= 2]" >&2
+  exit 2
+fi
 
 bash scripts/install-deps.sh >&2
 bash scripts/firebird-start.sh

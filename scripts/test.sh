@@ -14,7 +14,7 @@ case "${1:-}" in
   *) fail "unknown option $1 (usage: $0 [--sanitize])" ;;
 esac
 if [ "${1:-}" = "--sanitize" ]; then
-  build=build-asan
+  build="build-asan"
   options=(-DDWINDLE_SANITIZE=ON -DDWINDLE_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug)
   # Leaks inside system libraries are suppressed (tests/lsan.supp); ours are
   # not. The leak checker must not scan the thread-local storage of the
