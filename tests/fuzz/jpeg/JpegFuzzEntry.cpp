@@ -14,9 +14,11 @@
 namespace dwindle::test {
 namespace {
 
-// Pictures above this many pixels are only loaded: decoding a header that asks
-// for hundreds of megapixels tells nothing new and stalls the fuzzer.
-constexpr std::int64_t kMaxFuzzPixels = 1'000'000;
+// Pictures above this many pixels (512 x 512) are only loaded. A few bytes can
+// ask for a large picture, which the decoder fills in grey: its road through
+// the codec and the run is the same as a smaller one's, only slower, and such
+// inputs took most of a campaign's time at a cap of a million pixels.
+constexpr std::int64_t kMaxFuzzPixels = 512 * 512;
 
 // The part of the picture that a small picture box shows.
 const QSize kBox(13, 11);
