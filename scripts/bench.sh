@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Run benchmark: installs what is missing (ImageMagick among it, for the
 # mogrify comparison), starts the local Firebird server, builds, and runs
-# build/bench/dwindle_bench_run. Arguments go to the benchmark, e.g.
+# build/bench/dwindle-bench-run. Arguments go to the benchmark, e.g.
 #   scripts/bench.sh              N = 1000 and 5000
 #   scripts/bench.sh 200          a quick look
 #   scripts/bench.sh --rtt MS [N] the window's run, its connection through a
@@ -24,7 +24,7 @@ bash scripts/install-deps.sh
 command -v mogrify >/dev/null || fail "mogrify (ImageMagick) is missing"
 bash scripts/firebird-start.sh
 cmake -S . -B build -G Ninja >/dev/null
-cmake --build build -j2 --target dwindle_bench_run dwindle-check
+cmake --build build -j2 --target dwindle-bench-run dwindle-check
 
 echo "bench: $(uptime)"
 echo "bench: $(mogrify -version | head -1)"
@@ -33,4 +33,4 @@ coder=$(find /usr/lib -path '*ImageMagick*coders/jpeg.so' 2>/dev/null | head -1)
 if [ -n "$coder" ]; then
   echo "bench: ImageMagick's JPEG coder uses $(ldd "$coder" | awk '/libjpeg/ {print $3}' | xargs -r readlink -f)"
 fi
-exec build/bench/dwindle_bench_run "$@"
+exec build/bench/dwindle-bench-run "$@"

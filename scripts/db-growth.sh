@@ -27,7 +27,7 @@ fi
 bash scripts/install-deps.sh >&2
 bash scripts/firebird-start.sh
 cmake -S . -B build -G Ninja >/dev/null
-cmake --build build -j2 --target dwindle-seed dwindle_bench_run >&2
+cmake --build build -j2 --target dwindle-seed dwindle-bench-run >&2
 
 SYSDBA_PASSWORD=$(sysdba_password)
 PW=$SYSDBA_PASSWORD
@@ -66,7 +66,7 @@ before_size=$(size "$DB")
 before_pictures=$(pictures "$DB")
 
 log "the run: the whole program through its window, Connect, Run, closed"
-run=$(build/bench/dwindle_bench_run --window "127.0.0.1:$DB")
+run=$(build/bench/dwindle-bench-run --window "127.0.0.1:$DB")
 [ "$(printf '%s\n' "$run" | wc -l)" -eq 1 ] || fail "the run: $run"
 after_size=$(size "$DB")
 after_pictures=$(pictures "$DB")

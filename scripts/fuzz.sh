@@ -35,7 +35,7 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja "${cmake_options[@]}" >/dev
 if [ "$everything" = 1 ]; then
   cmake --build "$build" -j2
 else
-  cmake --build "$build" -j2 --target jpeg_seed_corpus "${targets[@]/#/fuzz_}"
+  cmake --build "$build" -j2 --target dwindle-fuzz-jpeg-seeds "${targets[@]/#/dwindle-fuzz-}"
 fi
 echo "fuzz: configure and build took $((SECONDS - started)) s"
 
@@ -49,7 +49,7 @@ declare -A options=(
 )
 seeds="$root/$build/campaign/jpeg-seeds"
 rm -rf "$seeds"
-"$build"/tests/fuzz/jpeg_seed_corpus "$seeds" >/dev/null
+"$build"/tests/fuzz/dwindle-fuzz-jpeg-seeds "$seeds" >/dev/null
 declare -A extra=([jpeg]="$seeds" [text]="" [settings]="")
 
 failed=()
@@ -64,7 +64,7 @@ for t in "${targets[@]}"; do
   # -jobs=1 runs the target in a child whose output goes to fuzz-0.log in the
   # current folder; libFuzzer prints that log when the job ends.
   # shellcheck disable=SC2086 # a target's options and extra folders are lists
-  (cd "$work" && "$root/$build/tests/fuzz/fuzz_$t" -jobs=1 -max_total_time="$seconds" -timeout=30 \
+  (cd "$work" && "$root/$build/tests/fuzz/dwindle-fuzz-$t" -jobs=1 -max_total_time="$seconds" -timeout=30 \
       -rss_limit_mb=2048 -print_final_stats=1 ${options[$t]} -artifact_prefix="$work/artifacts/" \
       corpus "$root/tests/fuzz/$t/regressions" ${extra[$t]}) || status=$?
   echo "fuzz: $t ran $((SECONDS - started)) s, exit status $status"

@@ -27,14 +27,14 @@ namespace dwindle::tools {
 namespace {
 
 // Where the server's own user may create and write files.
-constexpr const char* dataDir = "/var/lib/firebird/3.0/data";
+constexpr const char* kDataDir = "/var/lib/firebird/3.0/data";
 
 // Test databases left by a test process that died before dropping them
 // (crashed or killed): their process is gone, so nobody uses them.
 void sweepLeftovers() noexcept
 {
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(dataDir, ec)) {
+    for (const auto& entry : std::filesystem::directory_iterator(kDataDir, ec)) {
         const std::string name = entry.path().filename().string();
         int pid = 0;
         if (std::sscanf(name.c_str(), "dwindle-test-%d-", &pid) != 1 || pid <= 0)
@@ -50,7 +50,7 @@ std::string uniquePath()
     static std::atomic<unsigned> counter{0};
     std::random_device device;
     char name[160];
-    std::snprintf(name, sizeof name, "%s/dwindle-test-%d-%u-%08x.fdb", dataDir, static_cast<int>(getpid()), ++counter,
+    std::snprintf(name, sizeof name, "%s/dwindle-test-%d-%u-%08x.fdb", kDataDir, static_cast<int>(getpid()), ++counter,
                   static_cast<unsigned>(device()));
     return name;
 }
@@ -243,7 +243,7 @@ void TestDatabase::killOtherAttachments()
 
 void TestDatabase::writeSettings(const std::string& dir) const
 {
-    tools::writeSettings(dir, server, path_);
+    tools::writeSettings(dir, kServer, path_);
 }
 
 void writeSettings(const std::string& dir, const std::string& serverName, const std::string& path)

@@ -25,7 +25,7 @@ enum class ImageTypeColumn {
 };
 
 // The server the tests use.
-inline constexpr const char* server = "127.0.0.1";
+inline constexpr const char* kServer = "127.0.0.1";
 
 // A test database as a site might have made it by hand.
 struct TestSchema {
@@ -51,7 +51,7 @@ public:
 
     // The database file's path on the server, and "127.0.0.1:<path>".
     const std::string& path() const noexcept { return path_; }
-    std::string connectionString() const { return std::string(server) + ":" + path_; }
+    std::string connectionString() const { return std::string(kServer) + ":" + path_; }
 
     // Rows. A missing (nullopt) value is stored as NULL. Names are stored as
     // the bytes given, unchanged, whatever the names' character set: the
@@ -124,7 +124,7 @@ Bytes randomBytes(std::size_t size, std::uint32_t seed = 1);
 class ConnectedStore : public PictureStore {
 public:
     ConnectedStore(const std::string& serverName, const std::string& path);
-    explicit ConnectedStore(const TestDatabase& db) : ConnectedStore(tools::server, db.path()) {}
+    explicit ConnectedStore(const TestDatabase& db) : ConnectedStore(tools::kServer, db.path()) {}
 };
 
 // The stream's content replaced by bytes; and the stream's whole content.

@@ -1,18 +1,18 @@
 // A small program that starts Dwindle's whole program (runDwindle) the way a
 // test needs it, and reports what the user would have seen on stdout:
-//   app_startup_probe missing-library <settingsDir>
+//   dwindle-test-startup-probe missing-library <settingsDir>
 //       starts with a client library that does not exist;
-//   app_startup_probe normal-end <settingsDir> <imageId>
+//   dwindle-test-startup-probe normal-end <settingsDir> <imageId>
 //       connects, writes a known picture over imageId and closes the window;
-//   app_startup_probe terminated <settingsDir> <imageId>
+//   dwindle-test-startup-probe terminated <settingsDir> <imageId>
 //       connects and writes the same way, then sends itself SIGTERM twice:
 //       first while a run is flagged (printing REFUSED when the window stays
 //       open), then with no run;
-//   app_startup_probe run-then-close-on-request <settingsDir>
+//   dwindle-test-startup-probe run-then-close-on-request <settingsDir>
 //       connects, clicks Run (printing RUN DONE once the run has ended), then
 //       closes the window when a line arrives on stdin (so the test can act
 //       on the server in between);
-//   app_startup_probe qt-options <settingsDir> -qwindowtitle ... (any options)
+//   dwindle-test-startup-probe qt-options <settingsDir> -qwindowtitle ... (any options)
 //       hands every argument on to the program, prints what Qt might have
 //       taken from them (TITLE, STYLE, DIRECTION lines) and closes the window.
 // Every message box is answered and printed as one line:

@@ -45,7 +45,7 @@ TEST(Startup, WithoutTheClientLibraryShowsTheApplicationErrorBoxAndExitsWithOne)
     EXPECT_EQ(box[1], QStringLiteral("Application Error"));
     EXPECT_EQ(box[2].toInt(), 3); // QMessageBox::Critical
     const QRegularExpression text(
-        QStringLiteral("^Exception EIBClientError in module app_startup_probe at ([0-9A-F]{8})\\.\\\\n"
+        QStringLiteral("^Exception EIBClientError in module dwindle-test-startup-probe at ([0-9A-F]{8})\\.\\\\n"
                        "InterBase library libfbclient-missing\\.so\\.0 not found in the path\\. "
                        "Please install InterBase to use this functionality\\.$"));
     const QRegularExpressionMatch m = text.match(box[3]);
@@ -151,7 +151,7 @@ TEST(Startup, FailedCommitAtTheEndIsShownAndEndsWithTwo)
     ASSERT_EQ(lines.size(), 1) << lines.join(u'|').toStdString();
     const QStringList box = lines[0].split(u'\t');
     ASSERT_EQ(box.size(), 4);
-    EXPECT_EQ(box[1], QStringLiteral("app_startup_probe"));    // the application title
+    EXPECT_EQ(box[1], QStringLiteral("dwindle-test-startup-probe"));    // the application title
     EXPECT_EQ(box[2].toInt(), 3);                              // QMessageBox::Critical
     EXPECT_EQ(box[3], QStringLiteral("connection shutdown.")); // the server's message, with the "." rule
 

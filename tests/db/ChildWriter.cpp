@@ -3,7 +3,7 @@
 // UpdateImage), then either ends normally, releasing its components, or is
 // killed outright.
 //
-// Usage: dwindle_db_child CONNECTION IMAGEID SIZE SEED exit|kill
+// Usage: dwindle-test-db-child CONNECTION IMAGEID SIZE SEED exit|kill
 
 #include "db/PictureStore.h"
 #include "tools/TestDatabase.h"

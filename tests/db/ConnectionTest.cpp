@@ -100,7 +100,7 @@ TEST_F(Connection, ConnectsWithTheProgramsCredentialsInDialect3)
 
 TEST_F(Connection, DatabaseOfLowerDialectLowersTheDialect)
 {
-    const std::string name = std::string(tools::server) + ":/var/lib/firebird/3.0/data/dwindle-dialect1-" +
+    const std::string name = std::string(tools::kServer) + ":/var/lib/firebird/3.0/data/dwindle-dialect1-" +
                              std::to_string(getpid()) + ".fdb";
     tools::DatabaseAdmin admin(name);
     admin.create(0, 1);

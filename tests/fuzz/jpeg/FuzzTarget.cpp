@@ -1,4 +1,4 @@
-// libFuzzer's entry (fuzz_jpeg), and the replay's (jpeg_fuzz_replay).
+// libFuzzer's entry (dwindle-fuzz-jpeg), and the replay's (dwindle-fuzz-replay-jpeg).
 #include "JpegFuzzEntry.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

@@ -1,4 +1,4 @@
-// libFuzzer's entry (fuzz_settings), and the replay's (settings_fuzz_replay).
+// libFuzzer's entry (dwindle-fuzz-settings), and the replay's (dwindle-fuzz-replay-settings).
 #include "SettingsFuzzEntry.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

@@ -1,4 +1,4 @@
-// libFuzzer's entry (fuzz_text), and the replay's (text_fuzz_replay).
+// libFuzzer's entry (dwindle-fuzz-text), and the replay's (dwindle-fuzz-replay-text).
 #include "TextFuzzEntry.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

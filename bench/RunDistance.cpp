@@ -1,5 +1,5 @@
 // The Run benchmark at a distance from the server: the whole program through
-// its window (as the window measurement of run_bench.cpp), its connection
+// its window (as the window measurement of RunBenchMain.cpp), its connection
 // passing through the delaying proxy on loopback (DelayProxy.h) at a given
 // round-trip time, for databases of N generated portraits.
 //
@@ -36,7 +36,7 @@ struct Measured {
 
 std::string throughProxy(const DelayProxy& proxy, const tools::TestDatabase& db)
 {
-    return std::string(tools::server) + "/" + std::to_string(proxy.port()) + ":" + db.path();
+    return std::string(tools::kServer) + "/" + std::to_string(proxy.port()) + ":" + db.path();
 }
 
 Measured measure(DelayProxy& proxy, const std::string& wrap, const std::string& self, const tools::TestDatabase& db)

@@ -30,7 +30,7 @@ namespace {
 using namespace dwindle;
 using Clock = std::chrono::steady_clock;
 
-constexpr std::size_t pictureSize = 100 * 1024;
+constexpr std::size_t kPictureBytes = 100 * 1024;
 
 double seconds(Clock::time_point since)
 {
@@ -51,7 +51,7 @@ int runOne(int rows)
     hr.setAutoCommit(false);
     for (int i = 1; i <= rows; ++i)
         hr.addPortrait(i, "First" + std::to_string(i), "Last" + std::to_string(i), i,
-                       tools::randomBytes(pictureSize, static_cast<std::uint32_t>(i % 97)));
+                       tools::randomBytes(kPictureBytes, static_cast<std::uint32_t>(i % 97)));
     hr.setAutoCommit(true);
     std::printf("set-up rows=%-6d %8.2f s (inserting, not part of the figures)\n", rows, seconds(t0));
 
@@ -112,7 +112,7 @@ int main(int argc, char** argv)
         counts.push_back(std::atoi(argv[i]));
     if (counts.empty())
         counts = {200, 20000};
-    std::printf("picture store benchmark: %zu-byte pictures, server 127.0.0.1\n", pictureSize);
+    std::printf("picture store benchmark: %zu-byte pictures, server 127.0.0.1\n", kPictureBytes);
     for (int rows : counts) {
         std::fflush(stdout);
         const pid_t pid = fork();

@@ -1,7 +1,7 @@
-// dwindle_delay_proxy: the benchmark's delaying proxy on its own, to put a
+// dwindle-delay-proxy: the benchmark's delaying proxy on its own, to put a
 // distance between the program and the local server by hand.
 //
-//   dwindle_delay_proxy --rtt MS [--to PORT] [--port PORT] [--limit SECONDS]
+//   dwindle-delay-proxy --rtt MS [--to PORT] [--port PORT] [--limit SECONDS]
 //
 // --rtt MS         round-trip time to add (half of it each way), e.g. 20 or 0.5
 // --to PORT        the server's port on 127.0.0.1 (default 3050, Firebird's)
@@ -89,7 +89,7 @@ int main(int argc, char** argv)
         std::printf("ended: %ld connections, %ld round trips\n", proxy.connections(), proxy.roundTrips());
         return 0;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "dwindle_delay_proxy: %s\n", e.what());
+        std::fprintf(stderr, "dwindle-delay-proxy: %s\n", e.what());
         return 1;
     }
 }

@@ -3,15 +3,15 @@
 // over the same pictures written as files, for databases of N generated
 // portraits, all measured in one sitting.
 //
-//   dwindle_bench_run [--wrap PREFIX] [--no-mogrify] [N ...]     (default: 1000 5000)
-//   dwindle_bench_run --rtt MS [--wrap PREFIX] [N ...]          (default: 1000)
-//   dwindle_bench_run --check [N ...]                           (default: 200 1000 2000)
-//   dwindle_bench_run --window CONNECTION                       one window run, its figures on one line
+//   dwindle-bench-run [--wrap PREFIX] [--no-mogrify] [N ...]     (default: 1000 5000)
+//   dwindle-bench-run --rtt MS [--wrap PREFIX] [N ...]          (default: 1000)
+//   dwindle-bench-run --check [N ...]                           (default: 200 1000 2000)
+//   dwindle-bench-run --window CONNECTION                       one window run, its figures on one line
 //
 // --check measures dwindle-check beside the window's run on the same database
-// (run_check.cpp): their times, the ratio and the check's peak memory.
+// (RunCheck.cpp): their times, the ratio and the check's peak memory.
 // --rtt MS measures the window's run alone, through the delaying proxy at
-// that round-trip time (run_distance.cpp).
+// that round-trip time (RunDistance.cpp).
 // Each measurement runs in a process of its own (this program started again
 // with --window or --floor, or mogrify), so that each peak memory is that
 // measurement's alone. The window run and the floor each get their own copy
@@ -368,7 +368,7 @@ int main(int argc, char** argv)
             return runAtDistance(self, sizes, wrap, roundTripMs);
         return orchestrate(self, sizes, wrap, mogrify);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "dwindle_bench_run: %s\n", e.what());
+        std::fprintf(stderr, "dwindle-bench-run: %s\n", e.what());
         return 1;
     }
 }
