@@ -57,6 +57,7 @@ foreach(_part _month _day)
 endforeach()
 set(DWINDLE_RELEASE_ISO_DATE "${CMAKE_MATCH_3}-${_month}-${_day}")
 set(DWINDLE_DOCDIR ${CMAKE_INSTALL_FULL_DOCDIR})
+set(DWINDLE_DATADIR ${CMAKE_INSTALL_FULL_DATADIR}/dwindle)
 
 configure_file(${_pkg}/dwindle.1.in ${_out}/dwindle.1 @ONLY)
 configure_file(${_pkg}/dwindle-check.1.in ${_out}/dwindle-check.1 @ONLY)

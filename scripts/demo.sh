@@ -28,7 +28,7 @@ PROGRAM=build/tools/dwindle
 
 bash scripts/install-deps.sh
 cmake -S . -B build -G Ninja >/dev/null
-cmake --build build -j2 --target dwindle_at dwindle-seed
+cmake --build build -j2 --target dwindle-at dwindle-seed
 SETTINGS=$(bash scripts/make-demo-db.sh build | tail -n 1)
 DEMO_DB=$(sed -n 's/^PATH=//p' "$SETTINGS/paxtor.ini")
 

@@ -28,7 +28,7 @@ fi
 bash scripts/install-deps.sh >&2
 bash scripts/firebird-start.sh
 cmake -S . -B build -G Ninja >/dev/null
-cmake --build build -j2 --target dwindle_at dwindle-seed >&2
+cmake --build build -j2 --target dwindle-at dwindle-seed >&2
 
 SYSDBA_PASSWORD=$(sysdba_password)
 DB=$FIREBIRD_DATA/dwindle-screenshot-$$-$(date +%s).fdb
