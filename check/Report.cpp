@@ -566,7 +566,7 @@ void writeReport(std::ostream& out, const ReportHeader& header, const ListingPla
     }
     if (!s.damaged.empty()) {
         out << "\ndamaged pictures that Run keeps: their data ends early or is corrupt, and decodes only in part;\n"
-               "store a good copy of each portrait (the site guide, \"Pictures that stop a run\")\n";
+               "store a good copy of each portrait (the site guide, \"Uploads cut short or corrupt\")\n";
         writeTable(out, s.damaged, plan, false);
     }
 }
