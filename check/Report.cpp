@@ -471,7 +471,11 @@ void writeReport(std::ostream& out, const ReportHeader& header, const ListingPla
         separator = ", ";
     }
     out << '\n';
-    for (const auto& [type, rows] : s.types) {
+    // The type is named apart: clang before 16 lets no lambda capture a
+    // structured binding.
+    for (const auto& typeRows : s.types) {
+        const std::string& type = typeRows.first;
+        const int rows = typeRows.second;
         const auto it = std::find_if(plan.rows.begin(), plan.rows.end(),
                                      [&](const PlannedRow& r) { return displayType(r) == type; });
         if (it != plan.rows.end() && nearlyJpg(*it))
