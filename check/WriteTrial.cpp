@@ -88,7 +88,8 @@ TrialWrite tryFirstWrite(const std::string& server, const std::string& path, con
     } catch (...) {
         trial.failure = failureBoxText();
     }
-    store.IBTransaction1()->Rollback();
+    if (store.IBTransaction1()->Active())
+        store.IBTransaction1()->Rollback();
     return trial;
 }
 
