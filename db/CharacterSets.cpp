@@ -243,60 +243,47 @@ std::string decodeText(int characterSet, std::string_view bytes)
     return table.convert(bytes);
 }
 
-namespace {
-
-// A fixed-width value of a set of several bytes per character: its bytes up
-// to the blanks that end the buffer, decoded, and how many of those blanks
-// make it the column's width in characters (never more than the buffer has:
-// bytes that are no characters of the set can leave it short).
-struct FixedParts {
-    std::string_view core;
-    std::string decoded;
-    std::size_t blanks = 0;
-};
-
-FixedParts fixedParts(int characterSet, const CharacterSet& set, std::string_view bytes)
-{
-    FixedParts parts;
-    const std::size_t width = bytes.size() / static_cast<std::size_t>(set.bytesPerCharacter);
-    parts.core = bytes;
-    while (!parts.core.empty() && parts.core.back() == ' ')
-        parts.core.remove_suffix(1);
-    parts.decoded = decodeText(characterSet, parts.core);
-    const std::size_t characters = countCharacters(parts.decoded);
-    parts.blanks = characters < width ? std::min(width - characters, bytes.size() - parts.core.size()) : 0;
-    return parts;
-}
-
-} // namespace
-
 std::string fixedTextValue(int characterSet, std::string_view bytes)
 {
     const CharacterSet* set = findCharacterSet(characterSet);
     if (set == nullptr || set->bytesPerCharacter <= 1)
         return std::string(bytes);
     // The value's own characters, then blanks up to the column's width: the
-    // blanks beyond it are the buffer's, not the value's.
-    const FixedParts parts = fixedParts(characterSet, *set, bytes);
-    return std::string(parts.core) + std::string(parts.blanks, ' ');
+    // blanks beyond it are the buffer's, not the value's. Never more blanks
+    // than the buffer has: bytes that are no characters of the set can leave
+    // it short.
+    const std::size_t width = bytes.size() / static_cast<std::size_t>(set->bytesPerCharacter);
+    std::string_view core = bytes;
+    while (!core.empty() && core.back() == ' ')
+        core.remove_suffix(1);
+    const std::size_t characters = countCharacters(decodeText(characterSet, core));
+    const std::size_t blanks = characters < width ? std::min(width - characters, bytes.size() - core.size()) : 0;
+    return std::string(core) + std::string(blanks, ' ');
 }
 
 std::string decodeFixedText(int characterSet, std::string_view bytes)
 {
-    const CharacterSet* set = findCharacterSet(characterSet);
-    if (set != nullptr && set->bytesPerCharacter > 1) {
-        // Decoded apart from the blanks, so that a sequence broken at the
-        // value's end cannot take a blank into it.
-        FixedParts parts = fixedParts(characterSet, *set, bytes);
-        return parts.decoded + std::string(parts.blanks, ' ');
-    }
     std::string value(bytes);
     if (characterSet == kCharsetOctets) {
         // OCTETS pads with zero bytes: they read as the blanks of any other set.
         for (auto it = value.rbegin(); it != value.rend() && *it == '\0'; ++it)
             *it = ' ';
     }
-    return decodeText(characterSet, value);
+    // The whole buffer is decoded, then cut back to the column's width by
+    // dropping trailing blanks (never anything else): decoding the value
+    // apart from its blanks could read a sequence broken at the value's end
+    // otherwise than the buffer does.
+    std::string text = decodeText(characterSet, value);
+    const CharacterSet* set = findCharacterSet(characterSet);
+    if (set == nullptr || set->bytesPerCharacter <= 1)
+        return text;
+    const std::size_t width = bytes.size() / static_cast<std::size_t>(set->bytesPerCharacter);
+    std::size_t count = countCharacters(text);
+    while (count > width && !text.empty() && text.back() == ' ') {
+        text.pop_back();
+        --count;
+    }
+    return text;
 }
 
 } // namespace dwindle
