@@ -8,7 +8,8 @@
 # build-fuzz/campaign/TARGET/artifacts/ (build-fuzz-fast/ with --fast).
 #   scripts/fuzz.sh [--fast] [SECONDS_PER_TARGET] [TARGET...]
 #   --fast  the fuzz targets alone, without the sanitizers, in build-fuzz-fast/:
-#           several times the executions a second, for long campaigns
+#           about twice the executions a second (most of the time is spent in
+#           libjpeg, which neither build instruments), for long campaigns
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib.sh
