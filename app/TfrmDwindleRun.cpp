@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <unordered_set>
 
 namespace dwindle {
 
@@ -78,7 +79,10 @@ void repaintChanged(QWidget& window)
 // run has set it.
 class RunState {
 public:
-    explicit RunState(bool& running) : running_(running) {}
+    RunState(bool& running, const std::unordered_set<std::int32_t>& severalPictures)
+        : running_(running), shrink(severalPictures)
+    {
+    }
     ~RunState()
     {
         if (started_)
@@ -111,7 +115,7 @@ void TfrmDwindle::btnRunClick(QObject* /*Sender*/)
     pbCount->SetMax(listing.count());
     pbCount->SetPosition(0);
 
-    RunState run(FRunning);
+    RunState run(FRunning, listing.severalPictures());
     run.start();
 
     std::int32_t maxSize = 0;

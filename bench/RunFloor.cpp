@@ -27,7 +27,7 @@ RunFigures runFloor(const std::string& connection)
     const auto start = std::chrono::steady_clock::now();
     {
         PictureListing listing(store);
-        ShrinkRun run;
+        ShrinkRun run(listing.severalPictures());
         RowSteps steps;
         steps.readStored = [&](TMemoryStream& stream) {
             listing.readPicture(stream);

@@ -115,7 +115,7 @@ ListingPlan planListing(PictureStore& store, int workers, const std::function<vo
         std::rethrow_exception(workerFailure);
 
     // The write rule in the run's order, as the run applies it row after row.
-    WriteRule rule;
+    WriteRule rule(listing.severalPictures());
     for (PlannedRow& row : plan.rows)
         if (row.bytesRead && row.plan.action != RowAction::Stop)
             row.plan.decided(rule.decide(row.imageId, row.plan.facts));

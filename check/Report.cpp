@@ -171,7 +171,19 @@ PlanSummary summarize(const ListingPlan& plan)
     s.afterDealtWith = bytesAfterRun(plan, 0);
     s.types.assign(types.begin(), types.end());
     std::stable_sort(s.types.begin(), s.types.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    std::map<std::int32_t, std::vector<const PlannedRow*>> several;
+    for (const PlannedRow& row : plan.rows)
+        if (row.plan.action == RowAction::Keep && row.plan.reason == KeepReason::SeveralPictures)
+            several[row.imageId];
+    for (const PlannedRow& row : plan.rows)
+        if (const auto it = several.find(row.imageId); it != several.end())
+            it->second.push_back(&row);
     for (const PlannedRow& row : plan.rows) {
+        if (const auto it = several.find(row.imageId); it != several.end()) {
+            if (it->second.front() == &row)
+                s.severalPictures.push_back({row.imageId, it->second});
+            continue; // told apart: the run writes none of its rows
+        }
         const auto it = byId.find(row.imageId);
         if (row.bytesRead && it != byId.end() && it->second.size() > 1 && it->second.front() == &row)
             s.shared.push_back({row.imageId, it->second});
@@ -496,6 +508,16 @@ void writeReport(std::ostream& out, const ReportHeader& header, const ListingPla
         if (written != shared.rows.end())
             out << ": Run writes it once, at row " << (*written)->row << ", and keeps it at the later rows";
         out << '\n';
+    }
+
+    for (const SharedPicture& several : s.severalPictures) {
+        std::vector<std::string> rows;
+        for (const PlannedRow* r : several.rows)
+            rows.push_back(std::to_string(r->row) + " (" + name(*r) + ", " + displayType(*r) +
+                           (r->bytesRead ? ", " + std::to_string(r->plan.storedBytes) + " bytes)" : ")"));
+        out << (&several == &s.severalPictures.front() ? "several   " : "          ") << "IMAGEID " << several.imageId
+            << " holds different pictures in IMAGES, at rows " << joined(rows)
+            << ": Run keeps them all, as its update by IMAGEID would write one re-encoding over each\n";
     }
 
     const PlannedRow* write = firstWrite(plan);

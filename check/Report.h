@@ -57,6 +57,9 @@ struct PlanSummary {
     std::vector<const PlannedRow*> stops;           // the rows whose picture stops the run, in the run's order
     std::vector<const PlannedRow*> damaged;         // kept because their decode made up pixels
     std::vector<SharedPicture> shared;
+    // Ids under which IMAGES holds different pictures, with every listing
+    // row of each (Run reads only the handled ones); never written.
+    std::vector<SharedPicture> severalPictures;
     int handled = 0;                   // rows typed exactly "JPG"
     int write = 0, keep = 0, pass = 0; // over all rows
     std::map<KeepReason, int> keeps;   // the kept rows by reason

@@ -75,7 +75,7 @@ TrialWrite tryFirstWrite(const std::string& server, const std::string& path, con
         if (listing.atEnd() || listing.imageId() != trial.row->imageId)
             throw EDatabaseError("the listing changed since the plan: row " + std::to_string(trial.row->row) +
                                  " is no longer IMAGEID " + std::to_string(trial.row->imageId));
-        ShrinkRun run;
+        ShrinkRun run(listing.severalPictures());
         RowSteps steps;
         steps.readStored = [&](TMemoryStream& stream) {
             listing.readPicture(stream);

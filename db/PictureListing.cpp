@@ -13,6 +13,12 @@ PictureListing::PictureListing(PictureStore& store, PicturePieces pieces)
     images_.Close();
     images_.SetLargeBlobReads(pieces == PicturePieces::Large);
     images_.Open();
+
+    TIBQuery& several = *store.qrySeveralPictures();
+    several.Close();
+    for (several.Open(); !several.Eof(); several.Next())
+        severalPictures_.insert(several.FieldByName("ImageId").AsInteger());
+    several.Close();
 }
 
 std::int32_t PictureListing::count() const

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 
 namespace dwindle {
 
@@ -19,14 +20,19 @@ class TStream;
 class PictureListing {
 public:
     // Closes and opens the count statement, then the listing (the first
-    // statement after Connect starts the transaction), and stands on the
-    // first row. The store's statements are shared: a listing opened later
+    // statement after Connect starts the transaction), stands on the first
+    // row, and reads the picture ids that hold several pictures. The store's statements are shared: a listing opened later
     // on the same store (a run started inside another) moves this one too.
     // Failures of the server leave the constructor.
     explicit PictureListing(PictureStore& store, PicturePieces pieces = PicturePieces::Window);
 
     // The count statement's "EmpCount": the rows of the listing, of every type.
     std::int32_t count() const;
+
+    // The picture ids under which IMAGES holds rows with different pictures
+    // (qrySeveralPictures): the update by IMAGEID would write over all of
+    // them. Usually none.
+    const std::unordered_set<std::int32_t>& severalPictures() const noexcept { return severalPictures_; }
 
     // The listing's end flag, and the move to the next row (nothing once at
     // the end).
@@ -50,6 +56,7 @@ public:
 private:
     TIBQuery& count_;
     TIBQuery& images_;
+    std::unordered_set<std::int32_t> severalPictures_;
 };
 
 } // namespace dwindle

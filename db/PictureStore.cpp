@@ -37,6 +37,23 @@ const std::vector<std::string> kImagesSql = {
     "  p.firstname",
 };
 
+// The picture ids under which IMAGES holds more than one picture: rows whose
+// bytes differ (a NULL picture differs from any bytes). An HR application that
+// keeps a portrait's history, or a table without a key that took an upload
+// twice, has several rows under one id; the update by IMAGEID would write one
+// re-encoding over all of them. Rows of one id with the same bytes (a doubled
+// upload) are not listed: one re-encoding over all of them loses nothing. A
+// row is compared only with the other rows of its id, so a table whose ids
+// are unique costs no picture comparison.
+const std::vector<std::string> kSeveralPicturesSql = {
+    "select distinct",
+    "  a.imageid as ImageId",
+    "from",
+    "  images a inner join images b on a.imageid=b.imageid and a.rdb$db_key<>b.rdb$db_key",
+    "where",
+    "  a.image is distinct from b.image",
+};
+
 // New bytes for one picture id.
 const std::vector<std::string> kUpdateImageSql = {
     "update IMAGES set",
@@ -58,6 +75,7 @@ PictureStore::PictureStore(const std::string& clientLibrary, int lockTimeoutSeco
         IBTransaction1_->SetLockTimeout(lockTimeoutSeconds);
         qryUpdateImage_ = std::make_unique<TIBQuery>("qryUpdateImage", *dbPaxtor_, kUpdateImageSql);
         qryCount_ = std::make_unique<TIBQuery>("qryCount", *dbPaxtor_, kCountSql);
+        qrySeveralPictures_ = std::make_unique<TIBQuery>("qrySeveralPictures", *dbPaxtor_, kSeveralPicturesSql);
     } catch (...) {
         (void)Release();
         throw;
@@ -86,6 +104,7 @@ void PictureStore::UpdateImage(std::int32_t imageId, TStream& stream)
 
 std::exception_ptr PictureStore::Release() noexcept
 {
+    qrySeveralPictures_.reset();
     qryCount_.reset();
     qryUpdateImage_.reset();
     std::exception_ptr commitFailure;

@@ -1,7 +1,8 @@
 #pragma once
 // The picture store as the window uses it: the connection dbPaxtor, its one
-// transaction IBTransaction1 and the three fixed statements, made in the
-// window's order (connection, listing, transaction, update, count) and
+// transaction IBTransaction1 and the fixed statements, made in the window's
+// order (connection, listing, transaction, update, count), then the question
+// that keeps a run from writing over other pictures (qrySeveralPictures), and
 // released in reverse, so that the transaction is ended (committed) while the
 // connection is still open. Connect's work on the database and UpdateImage
 // live here; the window, its tests and the benchmarks all use this one object.
@@ -64,6 +65,7 @@ public:
     TIBTransaction* IBTransaction1() const noexcept { return IBTransaction1_.get(); }
     TIBQuery* qryUpdateImage() const noexcept { return qryUpdateImage_.get(); }
     TIBQuery* qryCount() const noexcept { return qryCount_.get(); }
+    TIBQuery* qrySeveralPictures() const noexcept { return qrySeveralPictures_.get(); }
 
     // Connect's work on the database, in this order: a connection left open by
     // an earlier Connect whose dialect inquiry failed is closed; the database
@@ -93,6 +95,7 @@ private:
     std::unique_ptr<TIBTransaction> IBTransaction1_;
     std::unique_ptr<TIBQuery> qryUpdateImage_;
     std::unique_ptr<TIBQuery> qryCount_;
+    std::unique_ptr<TIBQuery> qrySeveralPictures_;
 };
 
 } // namespace dwindle

@@ -24,6 +24,8 @@ const char* keepReasonName(KeepReason reason) noexcept
     switch (reason) {
     case KeepReason::None:
         return "";
+    case KeepReason::SeveralPictures:
+        return "several pictures";
     case KeepReason::Shared:
         return "shared";
     case KeepReason::Damaged:
@@ -38,10 +40,14 @@ const char* keepReasonName(KeepReason reason) noexcept
     return "";
 }
 
-RowDecision decideWrite(const ShrinkFacts& facts, bool writtenEarlier) noexcept
+RowDecision decideWrite(const ShrinkFacts& facts, const IdFacts& id) noexcept
 {
     auto keep = [](KeepReason reason) { return RowDecision{RowAction::Keep, reason}; };
-    if (writtenEarlier)
+    // The update writes every row of the id: a re-encoding is never written
+    // over a row that holds other bytes than the ones it was made from.
+    if (id.severalPictures)
+        return keep(KeepReason::SeveralPictures);
+    if (id.writtenEarlier)
         return keep(KeepReason::Shared);
     // Writing a re-encoding of made-up pixels would turn damage into a
     // well-formed picture and lose the part of the data that was still there.
@@ -62,7 +68,8 @@ RowDecision decideWrite(const ShrinkFacts& facts, bool writtenEarlier) noexcept
 
 RowDecision WriteRule::decide(std::int32_t imageId, const ShrinkFacts& facts)
 {
-    const RowDecision decision = decideWrite(facts, written_.contains(imageId));
+    const RowDecision decision =
+        decideWrite(facts, IdFacts{severalPictures_.contains(imageId), written_.contains(imageId)});
     if (decision.action == RowAction::Write)
         written_.insert(imageId);
     return decision;

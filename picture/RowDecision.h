@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <unordered_set>
+#include <utility>
 
 namespace dwindle {
 
@@ -18,18 +19,19 @@ enum class RowAction {
 // Why a re-encoded row keeps its stored picture. Where several hold, the
 // first in this order is given.
 enum class KeepReason {
-    None,         // not kept
-    Shared,       // the run wrote this picture at an earlier row (persons sharing one IMAGEID)
-    Damaged,      // the decode made up pixels: the data ends early or is corrupt
-    Oriented,     // an Exif orientation of 2 to 8: upright only by its tag, which the re-encoding drops
-    NotOverLimit, // stored in 50000 bytes or fewer
-    NotSmaller,   // the re-encoding is not smaller than the stored picture
+    None,            // not kept
+    SeveralPictures, // IMAGES holds other pictures under this IMAGEID too: the update by IMAGEID would overwrite them
+    Shared,          // the run wrote this picture at an earlier row (persons sharing one IMAGEID)
+    Damaged,         // the decode made up pixels: the data ends early or is corrupt
+    Oriented,        // an Exif orientation of 2 to 8: upright only by its tag, which the re-encoding drops
+    NotOverLimit,    // stored in 50000 bytes or fewer
+    NotSmaller,      // the re-encoding is not smaller than the stored picture
 };
 
 // "pass", "stop", "write" or "keep".
 const char* rowActionName(RowAction action) noexcept;
-// How a plan names the reason: "shared", "damaged", "oriented",
-// "not over 50000", "not smaller"; "" for None.
+// How a plan names the reason: "several pictures", "shared", "damaged",
+// "oriented", "not over 50000", "not smaller"; "" for None.
 const char* keepReasonName(KeepReason reason) noexcept;
 
 // What the re-encoding of one stored picture found: the facts that the write
@@ -48,12 +50,18 @@ struct RowDecision {
     KeepReason reason = KeepReason::None; // Keep only
 };
 
-// The write rule for a re-encoded picture, given whether this run wrote its
-// picture id before: Write when the stored picture is over kWriteBackAbove
-// bytes (as the run keeps its size), the re-encoding is smaller, the decode
-// made up nothing, no Exif orientation turns it, and the run has not written
-// this picture yet; Keep with the first reason that holds otherwise.
-RowDecision decideWrite(const ShrinkFacts& facts, bool writtenEarlier) noexcept;
+// What the run knows of a row's picture id beyond the row's own bytes.
+struct IdFacts {
+    bool severalPictures = false; // IMAGES holds rows with other bytes under this id
+    bool writtenEarlier = false;  // this run wrote the id at an earlier row
+};
+
+// The write rule for a re-encoded picture: Write when its id holds this one
+// picture alone, the run has not written it yet, the decode made up nothing,
+// no Exif orientation turns it, the stored picture is over kWriteBackAbove
+// bytes (as the run keeps its size) and the re-encoding is smaller; Keep
+// with the first reason that holds otherwise.
+RowDecision decideWrite(const ShrinkFacts& facts, const IdFacts& id) noexcept;
 
 // The write rule applied row after row in the run's order, remembering the
 // picture ids written so far. A run has one; the check plays the same rows
@@ -64,11 +72,19 @@ RowDecision decideWrite(const ShrinkFacts& facts, bool writtenEarlier) noexcept;
 // no picture is re-encoded twice in one run.
 class WriteRule {
 public:
+    // severalPictures: the ids under which IMAGES holds different pictures
+    // (PictureListing::severalPictures), never written.
+    explicit WriteRule(std::unordered_set<std::int32_t> severalPictures = {})
+        : severalPictures_(std::move(severalPictures))
+    {
+    }
+
     // The decision for the handled row of this picture id; a Write is
     // remembered.
     RowDecision decide(std::int32_t imageId, const ShrinkFacts& facts);
 
 private:
+    std::unordered_set<std::int32_t> severalPictures_;
     std::unordered_set<std::int32_t> written_;
 };
 

@@ -7,9 +7,9 @@
 
 namespace dwindle {
 
-ShrinkRun::ShrinkRun()
+ShrinkRun::ShrinkRun(std::unordered_set<std::int32_t> severalPictures)
     : stream_(std::make_unique<TMemoryStream>()), working_(std::make_unique<TJPEGImage>()),
-      result_(std::make_unique<TJPEGImage>())
+      result_(std::make_unique<TJPEGImage>()), rule_(std::move(severalPictures))
 {
     working_->SetQuality(kShrunkQuality);
 }

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 
 namespace dwindle {
@@ -51,7 +52,9 @@ struct RowOutcome {
 // after the other in the listing's order.
 class ShrinkRun {
 public:
-    ShrinkRun();
+    // severalPictures: the ids that the write rule never writes
+    // (PictureListing::severalPictures).
+    explicit ShrinkRun(std::unordered_set<std::int32_t> severalPictures = {});
     ~ShrinkRun();
     ShrinkRun(const ShrinkRun&) = delete;
     ShrinkRun& operator=(const ShrinkRun&) = delete;

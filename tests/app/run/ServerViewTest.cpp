@@ -37,6 +37,14 @@ const std::vector<std::string> kStatementTexts = {
     "  IMAGE = ?\n"
     "where\n"
     "  IMAGEID = ?",
+
+    // The ids that the run must not write: several different pictures.
+    "select distinct\n"
+    "  a.imageid as ImageId\n"
+    "from\n"
+    "  images a inner join images b on a.imageid=b.imageid and a.rdb$db_key<>b.rdb$db_key\n"
+    "where\n"
+    "  a.image is distinct from b.image",
 };
 
 // A text with CR LF line breaks read as one with LF alone.
@@ -50,7 +58,7 @@ std::string withLineFeeds(std::string text)
 class ServerView : public RunFixture {};
 
 // After Connect and a run that wrote one picture, the window's attachment is
-// photokeeper's, without role or character set, and its three prepared
+// photokeeper's, without role or character set, and its four prepared
 // statements carry exactly the fixed texts.
 TEST_F(ServerView, AttachmentUserRoleCharacterSetAndStatementTexts)
 {
