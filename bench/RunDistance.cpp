@@ -36,7 +36,8 @@ struct Measured {
 
 std::string throughProxy(const DelayProxy& proxy, const tools::TestDatabase& db)
 {
-    return std::string(tools::kServer) + "/" + std::to_string(proxy.port()) + ":" + db.path();
+    // The Firebird 3 server, whose port the proxy passes on to.
+    return std::string("127.0.0.1/") + std::to_string(proxy.port()) + ":" + db.path();
 }
 
 Measured measure(DelayProxy& proxy, const std::string& wrap, const std::string& self, const tools::TestDatabase& db)

@@ -1,5 +1,7 @@
 #include "DatabaseAdmin.h"
 
+#include "TestServer.h"
+
 #include "core/Exceptions.h"
 #include "core/Stream.h"
 #include "db/ClientLibrary.h"
@@ -36,6 +38,11 @@ std::string readSysdbaPassword(const std::string& fileName)
             return value.substr(first, last - first + 1);
     }
     throw EDatabaseError("No SYSDBA password in " + fileName);
+}
+
+std::string readSysdbaPassword()
+{
+    return readSysdbaPassword(testServer().passwordFile);
 }
 
 namespace {

@@ -10,9 +10,11 @@
 namespace dwindle::tools {
 
 // The SYSDBA password that the server package keeps in the form
-// ISC_PASSWORD="..."; EFOpenError when the file cannot be read, EDatabaseError
-// when it holds no password.
-std::string readSysdbaPassword(const std::string& fileName = "/etc/firebird/3.0/SYSDBA.password");
+// ISC_PASSWORD="..." (the test server's file, TestServer.h, unless named);
+// EFOpenError when the file cannot be read, EDatabaseError when it holds no
+// password.
+std::string readSysdbaPassword(const std::string& fileName);
+std::string readSysdbaPassword();
 
 class DatabaseAdmin {
 public:

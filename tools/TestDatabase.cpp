@@ -26,15 +26,15 @@ namespace dwindle::tools {
 
 namespace {
 
-// Where the server's own user may create and write files.
-constexpr const char* kDataDir = "/var/lib/firebird/3.0/data";
-
 // Test databases left by a test process that died before dropping them
 // (crashed or killed): their process is gone, so nobody uses them.
 void sweepLeftovers() noexcept
 {
+    const std::string& dir = testServer().localDataDir;
+    if (dir.empty())
+        return; // the server's files are out of sight
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(kDataDir, ec)) {
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
         const std::string name = entry.path().filename().string();
         int pid = 0;
         if (std::sscanf(name.c_str(), "dwindle-test-%d-", &pid) != 1 || pid <= 0)
@@ -50,8 +50,9 @@ std::string uniquePath()
     static std::atomic<unsigned> counter{0};
     std::random_device device;
     char name[160];
-    std::snprintf(name, sizeof name, "%s/dwindle-test-%d-%u-%08x.fdb", kDataDir, static_cast<int>(getpid()), ++counter,
-                  static_cast<unsigned>(device()));
+    // In the folder where the server's own user may create and write files.
+    std::snprintf(name, sizeof name, "%s/dwindle-test-%d-%u-%08x.fdb", testServer().dataDir.c_str(),
+                  static_cast<int>(getpid()), ++counter, static_cast<unsigned>(device()));
     return name;
 }
 
@@ -243,7 +244,7 @@ void TestDatabase::killOtherAttachments()
 
 void TestDatabase::writeSettings(const std::string& dir) const
 {
-    tools::writeSettings(dir, kServer, path_);
+    tools::writeSettings(dir, testServer().address, path_);
 }
 
 void writeSettings(const std::string& dir, const std::string& serverName, const std::string& path)

@@ -7,6 +7,7 @@
 // its transaction.
 
 #include "HrSchema.h"
+#include "TestServer.h"
 #include "core/Stream.h"
 #include "db/PictureStore.h"
 
@@ -24,8 +25,6 @@ enum class ImageTypeColumn {
     Char4,     // char(4): "JPG" reads as "JPG " (padded)
 };
 
-// The server the tests use.
-inline constexpr const char* kServer = "127.0.0.1";
 
 // A test database as a site might have made it by hand.
 struct TestSchema {
@@ -49,9 +48,9 @@ public:
     TestDatabase(const TestDatabase&) = delete;
     TestDatabase& operator=(const TestDatabase&) = delete;
 
-    // The database file's path on the server, and "127.0.0.1:<path>".
+    // The database file's path on the server, and "<server>:<path>".
     const std::string& path() const noexcept { return path_; }
-    std::string connectionString() const { return std::string(kServer) + ":" + path_; }
+    std::string connectionString() const { return testServer().connectionString(path_); }
 
     // Rows. A missing (nullopt) value is stored as NULL. Names are stored as
     // the bytes given, unchanged, whatever the names' character set: the
@@ -124,7 +123,7 @@ Bytes randomBytes(std::size_t size, std::uint32_t seed = 1);
 class ConnectedStore : public PictureStore {
 public:
     ConnectedStore(const std::string& serverName, const std::string& path);
-    explicit ConnectedStore(const TestDatabase& db) : ConnectedStore(tools::kServer, db.path()) {}
+    explicit ConnectedStore(const TestDatabase& db) : ConnectedStore(testServer().address, db.path()) {}
 };
 
 // The stream's content replaced by bytes; and the stream's whole content.

@@ -71,8 +71,8 @@ TEST_F(Connect, AGoodSettingsFileConnectsAndConnectIsDisabledForGood)
 TEST_F(Connect, NamesInOtherLetterCaseAndBlanksAroundThemAreRead)
 {
     writeFile(settings.file("paxtor.ini"),
-              "; written by hand\n[other]\nserver=nowhere.invalid\n\n[Paxtor]\n  Server = 127.0.0.1  \npAtH=" +
-                  db.path() + "\n");
+              "; written by hand\n[other]\nserver=nowhere.invalid\n\n[Paxtor]\n  Server = " +
+                  tools::testServer().address + "  \npAtH=" + db.path() + "\n");
     test::click(buttonNamed(*form, "btnConnect"));
     EXPECT_TRUE(watcher.boxes().empty());
     expectConnected();

@@ -193,7 +193,7 @@ TEST(CheckFailures, ExitTwoWithTheMessageWhenItCannotCheck)
 {
     tools::TempDir settings;
     const std::string missingDb = settings.file("no-such.fdb");
-    tools::writeSettings(settings.path(), tools::kServer, missingDb);
+    tools::writeSettings(settings.path(), tools::testServer().address, missingDb);
 
     const CheckResult wrongPath = runCheckProgram(settingsArgs(settings));
     EXPECT_EQ(wrongPath.exitCode, 2);

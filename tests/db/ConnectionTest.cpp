@@ -100,8 +100,8 @@ TEST_F(Connection, ConnectsWithTheProgramsCredentialsInDialect3)
 
 TEST_F(Connection, DatabaseOfLowerDialectLowersTheDialect)
 {
-    const std::string name = std::string(tools::kServer) + ":/var/lib/firebird/3.0/data/dwindle-dialect1-" +
-                             std::to_string(getpid()) + ".fdb";
+    const std::string name = tools::testServer().connectionString(tools::testServer().dataDir + "/dwindle-dialect1-" +
+                                                                  std::to_string(getpid()) + ".fdb");
     tools::DatabaseAdmin admin(name);
     admin.create(0, 1);
     admin.execute(std::string("grant select on rdb$database to ") + kUserName);
@@ -154,7 +154,10 @@ TEST_P(AttachFailures, ReportTheClientsLines)
 {
     const AttachFailure& f = GetParam();
     TIBDatabase db;
-    const std::string name = f.databaseName == "<hr>" ? hr->connectionString() : f.databaseName;
+    // "<hr>": the test's database; "<server>:" the server of the test.
+    std::string name = f.databaseName == "<hr>" ? hr->connectionString() : f.databaseName;
+    if (name.rfind("<server>:", 0) == 0)
+        name = tools::testServer().connectionString(name.substr(9));
     const auto e = expectThrow<EIBInterBaseError>([&] { connect(db, name, f.params); });
     std::string expected;
     for (std::size_t i = 0; i < f.lines.size(); ++i)
@@ -171,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         AttachFailure{
             "WrongPath",
-            "127.0.0.1:/var/lib/firebird/3.0/data/no-such-dwindle.fdb",
+            "<server>:/var/lib/firebird/3.0/data/no-such-dwindle.fdb",
             credentialParams(),
             {"I/O error during \"open\" operation for file \"/var/lib/firebird/3.0/data/no-such-dwindle.fdb\"",
              "Error while trying to open file", "No such file or directory"},
@@ -194,7 +197,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Connection, FailedConnectLeavesItClosedAndTheNextOneConnects)
 {
     TIBDatabase db;
-    EXPECT_THROW(connect(db, "127.0.0.1:/var/lib/firebird/3.0/data/no-such-dwindle.fdb"), EIBInterBaseError);
+    EXPECT_THROW(connect(db, tools::testServer().connectionString("/var/lib/firebird/3.0/data/no-such-dwindle.fdb")),
+                 EIBInterBaseError);
     EXPECT_THROW(connect(db, ":"), EIBInterBaseError);
     connect(db, hr->connectionString());
     EXPECT_TRUE(db.Connected());
