@@ -19,6 +19,10 @@ struct DwindleConfig {
     // The longest wait of an update on a row that another user holds, in
     // seconds; empty: the program's own (15 s). Tests shorten it.
     std::optional<int> lockTimeoutSeconds;
+    // The worker threads that make the run's pictures ahead of their turn;
+    // empty: one per core beyond the window's own (run/Runner.h). Tests and
+    // the benchmark set it.
+    std::optional<int> runWorkers;
     // Called once the application object exists, before anything else runs.
     // The program passes none; a test program uses it to start what answers
     // the message boxes (the start-up failure box among them).

@@ -8,6 +8,8 @@
 #include "TProgressBar.h"
 #include "core/Stream.h"
 #include "db/PictureStore.h"
+#include "run/ListingSource.h"
+#include "run/Runner.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -175,6 +177,7 @@ void TfrmDwindle::CreateComponents(const DwindleConfig& config)
     dlgOpenImage = new TOpenPictureDialog(this);
     dlgOpenImage->setObjectName(QStringLiteral("dlgOpenImage"));
     qryCount = FStore->qryCount();
+    FRunWorkers = config.runWorkers.value_or(windowWorkers());
 }
 
 TfrmDwindle::~TfrmDwindle()
@@ -191,6 +194,9 @@ std::exception_ptr TfrmDwindle::ReleaseComponents() noexcept
     qryCount = nullptr;
     qryImages = nullptr;
     dbPaxtor = nullptr;
+    // The runner's workers end before the components go.
+    FRunner.reset();
+    FRows.reset();
     std::exception_ptr commitFailure;
     if (FStore)
         commitFailure = FStore->Release();

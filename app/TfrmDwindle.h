@@ -27,6 +27,8 @@ class TButton;
 class TProgressBar;
 class TImage;
 class PictureStore;
+class ListingSource;
+class Runner;
 class TIBDatabase;
 class TIBQuery;
 class TOpenPictureDialog;
@@ -80,12 +82,19 @@ private:
 
     void UpdateImage(std::int32_t ImageId, TStream& Stream);
 
+    class RunWindow; // what the window does with each row of a run (TfrmDwindleRun.cpp)
+
     void CreateControls();
     void CreateComponents(const DwindleConfig& config);
 
     bool FRunning = false;
     std::string FSettingsDir;
     std::unique_ptr<PictureStore> FStore;
+    // The runs' rows and the runner that walks them (with its worker
+    // threads), made at the first Run and shared by the runs after it.
+    std::unique_ptr<ListingSource> FRows;
+    std::unique_ptr<Runner> FRunner;
+    int FRunWorkers = 0;
 };
 
 } // namespace dwindle

@@ -22,7 +22,7 @@ void TfrmDwindle::btnConnectClick(QObject* /*Sender*/)
     // Closes a connection left open by an earlier Connect whose dialect
     // inquiry failed, names the database "server:path" as the file gives
     // them, sets the fixed credentials and attaches.
-    FStore->Connect(where.server, where.path);
+    FStore->Connect(where);
 
     btnConnect->setEnabled(false);
     btnRun->setEnabled(true);

@@ -1,21 +1,20 @@
-// The Run command: the batch shrink run. Walks every row of the picture
-// listing (db/PictureListing.h) along the run's road (picture/ShrinkRun.h):
-// each row typed exactly "JPG" is shown, re-encoded at quality 40, shown
-// again beside the run's maxima and, where the write rule says so
-// (picture/RowDecision.h), written back in the open transaction. At the end
-// of the listing the bar stands full. Nothing is committed here: the
+// The Run command: the batch shrink run. The runner (run/Runner.h) walks
+// every row of the picture listing and decides each one; the window is its
+// sink: for each row typed exactly "JPG" it shows the stored picture, then
+// the re-encoding at quality 40 beside the run's maxima, writes where the
+// runner says so through UpdateImage, in the open transaction, and processes
+// its pending messages. At the end of the listing the bar stands full. A row
+// that stops the run shows its failure. Nothing is committed here: the
 // transaction ends when the program does.
 
-#include "TButton.h"
 #include "TImage.h"
 #include "TLabel.h"
 #include "TProgressBar.h"
 #include "TfrmDwindle.h"
 #include "core/Stream.h"
-#include "db/PictureListing.h"
-#include "picture/JPEGImage.h"
-#include "picture/Shrink.h"
-#include "picture/ShrinkRun.h"
+#include "run/ListingSource.h"
+#include "run/RunSink.h"
+#include "run/Runner.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -25,8 +24,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <memory>
-#include <unordered_set>
+#include <exception>
 
 namespace dwindle {
 
@@ -73,117 +71,121 @@ void repaintChanged(QWidget& window)
     QCoreApplication::sendEvent(&window, &request);
 }
 
-// The run's objects (ShrinkRun: the picture stream, the working image and
-// the result image, created in this order and freed in the same order) and
-// the busy flag, which is cleared first whichever way the run ends, once the
-// run has set it.
-class RunState {
+} // namespace
+
+// What the window does with each row of one run. The busy flag is set when
+// the listing has opened and cleared first whichever way the run ends; the
+// maxima are the run's own.
+class TfrmDwindle::RunWindow final : public RunSink {
 public:
-    RunState(bool& running, const std::unordered_set<std::int32_t>& severalPictures)
-        : running_(running), shrink(severalPictures)
-    {
-    }
-    ~RunState()
+    explicit RunWindow(TfrmDwindle& form) : f_(form) {}
+    ~RunWindow() override
     {
         if (started_)
-            running_ = false;
+            f_.FRunning = false;
     }
-    RunState(const RunState&) = delete;
-    RunState& operator=(const RunState&) = delete;
+    RunWindow(const RunWindow&) = delete;
+    RunWindow& operator=(const RunWindow&) = delete;
 
-    void start() noexcept
+    RowWork work() const override { return RowWork{true, true}; }
+
+    void started(int count) override
     {
-        running_ = true;
+        f_.pbCount->SetMax(count);
+        f_.pbCount->SetPosition(0);
+        f_.FRunning = true;
         started_ = true;
     }
 
-private:
-    bool& running_;
-    bool started_ = false;
+    void handling(const RowOutcome& row) override
+    {
+        showProgress(row.windowPosition);
+        f_.lblFirstName->SetCaption(QString::fromStdString(row.firstName));
+        f_.lblLastName->SetCaption(QString::fromStdString(row.lastName));
+    }
 
-public:
-    ShrinkRun shrink;
-};
-
-} // namespace
-
-void TfrmDwindle::btnRunClick(QObject* /*Sender*/)
-{
-    // Both statements are executed anew, so a run (also one started inside
-    // another) always begins at the first row.
-    PictureListing listing(*FStore);
-    pbCount->SetMax(listing.count());
-    pbCount->SetPosition(0);
-
-    RunState run(FRunning, listing.severalPictures());
-    run.start();
-
-    std::int32_t maxSize = 0;
-    std::int32_t maxWidth = 0;
-    std::int32_t maxHeight = 0;
-
-    // What the window does at each stage of a row that is typed exactly
-    // "JPG" (ShrinkRun.h): "jpg", "JPEG", " JPG" and a blank-padded "JPG "
-    // are other types, passed over without a step.
-    RowSteps steps;
-    steps.handled = [&] {
-        pbCount->SetPosition(pbCount->Position() + 1);
-        lblProgress->SetCaption(QString::asprintf("%d of %d", pbCount->Position(), pbCount->Max()));
-        lblFirstName->SetCaption(QString::fromStdString(listing.firstName()));
-        lblLastName->SetCaption(QString::fromStdString(listing.lastName()));
-    };
-    steps.readStored = [&](TMemoryStream& stream) {
-        listing.readPicture(stream);
-        return listing.imageId();
-    };
-    steps.storedLoaded = [&](TJPEGImage& working, const TMemoryStream& stream) {
-        lblStreamSize->SetCaption(decimal(stream.Size()));
-        lblWidth->SetCaption(decimal(working.Width()));
-        lblHeight->SetCaption(decimal(working.Height()));
+    void storedLoaded(const RowPictures& p) override
+    {
+        const TJPEGImage& stored = *p.storedImage;
+        f_.lblStreamSize->SetCaption(decimal(p.stored.Size()));
+        f_.lblWidth->SetCaption(decimal(stored.Width()));
+        f_.lblHeight->SetCaption(decimal(stored.Height()));
         // The stored side's quality label shows the result image's Quality,
         // which nothing sets: always the default 90. Users know the figure;
         // it is not the stored picture's quality.
-        lblQuality->SetCaption(decimal(run.shrink.result().Quality()));
-        imgOriginal->SetPicture(&working);
+        f_.lblQuality->SetCaption(decimal(p.result->Quality()));
+        f_.imgOriginal->SetPicture(&stored);
 
-        maxSize = std::max(storedSizeAsKept(stream.Size()), maxSize);
-        maxWidth = std::max(working.Width(), maxWidth);
-        maxHeight = std::max(working.Height(), maxHeight);
-    };
-    steps.shrunk = [&](TJPEGImage& result, const TMemoryStream& stream) {
-        imgShrunk->SetPicture(&result);
-        lblShrunkSize->SetCaption(decimal(stream.Size()));
-        lblShrunkWidth->SetCaption(decimal(result.Width()));
-        lblShrunkHeight->SetCaption(decimal(result.Height()));
+        maxSize_ = std::max(storedSizeAsKept(p.stored.Size()), maxSize_);
+        maxWidth_ = std::max(stored.Width(), maxWidth_);
+        maxHeight_ = std::max(stored.Height(), maxHeight_);
+    }
+
+    void shrunk(const RowPictures& p) override
+    {
+        const TJPEGImage& result = *p.result;
+        f_.imgShrunk->SetPicture(&result);
+        f_.lblShrunkSize->SetCaption(decimal(p.shrunk.Size()));
+        f_.lblShrunkWidth->SetCaption(decimal(result.Width()));
+        f_.lblShrunkHeight->SetCaption(decimal(result.Height()));
         // The shrunk side's quality label shows the working image's Quality:
         // the 40 it was re-encoded at (the result image was only loaded and
         // keeps its default).
-        lblShrunkQuality->SetCaption(decimal(run.shrink.working().Quality()));
-        lblMaxSize->SetCaption(decimal(maxSize));
-        lblMaxWidth->SetCaption(decimal(maxWidth));
-        lblMaxHeight->SetCaption(decimal(maxHeight));
-        repaintChanged(*this);
-    };
-    steps.write = [&](std::int32_t imageId, TMemoryStream& stream) { UpdateImage(imageId, stream); };
-
-    while (!listing.atEnd()) {
-        if (run.shrink.row(listing.type(), steps).decision.action != RowAction::Pass) {
-            imgOriginal->SetPicture(nullptr);
-            imgShrunk->SetPicture(nullptr);
-            // A click on Run delivered here starts a nested run, which leaves
-            // the listing at its end; a close request is refused while
-            // FRunning is set.
-            processPendingMessages();
-        }
-        listing.next();
+        f_.lblShrunkQuality->SetCaption(decimal(p.working->Quality()));
+        f_.lblMaxSize->SetCaption(decimal(maxSize_));
+        f_.lblMaxWidth->SetCaption(decimal(maxWidth_));
+        f_.lblMaxHeight->SetCaption(decimal(maxHeight_));
+        repaintChanged(f_);
     }
+
+    void write(std::int32_t imageId, TMemoryStream& shrunk) override { f_.UpdateImage(imageId, shrunk); }
+
+    void between(const RowOutcome&) override
+    {
+        f_.imgOriginal->SetPicture(nullptr);
+        f_.imgShrunk->SetPicture(nullptr);
+        // A click on Run delivered here starts a nested run, which leaves
+        // the listing at its end; a close request is refused while FRunning
+        // is set.
+        processPendingMessages();
+    }
+
+    // The failure goes to the default handler, which shows it; the run
+    // stays where it stopped.
+    bool goesOnAfter(const RowOutcome& stop) override { std::rethrow_exception(stop.failure); }
+
     // The end of the listing: the bar, which counts only the JPG rows on the
     // way, stands full and the count reads "N of N", so that a finished run
-    // looks finished. A run that stopped at a failure never gets here and
-    // stays where it stopped; an outer run whose nested run reached the end
-    // gets here too, with the same count.
-    pbCount->SetPosition(pbCount->Max());
-    lblProgress->SetCaption(QString::asprintf("%d of %d", pbCount->Position(), pbCount->Max()));
+    // looks finished. An outer run whose nested run reached the end gets
+    // here too, with the same count.
+    void ended() override { showProgress(f_.pbCount->Max()); }
+
+private:
+    // The bar's position (its maximum is the run's count since started()),
+    // and "K of M" as the bar holds them.
+    void showProgress(int position)
+    {
+        f_.pbCount->SetPosition(position);
+        f_.lblProgress->SetCaption(QString::asprintf("%d of %d", f_.pbCount->Position(), f_.pbCount->Max()));
+    }
+
+    TfrmDwindle& f_;
+    bool started_ = false;
+    std::int32_t maxSize_ = 0;
+    std::int32_t maxWidth_ = 0;
+    std::int32_t maxHeight_ = 0;
+};
+
+void TfrmDwindle::btnRunClick(QObject* /*Sender*/)
+{
+    if (!FRunner) {
+        FRows = std::make_unique<ListingSource>(*FStore);
+        FRunner = std::make_unique<Runner>(*FRows, RunnerOptions{FRunWorkers});
+    }
+    // The listing is executed anew, so a run (also one started inside
+    // another) always begins at the first row.
+    RunWindow window(*this);
+    FRunner->run(window);
 }
 
 } // namespace dwindle

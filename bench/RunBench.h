@@ -1,7 +1,10 @@
 #pragma once
 // Pieces of the Run benchmark: the window run, the job's floor, and the peak
 // memory of the process that ran them.
+#include "db/DatabaseLocation.h"
+
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,19 +52,20 @@ struct SeededPortraits {
 };
 SeededPortraits seedPortraits(tools::TestDatabase& db, int count);
 
-// connection: "127.0.0.1:/path/to/db.fdb", or "127.0.0.1/PORT:/path/to/db.fdb"
-// through a proxy on that port.
-RunFigures runFloor(const std::string& connection);
-RunFigures runWindow(const std::string& connection, int argc, char** argv);
+// where: the database, on the local server or through a proxy on another
+// port ("127.0.0.1/PORT"). workers: the window's run's worker threads; empty:
+// the program's own choice.
+RunFigures runFloor(const DatabaseLocation& where);
+RunFigures runWindow(const DatabaseLocation& where, std::optional<int> workers, int argc, char** argv);
 
 // One measurement in a process of its own: this program (self) started again
-// with mode ("--window" or "--floor") on connection, wrap before it.
+// with mode ("--window" or "--floor") on the database, wrap before it.
 RunFigures runChild(const std::string& wrap, const std::string& self, const std::string& mode,
-                    const std::string& connection);
+                    const DatabaseLocation& where, std::optional<int> workers = std::nullopt);
 
 // The built dwindle-check on a settings file naming connection (as above),
 // started with its --estimate line instead of the report.
-CheckFigures runCheckProgram(const std::string& connection);
+CheckFigures runCheckProgram(const DatabaseLocation& where);
 
 // Per N, on one database: the check, then the window's run; their times, the
 // ratio and the peak memories. Prints figures; returns the exit code.

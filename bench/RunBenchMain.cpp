@@ -3,7 +3,7 @@
 // over the same pictures written as files, for databases of N generated
 // portraits, all measured in one sitting.
 //
-//   dwindle-bench-run [--wrap PREFIX] [--no-mogrify] [N ...]     (default: 1000 5000)
+//   dwindle-bench-run [--wrap PREFIX] [--no-mogrify] [--workers 0,1,2] [N ...]   (default: 1000 5000)
 //   dwindle-bench-run --rtt MS [--wrap PREFIX] [N ...]          (default: 1000)
 //   dwindle-bench-run --check [N ...]                           (default: 200 1000 2000)
 //   dwindle-bench-run --window CONNECTION                       one window run, its figures on one line
@@ -17,6 +17,8 @@
 // measurement's alone. The window run and the floor each get their own copy
 // of the same database, since both write and commit; mogrify gets the same
 // pictures as files in a temporary folder and rewrites them in place.
+// --workers adds a window measurement with each number of worker threads
+// beside the one with the program's own choice.
 // --wrap puts PREFIX before the window and floor processes' command, e.g.
 //   --wrap 'valgrind --tool=callgrind --collect-atstart=no
 //           --toggle-collect=dwindle::TfrmDwindle::btnRunClick*'
@@ -24,6 +26,7 @@
 #include "PeakMemory.h"
 #include "RunBench.h"
 
+#include "run/Runner.h"
 #include "tools/HrDatabase.h"
 #include "tools/Portrait.h"
 #include "tools/TestDatabase.h"
@@ -34,10 +37,12 @@
 #include <cstring>
 #include <exception>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/resource.h>
@@ -91,9 +96,10 @@ double serverCpuSeconds()
 } // namespace
 
 RunFigures runChild(const std::string& wrap, const std::string& self, const std::string& mode,
-                    const std::string& connection)
+                    const DatabaseLocation& where, std::optional<int> workers)
 {
-    const std::string command = wrap + (wrap.empty() ? "" : " ") + "'" + self + "' " + mode + " '" + connection + "'";
+    const std::string command = wrap + (wrap.empty() ? "" : " ") + "'" + self + "' " + mode + " '" + where.server +
+                                "' '" + where.path + "'" + (workers ? " " + std::to_string(*workers) : "");
     RunFigures f;
     const double cpuBefore = childrenCpuSeconds();
     const double serverBefore = serverCpuSeconds();
@@ -134,21 +140,25 @@ namespace {
 // The pictures of one N: in two databases (all typed JPG) and as files, all
 // filled in one pass over the generated pictures.
 struct PictureSet {
-    tools::TestDatabase window;
+    std::vector<std::unique_ptr<tools::TestDatabase>> windows; // one per window measurement
     tools::TestDatabase floor;
     tools::TempDir files;
     std::vector<std::string> fileNames;
     long long bytes = 0;
     int over = 0;
 
-    explicit PictureSet(int count, bool withFiles)
+    PictureSet(int count, std::size_t windowRuns, bool withFiles)
     {
-        window.setAutoCommit(false);
+        for (std::size_t i = 0; i < windowRuns; ++i)
+            windows.push_back(std::make_unique<tools::TestDatabase>());
+        for (auto& window : windows)
+            window->setAutoCommit(false);
         floor.setAutoCommit(false);
         for (int i = 0; i < count; ++i) {
             const auto picture = tools::makePortrait(tools::portraitSpec(kSetSeed, i));
             const std::string first = tools::firstNameFor(kSetSeed, i), last = tools::lastNameFor(kSetSeed, i);
-            window.addPortrait(i + 1, first, last, i + 1, picture);
+            for (auto& window : windows)
+                window->addPortrait(i + 1, first, last, i + 1, picture);
             floor.addPortrait(i + 1, first, last, i + 1, picture);
             if (withFiles) {
                 char name[32];
@@ -162,7 +172,8 @@ struct PictureSet {
             bytes += static_cast<long long>(picture.size());
             over += picture.size() > 50000 ? 1 : 0;
         }
-        window.setAutoCommit(true);
+        for (auto& window : windows)
+            window->setAutoCommit(true);
         floor.setAutoCommit(true);
     }
 };
@@ -216,6 +227,30 @@ std::string firstLineOf(const std::string& command)
     return text;
 }
 
+// The window's worker threads for one measurement: a number, or the
+// program's own choice (one per core beyond the window's own thread).
+struct WindowRun {
+    std::string label;
+    std::optional<int> workers;
+};
+
+// "--workers 0,1,2": one window measurement for each number, after the one
+// with the program's own choice.
+std::vector<WindowRun> workerRuns(const std::string& list)
+{
+    std::vector<WindowRun> runs = {{"own choice", std::nullopt}};
+    std::size_t at = 0;
+    while (at <= list.size()) {
+        const std::size_t comma = std::min(list.find(',', at), list.size());
+        const int n = std::atoi(list.substr(at, comma - at).c_str());
+        if (n < 0 || list.substr(at, comma - at).empty())
+            throw std::runtime_error("--workers needs numbers such as 0,1,2");
+        runs.push_back({std::to_string(n) + (n == 1 ? " worker" : " workers"), n});
+        at = comma + 1;
+    }
+    return runs;
+}
+
 double ratio(double a, double b)
 {
     return b > 0 ? a / b : 0;
@@ -225,15 +260,18 @@ double mib(long kib)
     return kib / 1024.0;
 }
 
-int orchestrate(const std::string& self, const std::vector<int>& sizes, const std::string& wrap, bool mogrify)
+int orchestrate(const std::string& self, const std::vector<int>& sizes, const std::string& wrap, bool mogrify,
+                const std::vector<WindowRun>& windowRuns)
 {
     std::printf("Run benchmark, all in one sitting, each measurement a process of its own:\n"
                 "  window:  the whole program, window offscreen, Connect + Run clicked, from the click on Run\n"
-                "           to the program's end (commit included)\n"
-                "  floor:   no window: blob read, full decode, encode at 40, full decode of the result,\n"
-                "           new blob + update per row, one transaction, commit\n"
+                "           to the program's end (commit included); its pictures made ahead on worker threads\n"
+                "           (the program's own choice: %d on this machine of %u cores)\n"
+                "  floor:   no window, one thread: blob read, full decode, encode at 40, full decode of the\n"
+                "           result, new blob + update per row, one transaction, commit\n"
                 "  mogrify: 'mogrify -quality 40' over the same pictures written as files (decode and encode\n"
-                "           only: no database, no display)\n");
+                "           only: no database, no display)\n",
+                windowWorkers(), std::thread::hardware_concurrency());
     if (mogrify) {
         const std::string version = firstLineOf("mogrify -version 2>/dev/null");
         if (version.empty()) {
@@ -250,45 +288,56 @@ int orchestrate(const std::string& self, const std::vector<int>& sizes, const st
 
     struct Line {
         int n;
-        RunFigures window, floor, mogrify;
+        std::vector<RunFigures> windows;
+        RunFigures floor, mogrify;
     };
     std::vector<Line> lines;
     for (int n : sizes) {
         const auto seedStart = std::chrono::steady_clock::now();
-        std::optional<PictureSet> set(std::in_place, n, mogrify);
+        std::optional<PictureSet> set(std::in_place, n, windowRuns.size(), mogrify);
         const double seedSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - seedStart).count();
         std::printf("N=%d: %lld bytes of JPEG (%d over 50000 bytes), seeded in %.1f s\n", n, set->bytes, set->over,
                     seedSeconds);
         std::fflush(stdout);
-        Line line{n,
-                  runChild(wrap, self, "--window", set->window.connectionString()),
-                  runChild(wrap, self, "--floor", set->floor.connectionString()),
-                  {}};
-        line.window.pictures = n;
+        Line line{n, {}, runChild(wrap, self, "--floor", set->floor.location()), {}};
+        for (std::size_t i = 0; i < windowRuns.size(); ++i) {
+            line.windows.push_back(
+                runChild(wrap, self, "--window", set->windows[i]->location(), windowRuns[i].workers));
+            line.windows.back().pictures = n;
+        }
         if (mogrify)
             line.mogrify = runMogrify(*set);
         set.reset(); // the databases dropped, the files removed
-        for (const RunFigures* f : {&line.window, &line.floor, &line.mogrify})
+        for (const RunFigures& f : line.windows)
+            if (!f.failure.empty())
+                std::printf("  FAILURE: %s", f.failure.c_str());
+        for (const RunFigures* f : {&line.floor, &line.mogrify})
             if (!f->failure.empty())
                 std::printf("  FAILURE: %s", f->failure.c_str());
         // CPU: the measured process's user + system time over its whole life
         // (start-up and Connect included); server: the database server's
         // meanwhile.
-        auto print = [n](const char* name, const RunFigures& f, const char* extra) {
-            std::printf("  %-8s %8.2f s  %7.1f pictures/s  CPU %7.2f s", name, f.seconds, n / f.seconds, f.cpuSeconds);
+        auto print = [n](const std::string& name, const RunFigures& f, const std::string& extra) {
+            std::printf("  %-18s %8.2f s  %7.1f pictures/s  CPU %7.2f s", name.c_str(), f.seconds, n / f.seconds,
+                        f.cpuSeconds);
             if (f.serverSeconds >= 0)
                 std::printf("  server CPU %6.2f s", f.serverSeconds);
-            std::printf("  peak %6.1f MiB%s\n", mib(f.peakKiB), extra);
+            std::printf("  peak %6.1f MiB%s\n", mib(f.peakKiB), extra.c_str());
         };
-        const std::string written = "  (" + std::to_string(line.floor.written) + " written)";
-        print("window:", line.window, "");
-        print("floor:", line.floor, written.c_str());
+        for (std::size_t i = 0; i < windowRuns.size(); ++i) {
+            char ratios[96];
+            std::snprintf(ratios, sizeof ratios, "  window/floor %.3f",
+                          ratio(line.windows[i].seconds, line.floor.seconds));
+            print("window, " + windowRuns[i].label + ":", line.windows[i],
+                  ratios + (mogrify
+                                ? "  window/mogrify " +
+                                      std::to_string(ratio(line.windows[i].seconds, line.mogrify.seconds)).substr(0, 5)
+                                : std::string()));
+        }
+        print("floor:", line.floor, "  (" + std::to_string(line.floor.written) + " written)");
         if (mogrify)
             print("mogrify:", line.mogrify, "");
-        std::printf("  window/floor %.3f (target <= 1.00)", ratio(line.window.seconds, line.floor.seconds));
-        if (mogrify)
-            std::printf("   window/mogrify %.3f (target <= 1.10)", ratio(line.window.seconds, line.mogrify.seconds));
-        std::printf("\n\n");
+        std::printf("  targets: window (the program's choice)/floor <= 0.60, window/mogrify <= 1.10\n\n");
         std::fflush(stdout);
         lines.push_back(line);
     }
@@ -296,22 +345,23 @@ int orchestrate(const std::string& self, const std::vector<int>& sizes, const st
     std::printf("%7s | %9s %9s %7s | %9s %7s | %11s\n", "N", "window s", "floor s", "w/f", "mogrify s", "w/m",
                 "window MiB");
     for (const Line& l : lines) {
-        std::printf("%7d | %9.2f %9.2f %7.3f | ", l.n, l.window.seconds, l.floor.seconds,
-                    ratio(l.window.seconds, l.floor.seconds));
+        const RunFigures& w = l.windows.front();
+        std::printf("%7d | %9.2f %9.2f %7.3f | ", l.n, w.seconds, l.floor.seconds, ratio(w.seconds, l.floor.seconds));
         if (mogrify)
-            std::printf("%9.2f %7.3f | ", l.mogrify.seconds, ratio(l.window.seconds, l.mogrify.seconds));
+            std::printf("%9.2f %7.3f | ", l.mogrify.seconds, ratio(w.seconds, l.mogrify.seconds));
         else
             std::printf("%9s %7s | ", "-", "-");
-        std::printf("%11.1f\n", mib(l.window.peakKiB));
+        std::printf("%11.1f\n", mib(w.peakKiB));
     }
     if (lines.size() >= 2) {
         const Line& small = lines.front();
         const Line& large = lines.back();
         std::printf(
             "peak memory of the window run, N=%d against N=%d: %.1f MiB vs %.1f MiB, %+.1f %% (target within 10 %%)\n",
-            large.n, small.n, mib(large.window.peakKiB), mib(small.window.peakKiB),
-            100.0 *
-                (ratio(static_cast<double>(large.window.peakKiB), static_cast<double>(small.window.peakKiB)) - 1.0));
+            large.n, small.n, mib(large.windows.front().peakKiB), mib(small.windows.front().peakKiB),
+            100.0 * (ratio(static_cast<double>(large.windows.front().peakKiB),
+                           static_cast<double>(small.windows.front().peakKiB)) -
+                     1.0));
     }
     return 0;
 }
@@ -323,18 +373,20 @@ int main(int argc, char** argv)
 {
     using namespace dwindle::bench;
     try {
-        if (argc == 3 && std::strcmp(argv[1], "--floor") == 0) {
-            RunFigures f = runFloor(argv[2]);
+        if (argc == 4 && std::strcmp(argv[1], "--floor") == 0) {
+            RunFigures f = runFloor(dwindle::DatabaseLocation{argv[2], argv[3]});
             f.peakKiB = peakResidentKiB();
             printChild(f);
             return 0;
         }
-        if (argc == 3 && std::strcmp(argv[1], "--window") == 0) {
+        if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "--window") == 0) {
             int qtArgc = 1;
-            printChild(runWindow(argv[2], qtArgc, argv));
+            const std::optional<int> workers = argc == 5 ? std::optional<int>(std::atoi(argv[4])) : std::nullopt;
+            printChild(runWindow(dwindle::DatabaseLocation{argv[2], argv[3]}, workers, qtArgc, argv));
             return 0;
         }
         std::vector<int> sizes;
+        std::vector<WindowRun> windowRuns = {{"own choice", std::nullopt}};
         std::string wrap;
         bool mogrify = true;
         bool check = false;
@@ -348,6 +400,8 @@ int main(int argc, char** argv)
                 check = true;
             else if (std::strcmp(argv[i], "--no-mogrify") == 0)
                 mogrify = false;
+            else if (std::strcmp(argv[i], "--workers") == 0 && i + 1 < argc)
+                windowRuns = workerRuns(argv[++i]);
             else if (std::atoi(argv[i]) > 0)
                 sizes.push_back(std::atoi(argv[i]));
             else
@@ -366,7 +420,7 @@ int main(int argc, char** argv)
             return compareCheck(self, sizes);
         if (roundTripMs >= 0)
             return runAtDistance(self, sizes, wrap, roundTripMs);
-        return orchestrate(self, sizes, wrap, mogrify);
+        return orchestrate(self, sizes, wrap, mogrify, windowRuns);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "dwindle-bench-run: %s\n", e.what());
         return 1;

@@ -42,11 +42,10 @@ std::string contentOf(const std::string& file)
 
 } // namespace
 
-CheckFigures runCheckProgram(const std::string& connection)
+CheckFigures runCheckProgram(const DatabaseLocation& where)
 {
     const tools::TempDir dir;
-    const auto colon = connection.find(':');
-    tools::writeSettings(dir.path(), connection.substr(0, colon), connection.substr(colon + 1));
+    tools::writeSettings(dir.path(), where.server, where.path);
     const std::string settings = dir.file("paxtor.ini");
     const std::string outFile = dir.file("out.txt");
     const std::string errFile = dir.file("err.txt");
@@ -123,7 +122,7 @@ int compareCheck(const std::string& self, const std::vector<int>& sizes)
         std::printf("N=%d: %lld bytes of JPEG\n", n, seedPortraits(db, n).bytes);
         std::fflush(stdout);
 
-        Line line{n, runCheckProgram(db.connectionString()), runChild("", self, "--window", db.connectionString())};
+        Line line{n, runCheckProgram(db.location()), runChild("", self, "--window", db.location())};
         for (const std::string* failure : {&line.check.failure, &line.window.failure})
             if (!failure->empty())
                 std::printf("  FAILURE: %s", failure->c_str());

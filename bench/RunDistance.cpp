@@ -34,15 +34,15 @@ struct Measured {
     long checkRoundTrips = 0;
 };
 
-std::string throughProxy(const DelayProxy& proxy, const tools::TestDatabase& db)
+DatabaseLocation throughProxy(const DelayProxy& proxy, const tools::TestDatabase& db)
 {
     // The Firebird 3 server, whose port the proxy passes on to.
-    return std::string("127.0.0.1/") + std::to_string(proxy.port()) + ":" + db.path();
+    return DatabaseLocation{"127.0.0.1/" + std::to_string(proxy.port()), db.path()};
 }
 
 Measured measure(DelayProxy& proxy, const std::string& wrap, const std::string& self, const tools::TestDatabase& db)
 {
-    const std::string connection = throughProxy(proxy, db);
+    const DatabaseLocation connection = throughProxy(proxy, db);
     const long before = proxy.roundTrips();
     Measured m;
     m.figures = runChild(wrap, self, "--window", connection);

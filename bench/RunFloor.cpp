@@ -1,51 +1,56 @@
-// The job's floor: what a batch run has to do at the least, in one process
-// without a window. Every row of the listing along the run's own road
-// (ShrinkRun.h): for a JPG row the blob read, decoded, encoded at quality 40,
-// the re-encoding decoded (what the shrunk picture's box does to show it),
-// and, where the write rule says so, a new blob and the update; all in one
-// transaction, committed at the end.
+// The job's floor: what a batch run has to do at the least, in one thread and
+// one process without a window. Every row of the listing along the run's own
+// road (run/Runner.h, without workers): for a JPG row the blob read, decoded,
+// encoded at quality 40, the re-encoding decoded (what the shrunk picture's
+// box does to show it), and, where the write rule says so, a new blob and the
+// update; all in one transaction, committed at the end.
 #include "RunBench.h"
 
-#include "core/Stream.h"
-#include "db/PictureListing.h"
 #include "db/PictureStore.h"
-#include "picture/JPEGImage.h"
-#include "picture/ShrinkRun.h"
+#include "run/ListingSource.h"
+#include "run/RunSink.h"
+#include "run/Runner.h"
 
 #include <chrono>
 
 namespace dwindle::bench {
 
-RunFigures runFloor(const std::string& connection)
+namespace {
+
+class FloorSink final : public RunSink {
+public:
+    FloorSink(PictureStore& store, RunFigures& figures) : store_(store), figures_(figures) {}
+    RowWork work() const override { return RowWork{false, true}; }
+    void write(std::int32_t imageId, TMemoryStream& shrunk) override
+    {
+        store_.UpdateImage(imageId, shrunk);
+        ++figures_.written;
+    }
+    void decided(const RowOutcome& outcome) override { figures_.pictures += outcome.read ? 1 : 0; }
+    bool goesOnAfter(const RowOutcome& stop) override { std::rethrow_exception(stop.failure); }
+
+private:
+    PictureStore& store_;
+    RunFigures& figures_;
+};
+
+} // namespace
+
+RunFigures runFloor(const DatabaseLocation& where)
 {
     RunFigures figures;
     // The window's own store, connected as Connect connects.
     PictureStore store(defaultClientLibrary());
-    const auto colon = connection.find(':');
-    store.Connect(connection.substr(0, colon), connection.substr(colon + 1));
+    store.Connect(where);
 
     const auto start = std::chrono::steady_clock::now();
     {
-        PictureListing listing(store);
-        ShrinkRun run(listing.severalPictures());
-        RowSteps steps;
-        steps.readStored = [&](TMemoryStream& stream) {
-            listing.readPicture(stream);
-            return listing.imageId();
-        };
-        steps.shrunk = [](TJPEGImage& result, const TMemoryStream&) { result.EnsureBitmap(); };
-        steps.write = [&](std::int32_t imageId, TMemoryStream& stream) {
-            store.UpdateImage(imageId, stream);
-            ++figures.written;
-        };
-        while (!listing.atEnd()) {
-            if (run.row(listing.type(), steps).decision.action != RowAction::Pass)
-                ++figures.pictures;
-            listing.next();
-        }
+        ListingSource rows(store);
+        FloorSink sink(store, figures);
+        Runner(rows, RunnerOptions{0}).run(sink);
+        rows.close();
     }
-    store.qryImages()->Close();
-    store.IBTransaction1()->Commit();
+    store.Commit();
     figures.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return figures;
 }

@@ -24,7 +24,7 @@
 
 namespace dwindle::bench {
 
-RunFigures runWindow(const std::string& connection, int argc, char** argv)
+RunFigures runWindow(const DatabaseLocation& where, std::optional<int> workers, int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     RunFigures figures;
@@ -35,14 +35,13 @@ RunFigures runWindow(const std::string& connection, int argc, char** argv)
         QFile ini(settingsDir + "/paxtor.ini");
         if (!ini.open(QIODevice::WriteOnly | QIODevice::Truncate))
             throw std::runtime_error("cannot write the bench's paxtor.ini");
-        const auto colon = connection.find(':');
-        ini.write(("[PAXTOR]\nSERVER=" + connection.substr(0, colon) + "\nPATH=" + connection.substr(colon + 1) + "\n")
-                      .c_str());
+        ini.write(("[PAXTOR]\nSERVER=" + where.server + "\nPATH=" + where.path + "\n").c_str());
     }
 
     std::optional<std::chrono::steady_clock::time_point> start;
     DwindleConfig config;
     config.settingsDir = settingsDir.toStdString();
+    config.runWorkers = workers;
     config.onApplicationCreated = [&] {
         // Any message box means the run failed: note its text and close it,
         // so that the benchmark never waits for a user.

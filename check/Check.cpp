@@ -14,6 +14,7 @@
 #include "core/FailureText.h"
 #include "db/DatabaseLocation.h"
 #include "db/PictureStore.h"
+#include "run/ListingSource.h"
 
 #include <algorithm>
 #include <cctype>
@@ -93,7 +94,7 @@ int runCheck(const std::vector<std::string>& args, const std::string& defaultSet
         return kExitCannotCheck;
     }
     const DatabaseLocation where = readDatabaseLocation(options.settingsFile);
-    const std::string database = where.server + ":" + where.path;
+    const std::string database = where.connectionString();
 
     // The TSV file is opened before the work, so that a wrong name costs nothing.
     std::ofstream tsvFile;
@@ -109,14 +110,15 @@ int runCheck(const std::vector<std::string>& args, const std::string& defaultSet
     ReportHeader header;
     header.database = database;
     header.user = upper(kUserName);
+    header.rehearsed = options.rehearse;
     ListingPlan plan;
     try {
         PictureStore store(defaultClientLibrary());
         // One snapshot, as the run's; read-only, so no row is locked and
         // nothing can be written whatever the user's rights.
-        store.IBTransaction1()->SetReadOnly(true);
+        store.SetReadOnly(true);
         try {
-            store.Connect(where.server, where.path);
+            store.Connect(where);
         } catch (...) {
             err << "dwindle-check: cannot connect to " << database << "\n"
                 << failureMessage(std::current_exception()) << '\n';
@@ -133,25 +135,33 @@ int runCheck(const std::vector<std::string>& args, const std::string& defaultSet
             return kExitCannotCheck;
         }
         header.triggers = readUpdateTriggers(store);
+        header.updateRefusal = updateRefusal(store);
+        if (options.tryWrite)
+            header.trial = tryFirstWrite(where, workers(options));
 
-        // The run's own first steps: where they fail (a right to read a
-        // table missing), the window stops before its first row.
+        // The run's own road, row by row: without writing, the first write
+        // meeting what the server is taken to answer; or rehearsed, every
+        // write made and rolled back.
         Progress progress(progressTerminal);
-        try {
-            plan = planListing(store, workers(options), [&](int done, int count) { progress.update(done, count); });
-        } catch (const EIBInterBaseError&) {
-            progress.finish();
-            header.listingFailure = failureMessage(std::current_exception());
+        const PlanProgress shown = [&](int done, int count) { progress.update(done, count); };
+        if (options.rehearse) {
+            plan = rehearse(where, workers(options), shown);
+        } else {
+            ListingSource rows(store, PicturePieces::Large);
+            plan = planListing(rows, workers(options), shown, expectedRefusal(header));
+            rows.close();
+        }
+        progress.finish();
+        store.Rollback();
+        if (std::exception_ptr failure = store.Release())
+            std::rethrow_exception(failure);
+        if (plan.listingFailure) {
+            // Where the run's first steps fail (a right to read a table
+            // missing), the window stops before its first row.
+            header.listingFailure = plan.listingFailure->message;
             writeHeadOnly(report, header);
             return kExitWouldStop;
         }
-        progress.finish();
-        header.updateRefusal = updateRefusal(store);
-        store.IBTransaction1()->Rollback();
-        if (std::exception_ptr failure = store.Release())
-            std::rethrow_exception(failure);
-        if (options.tryWrite)
-            header.trial = tryFirstWrite(where.server, where.path, plan);
     } catch (...) {
         err << "dwindle-check: reading " << database << " failed\n" << failureMessage(std::current_exception()) << '\n';
         return kExitCannotCheck;

@@ -1,44 +1,68 @@
 #pragma once
-// The plan of a run: the count and the picture listing read as Run reads them,
-// in the run's order, and for every row what Run would do with it, decided by
-// the run's own steps. One connection reads; the decoding and re-encoding run
-// on worker threads, with at most a few rows' bytes in flight between them.
+// The plan of a run: the runner (run/Runner.h) over the listing as Run reads
+// it, each row's outcome recorded instead of shown. The writes are left out,
+// or made in a transaction that is rolled back (WriteTrial.h); the rules, the
+// order and the stops are the run's own.
 
-#include "picture/RowPlan.h"
+#include "run/RowOutcome.h"
 
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace dwindle {
-class PictureStore;
+class RowSource;
 }
 
 namespace dwindle::check {
 
-struct PlannedRow {
-    int row = 0; // 1-based, in the run's order
-    std::int32_t imageId = 0;
-    std::string lastName; // UTF-8, as the window shows them
-    std::string firstName;
-    std::string type; // as stored, blanks kept; "" for NULL
-    bool typeNull = false;
-    bool bytesRead = false; // the stored picture was read (typed "JPG")
-    RowPlan plan;
-    double workSeconds = 0; // the decode and re-encode of this row, its thread's processor time
+struct PlannedRow : RowOutcome {
+    // The rehearsal's read-back of a written row: the bytes that the server
+    // holds for the id after the write, where they are not the ones written
+    // (a trigger changed or kept them).
+    std::optional<std::int64_t> heldBytes;
 };
 
 struct ListingPlan {
-    int count = 0;               // what the run's bar counts to (its count statement)
-    std::deque<PlannedRow> rows; // every listing row, in the run's order
+    int count = 0;                            // what the run's bar counts to (its count statement)
+    std::deque<PlannedRow> rows;              // every listing row, in the run's order
+    std::optional<RowOutcome> listingFailure; // the count or the listing failed: the run stops before its first row
+    bool complete = false;                    // the listing was read to its end
 };
 
-// Reads the count and the listing through the store's statements in its open
-// transaction (the caller made it read-only) and plans every row on `workers`
-// threads. progress(done, count) is called on the calling thread as rows are
-// read and planned. Database failures leave the call; the picture's own
-// failures are Stop plans.
-ListingPlan planListing(PictureStore& store, int workers, const std::function<void(int done, int count)>& progress);
+// What the server is taken to answer to Run's first write, where the plan
+// does not write: the refusal's text, and whether it is the failure box's
+// own text (the server's answer to a probe or a trial) or inferred from the
+// server's records.
+struct WriteRefusal {
+    std::string message;
+    bool boxText = true;
+};
+
+// The raised form of an inferred refusal, so that the runner meets it at the
+// first write as it meets the server's.
+class EWriteRefused : public std::exception {
+public:
+    explicit EWriteRefused(WriteRefusal refusal) : refusal_(std::move(refusal)) {}
+    const char* what() const noexcept override { return refusal_.message.c_str(); }
+    const WriteRefusal& refusal() const noexcept { return refusal_; }
+
+private:
+    WriteRefusal refusal_;
+};
+
+// Progress: rows done of the count, on the calling thread.
+using PlanProgress = std::function<void(int done, int count)>;
+
+// The plan on the rows of source, read on the calling thread, their pictures
+// made on `workers` threads. The first write meets `refusal` when there is
+// one; the others are planned as writes. Every row is planned: after a
+// picture that stops the run the plan goes on, as if it had been dealt with.
+// Failures of the listing are the plan's listingFailure (before the first
+// row) or leave the call (later: the check cannot tell the rest).
+ListingPlan planListing(RowSource& source, int workers, const PlanProgress& progress,
+                        const std::optional<WriteRefusal>& refusal = std::nullopt);
 
 } // namespace dwindle::check

@@ -25,6 +25,8 @@ Options parseOptions(const std::vector<std::string>& args, const std::string& de
             options.estimate = true;
         } else if (arg == "--try-write") {
             options.tryWrite = true;
+        } else if (arg == "--rehearse") {
+            options.rehearse = true;
         } else if (arg == "--version") {
             options.version = true;
         } else if (is("--settings")) {
@@ -51,12 +53,14 @@ Options parseOptions(const std::vector<std::string>& args, const std::string& de
             throw std::invalid_argument("unknown argument \"" + arg + "\"");
         }
     }
+    if (options.tryWrite && options.rehearse)
+        throw std::invalid_argument("--try-write and --rehearse go alone: the rehearsal makes every write");
     return options;
 }
 
 std::string usageText(const std::string& defaultSettings)
 {
-    return "Usage: dwindle-check [--settings FILE] [--tsv FILE|-] [--jobs N] [--try-write]\n"
+    return "Usage: dwindle-check [--settings FILE] [--tsv FILE|-] [--jobs N] [--try-write | --rehearse]\n"
            "       dwindle-check [--settings FILE] --estimate\n"
            "Tells what Dwindle's Run would do to the database that the settings name,\n"
            "without changing anything: one read-only transaction that locks nothing.\n"
@@ -71,6 +75,12 @@ std::string usageText(const std::string& defaultSettings)
            "                   transaction of its own that waits on no lock, then roll it\n"
            "                   back: the row is held for that moment, and a sequence that\n"
            "                   a trigger advances stays advanced\n"
+           "  --rehearse       instead of planning without writing, run the whole run in a\n"
+           "                   transaction of its own that waits on no lock: every write\n"
+           "                   made and read back, triggers and all, then rolled back. It\n"
+           "                   takes the run's time, holds the rows it writes until it\n"
+           "                   ends, and the database keeps the space the rolled-back\n"
+           "                   pictures took until its next sweep\n"
            "  --estimate       instead of the report, one line of numbers: the run's\n"
            "                   expected seconds, the round trip, the decoding time, the\n"
            "                   rows read and written, the round trips\n"

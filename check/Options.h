@@ -14,6 +14,9 @@ struct Options {
     // Run's first write tried in a transaction of its own, then rolled back
     // (WriteTrial.h).
     bool tryWrite = false;
+    // The whole run rehearsed, every write made and read back in a
+    // transaction of its own, then rolled back (WriteTrial.h).
+    bool rehearse = false;
     // Instead of the report, one line of numbers for a script, such as the
     // benchmark that sets the run's expected time beside a measured run
     // (Report.h, writeEstimate).

@@ -1,12 +1,13 @@
 #include "Report.h"
 
-#include "picture/Shrink.h"
+#include "run/RowRules.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
 
 namespace dwindle::check {
 
@@ -37,8 +38,9 @@ std::string duration(double seconds)
     return text;
 }
 
-// A type that looks like "JPG" to a person but is not exactly it.
-bool nearlyJpg(const PlannedRow& row)
+// A type that looks like "JPG" to a person but is not exactly it: "jpg",
+// "JPG ", "JPEG", " jpeg".
+bool nearlyJpg(const RowOutcome& row)
 {
     if (row.typeNull || isShrunkType(row.type))
         return false;
@@ -46,7 +48,7 @@ bool nearlyJpg(const PlannedRow& row)
     for (const char c : row.type)
         if (c != ' ')
             trimmed += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return trimmed == kShrunkType;
+    return trimmed == kShrunkType || trimmed == "JPEG";
 }
 
 // The number of characters of a UTF-8 text, for lining up the tables.
@@ -68,7 +70,7 @@ std::string count(std::size_t n, const char* one, const char* many)
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-std::string name(const PlannedRow& row)
+std::string name(const RowOutcome& row)
 {
     return row.lastName + ", " + row.firstName;
 }
@@ -85,7 +87,7 @@ std::string joined(const std::vector<std::string>& items, const char* separator 
 const PlannedRow* firstWrite(const ListingPlan& plan)
 {
     for (const PlannedRow& row : plan.rows)
-        if (row.plan.action == RowAction::Write)
+        if (row.action == RowAction::Write || (row.action == RowAction::Stop && row.stage == StopStage::Write))
             return &row;
     return nullptr;
 }
@@ -105,138 +107,40 @@ std::vector<std::pair<const ImagesTrigger*, const TriggerUse*>> usesOf(const Rep
 
 bool trialWentThrough(const ReportHeader& header)
 {
-    return header.trial && header.trial->row && !header.trial->failure;
+    return header.trial && header.trial->row && header.trial->row->action == RowAction::Write;
 }
 
-// The pictures after the run: written rows before limitRow hold their
-// re-encoding, every other row its stored picture (limitRow 0: every row as
-// if the run went to the end).
+// The pictures after the run: a written row holds its re-encoding (or what
+// the server kept of it, where a rehearsal read other bytes back), a later
+// row of a written id that re-encoding too, every other row its stored
+// picture. limitRow: the run stops at that row, which it does not write (0:
+// it goes to the end, a refused write going through once fixed).
 std::int64_t bytesAfterRun(const ListingPlan& plan, int limitRow)
 {
+    std::map<std::int32_t, std::int64_t> written;
     std::int64_t bytes = 0;
     for (const PlannedRow& row : plan.rows) {
-        if (!row.bytesRead)
+        if (!row.read)
             continue;
-        const bool written = row.plan.action == RowAction::Write && (limitRow == 0 || row.row < limitRow);
-        bytes += written ? *row.plan.shrunkBytes : row.plan.storedBytes;
+        if (limitRow > 0 && row.row >= limitRow) {
+            bytes += row.facts.storedBytes;
+            continue;
+        }
+        const bool writes = row.action == RowAction::Write ||
+                            (limitRow == 0 && row.action == RowAction::Stop && row.stage == StopStage::Write);
+        if (writes) {
+            const std::int64_t held = row.heldBytes.value_or(row.facts.shrunkBytes);
+            written[row.imageId] = held;
+            bytes += held;
+        } else if (const auto it = written.find(row.imageId);
+                   it != written.end() && row.action == RowAction::Keep && row.reason == KeepReason::Shared) {
+            bytes += it->second;
+        } else {
+            bytes += row.facts.storedBytes;
+        }
     }
     return bytes;
 }
-
-} // namespace
-
-std::string displayType(const PlannedRow& row)
-{
-    if (row.typeNull)
-        return "NULL";
-    return "\"" + row.type + "\"";
-}
-
-PlanSummary summarize(const ListingPlan& plan)
-{
-    PlanSummary s;
-    s.listed = static_cast<int>(plan.rows.size());
-    std::map<std::string, int> types;
-    std::map<std::int32_t, std::vector<const PlannedRow*>> byId;
-    for (const PlannedRow& row : plan.rows) {
-        ++types[displayType(row)];
-        switch (row.plan.action) {
-        case RowAction::Pass:
-            ++s.pass;
-            break;
-        case RowAction::Stop:
-            s.stops.push_back(&row);
-            break;
-        case RowAction::Write:
-            ++s.write;
-            break;
-        case RowAction::Keep:
-            ++s.keep;
-            ++s.keeps[row.plan.reason];
-            if (row.plan.reason == KeepReason::Damaged)
-                s.damaged.push_back(&row);
-            break;
-        }
-        if (!row.bytesRead)
-            continue;
-        ++s.handled;
-        byId[row.imageId].push_back(&row);
-        s.storedBytes += row.plan.storedBytes;
-        s.workSeconds += row.workSeconds;
-        if (row.plan.facts.colourProfile && row.plan.action != RowAction::Stop) {
-            ++s.profiles;
-            s.profilesWritten += row.plan.action == RowAction::Write ? 1 : 0;
-        }
-    }
-    s.afterDealtWith = bytesAfterRun(plan, 0);
-    s.types.assign(types.begin(), types.end());
-    std::stable_sort(s.types.begin(), s.types.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
-    std::map<std::int32_t, std::vector<const PlannedRow*>> several;
-    for (const PlannedRow& row : plan.rows)
-        if (row.plan.action == RowAction::Keep && row.plan.reason == KeepReason::SeveralPictures)
-            several[row.imageId];
-    for (const PlannedRow& row : plan.rows)
-        if (const auto it = several.find(row.imageId); it != several.end())
-            it->second.push_back(&row);
-    for (const PlannedRow& row : plan.rows) {
-        if (const auto it = several.find(row.imageId); it != several.end()) {
-            if (it->second.front() == &row)
-                s.severalPictures.push_back({row.imageId, it->second});
-            continue; // told apart: the run writes none of its rows
-        }
-        const auto it = byId.find(row.imageId);
-        if (row.bytesRead && it != byId.end() && it->second.size() > 1 && it->second.front() == &row)
-            s.shared.push_back({row.imageId, it->second});
-    }
-    return s;
-}
-
-RunStop runStop(const ReportHeader& header, const ListingPlan& plan)
-{
-    RunStop stop;
-    if (header.listingFailure) {
-        stop.kind = RunStop::Kind::BeforeFirstRow;
-        stop.message = *header.listingFailure;
-        return stop;
-    }
-    const PlannedRow* picture = nullptr;
-    for (const PlannedRow& row : plan.rows)
-        if (row.plan.action == RowAction::Stop) {
-            picture = &row;
-            break;
-        }
-    const PlannedRow* write = firstWrite(plan);
-    if (write && (!picture || write->row < picture->row)) {
-        // What the server says of the first write, surest first: the trial
-        // write itself, the refusal of the update, then the triggers' records.
-        if (header.trial && header.trial->row && header.trial->failure) {
-            stop = {RunStop::Kind::Write, header.trial->row, 0, *header.trial->failure, true};
-        } else if (header.updateRefusal) {
-            stop = {RunStop::Kind::Write, write, 0, *header.updateRefusal, true};
-        } else if (!trialWentThrough(header)) {
-            const auto missing = usesOf(header, TriggerUse::Verdict::Missing);
-            if (!missing.empty())
-                stop = {RunStop::Kind::Write, write, 0,
-                        "the trigger " + missing.front().first->name + " uses " + missing.front().second->described() +
-                            ", on which neither " + header.user + " nor the trigger holds a right",
-                        false};
-        }
-    }
-    if (stop.kind == RunStop::Kind::None && picture)
-        stop = {RunStop::Kind::Picture, picture, 0, picture->plan.message, true};
-    if (stop.row)
-        for (const PlannedRow& row : plan.rows)
-            if (row.bytesRead && row.row <= stop.row->row)
-                ++stop.windowPosition;
-    return stop;
-}
-
-int exitStatus(const ReportHeader& header, const ListingPlan& plan)
-{
-    return runStop(header, plan).kind != RunStop::Kind::None || !header.rights.missing.empty() ? 1 : 0;
-}
-
-namespace {
 
 // Pieces of kBlobPieceBytes for a picture of bytes.
 double pieces(std::int64_t bytes)
@@ -247,17 +151,160 @@ double pieces(std::int64_t bytes)
 
 } // namespace
 
+std::string displayType(const RowOutcome& row)
+{
+    if (row.typeNull)
+        return "NULL";
+    return "\"" + row.type + "\"";
+}
+
+std::string oneLine(const std::string& message)
+{
+    std::string text;
+    for (std::size_t at = 0; at < message.size();) {
+        const std::size_t end = message.find('\n', at);
+        std::string line = message.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty())
+            text += (text.empty() ? "" : " / ") + line;
+        if (end == std::string::npos)
+            break;
+        at = end + 1;
+    }
+    return text;
+}
+
+std::optional<WriteRefusal> expectedRefusal(const ReportHeader& header)
+{
+    if (header.trial && header.trial->row)
+        return header.trial->row->action == RowAction::Stop
+                   ? std::optional<WriteRefusal>(WriteRefusal{header.trial->row->message, true})
+                   : std::nullopt;
+    if (header.updateRefusal)
+        return WriteRefusal{*header.updateRefusal, true};
+    const auto missing = usesOf(header, TriggerUse::Verdict::Missing);
+    if (!missing.empty())
+        return WriteRefusal{"the trigger " + missing.front().first->name + " uses " +
+                                missing.front().second->described() + ", on which neither " + header.user +
+                                " nor the trigger holds a right",
+                            false};
+    return std::nullopt;
+}
+
+PlanSummary summarize(const ReportHeader& header, const ListingPlan& plan)
+{
+    PlanSummary s;
+    s.listed = static_cast<int>(plan.rows.size());
+    s.count = plan.count;
+    if (plan.listingFailure)
+        s.listingFailure = plan.listingFailure->message;
+    else if (header.listingFailure)
+        s.listingFailure = header.listingFailure;
+    std::map<std::string, int> types;
+    std::map<std::int32_t, std::vector<const PlannedRow*>> byId;
+    std::map<std::int32_t, std::vector<const PlannedRow*>> several;
+    for (const PlannedRow& row : plan.rows) {
+        ++types[displayType(row)];
+        switch (row.action) {
+        case RowAction::Pass:
+            ++s.pass;
+            break;
+        case RowAction::Stop:
+            s.stops.push_back(&row);
+            if (!s.stop) {
+                s.stop = &row;
+                s.stopInferred = row.stage == StopStage::Write && row.failure && [&] {
+                    try {
+                        std::rethrow_exception(row.failure);
+                    } catch (const EWriteRefused& e) {
+                        return !e.refusal().boxText;
+                    } catch (...) {
+                        return false;
+                    }
+                }();
+            }
+            if (row.stage == StopStage::Write)
+                ++s.writesRefused;
+            break;
+        case RowAction::Write:
+            ++s.write;
+            if (!s.stop)
+                ++s.writtenBeforeStop;
+            if (row.heldBytes)
+                s.changed.push_back(&row);
+            break;
+        case RowAction::Keep:
+            ++s.keep;
+            ++s.keeps[row.reason];
+            if (row.reason == KeepReason::Damaged)
+                s.damaged.push_back(&row);
+            if (row.reason == KeepReason::SeveralPictures)
+                several[row.imageId];
+            break;
+        }
+        if (!row.read)
+            continue;
+        ++s.handled;
+        byId[row.imageId].push_back(&row);
+        s.storedBytes += row.facts.storedBytes;
+        s.workSeconds += row.workSeconds;
+        if (row.facts.colourProfile && row.reencoded) {
+            ++s.profiles;
+            s.profilesWritten += row.action == RowAction::Write ? 1 : 0;
+        }
+    }
+    s.types.assign(types.begin(), types.end());
+    std::stable_sort(s.types.begin(), s.types.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    for (const auto& typeRows : s.types) {
+        const std::string& type = typeRows.first;
+        const auto it = std::find_if(plan.rows.begin(), plan.rows.end(),
+                                     [&](const PlannedRow& r) { return displayType(r) == type; });
+        if (it != plan.rows.end() && nearlyJpg(*it))
+            s.nearlyJpg.push_back(type);
+    }
+
+    // Ids whose IMAGES rows differ, with every listing row of each; the
+    // other ids that more than one handled row shows.
+    for (const PlannedRow& row : plan.rows)
+        if (const auto it = several.find(row.imageId); it != several.end())
+            it->second.push_back(&row);
+    for (const PlannedRow& row : plan.rows) {
+        if (const auto it = several.find(row.imageId); it != several.end()) {
+            if (it->second.front() == &row)
+                s.severalPictures.push_back({row.imageId, it->second});
+            continue;
+        }
+        const auto it = byId.find(row.imageId);
+        if (row.read && it != byId.end() && it->second.size() > 1 && it->second.front() == &row)
+            s.shared.push_back({row.imageId, it->second});
+    }
+
+    const int stopRow = s.stop ? s.stop->row : 0;
+    s.afterFixed = bytesAfterRun(plan, 0);
+    s.afterRun = stopRow ? bytesAfterRun(plan, stopRow) : s.afterFixed;
+    s.seconds = expectedSeconds(plan, header.roundTripSeconds);
+    s.secondsToStop = stopRow ? expectedSeconds(plan, header.roundTripSeconds, stopRow) : s.seconds;
+    return s;
+}
+
+int exitStatus(const ReportHeader& header, const ListingPlan& plan)
+{
+    const PlanSummary s = summarize(header, plan);
+    return s.stop || s.listingFailure || !header.rights.missing.empty() ? 1 : 0;
+}
+
 double expectedRoundTrips(const ListingPlan& plan, int limitRow)
 {
     double roundTrips = kRoundTripsPerRun;
     for (const PlannedRow& row : plan.rows) {
         if (limitRow > 0 && row.row > limitRow)
             break;
-        if (!row.bytesRead)
+        if (!row.read)
             continue;
-        roundTrips += kRoundTripsPerReadRow + pieces(row.plan.storedBytes);
-        if (row.plan.action == RowAction::Write)
-            roundTrips += kRoundTripsPerWrittenRow + pieces(*row.plan.shrunkBytes);
+        roundTrips += kRoundTripsPerReadRow + pieces(row.facts.storedBytes);
+        if (row.action == RowAction::Write)
+            roundTrips += kRoundTripsPerWrittenRow + pieces(row.facts.shrunkBytes);
     }
     return roundTrips;
 }
@@ -268,7 +315,7 @@ double expectedSeconds(const ListingPlan& plan, double roundTripSeconds, int lim
     for (const PlannedRow& row : plan.rows) {
         if (limitRow > 0 && row.row > limitRow)
             break;
-        if (row.bytesRead)
+        if (row.read)
             work += row.workSeconds;
     }
     return work * kWindowWorkFactor + expectedRoundTrips(plan, limitRow) * roundTripSeconds;
@@ -364,19 +411,25 @@ void writeTriggers(std::ostream& out, const ReportHeader& header, const ListingP
             }
         }
     }
-    if (!header.trial) {
+    if (!header.trial && !header.rehearsed)
         out << "          dwindle-check --try-write proves Run's first write, triggers and all\n";
-        return;
-    }
-    if (!header.trial->row)
-        out << "          --try-write: Run writes no picture here as things are; nothing was tried\n";
-    else if (header.trial->failure)
-        out << "          --try-write: the first write (row " << header.trial->row->row
-            << ") fails: " << *header.trial->failure << '\n';
-    else
-        out << "          --try-write: the first write goes through (row " << header.trial->row->row
-            << ", rolled back)\n";
     (void)plan;
+}
+
+// What --try-write found, under the triggers' lines whether or not a trigger
+// fires.
+void writeTrial(std::ostream& out, const ReportHeader& header)
+{
+    if (!header.trial)
+        return;
+    const std::optional<PlannedRow>& row = header.trial->row;
+    if (!row)
+        out << "          --try-write: Run writes no picture here as things are; nothing was tried\n";
+    else if (row->action == RowAction::Stop)
+        out << "          --try-write: the first write (row " << row->row << ") fails: " << oneLine(row->message)
+            << '\n';
+    else
+        out << "          --try-write: the first write goes through (row " << row->row << ", rolled back)\n";
 }
 
 void writeHead(std::ostream& out, const ReportHeader& header, const ListingPlan* plan)
@@ -394,13 +447,10 @@ void writeHead(std::ostream& out, const ReportHeader& header, const ListingPlan*
                "          tables have other names\n";
     }
     writeRights(out, header, plan);
-    if (header.schemaMissing.empty())
+    if (header.schemaMissing.empty()) {
         writeTriggers(out, header, plan);
-}
-
-std::string windowAt(const RunStop& stop, const ListingPlan& plan)
-{
-    return "the window at " + std::to_string(stop.windowPosition) + " of " + std::to_string(plan.count);
+        writeTrial(out, header);
+    }
 }
 
 // "41 not over 50000, 9 not smaller, 4 oriented, 2 damaged", most first.
@@ -414,13 +464,16 @@ std::string reasons(const PlanSummary& s)
     return joined(parts);
 }
 
-void writeTable(std::ostream& out, const std::vector<const PlannedRow*>& rows, const ListingPlan& plan, bool stops)
+enum class Table { Stops, Damaged, Changed };
+
+void writeTable(std::ostream& out, const std::vector<const PlannedRow*>& rows, Table table)
 {
+    const bool stops = table == Table::Stops;
     std::size_t last = 9, firstName = 10, message = 7;
     for (const PlannedRow* r : rows) {
         last = std::max(last, width(r->lastName));
         firstName = std::max(firstName, width(r->firstName));
-        message = std::max(message, width(r->plan.message));
+        message = std::max(message, width(oneLine(r->message)));
     }
     out << "  " << padded("row", 6);
     if (stops)
@@ -428,101 +481,32 @@ void writeTable(std::ostream& out, const std::vector<const PlannedRow*>& rows, c
     out << padded("imageid", 9) << padded("last name", last + 2) << padded("first name", firstName + 2);
     if (stops)
         out << padded("message", message + 2);
-    out << "bytes\n";
+    out << (table == Table::Changed ? "written  held\n" : "bytes\n");
     for (const PlannedRow* r : rows) {
         out << "  " << padded(std::to_string(r->row), 6);
-        if (stops) {
-            int position = 0;
-            for (const PlannedRow& row : plan.rows)
-                position += row.bytesRead && row.row <= r->row ? 1 : 0;
-            out << padded(std::to_string(position) + " of " + std::to_string(plan.count), 14);
-        }
+        if (stops)
+            out << padded(std::to_string(r->windowPosition) + " of " + std::to_string(r->windowCount), 14);
         out << padded(std::to_string(r->imageId), 9) << padded(r->lastName, last + 2)
             << padded(r->firstName, firstName + 2);
         if (stops)
-            out << padded(r->plan.message, message + 2) << r->plan.bytesKind << " (" << r->plan.storedBytes
+            out << padded(oneLine(r->message), message + 2) << r->bytesKind << " (" << r->facts.storedBytes
                 << " bytes)\n";
+        else if (table == Table::Changed)
+            out << padded(std::to_string(r->facts.shrunkBytes), 9) << *r->heldBytes << '\n';
         else
-            out << r->plan.storedBytes << '\n';
+            out << r->facts.storedBytes << '\n';
     }
 }
 
-} // namespace
-
-void writeEstimate(std::ostream& out, const ReportHeader& header, const ListingPlan& plan)
+std::string windowAt(const PlannedRow& row)
 {
-    const PlanSummary s = summarize(plan);
-    int read = 0;
-    for (const PlannedRow& row : plan.rows)
-        read += row.bytesRead && row.plan.action != RowAction::Write ? 1 : 0;
-    char line[256];
-    std::snprintf(line, sizeof line, "expected %.6f round_trip %.6f work %.6f read %d written %d round_trips %.0f\n",
-                  expectedSeconds(plan, header.roundTripSeconds), header.roundTripSeconds, s.workSeconds, read, s.write,
-                  expectedRoundTrips(plan));
-    out << line;
+    return "the window at " + std::to_string(row.windowPosition) + " of " + std::to_string(row.windowCount);
 }
 
-void writeHeadOnly(std::ostream& out, const ReportHeader& header)
+void writeRunNow(std::ostream& out, const ReportHeader& header, const ListingPlan& plan, const PlanSummary& s)
 {
-    writeHead(out, header, nullptr);
-    if (header.listingFailure)
-        out << "run now   stops at once, before its first row (the window shows no row): " << *header.listingFailure
-            << '\n';
-}
-
-void writeReport(std::ostream& out, const ReportHeader& header, const ListingPlan& plan)
-{
-    writeHead(out, header, &plan);
-    const PlanSummary s = summarize(plan);
-    const RunStop stop = runStop(header, plan);
-
-    out << "rows      " << s.listed << " listed";
-    const char* separator = ": ";
-    for (const auto& [type, rows] : s.types) {
-        out << separator << rows << ' ' << type;
-        separator = ", ";
-    }
-    out << '\n';
-    // The type is named apart: clang before 16 lets no lambda capture a
-    // structured binding.
-    for (const auto& typeRows : s.types) {
-        const std::string& type = typeRows.first;
-        const int rows = typeRows.second;
-        const auto it = std::find_if(plan.rows.begin(), plan.rows.end(),
-                                     [&](const PlannedRow& r) { return displayType(r) == type; });
-        if (it != plan.rows.end() && nearlyJpg(*it))
-            out << "          " << type << " is not exactly \"JPG\": Run passes over "
-                << (rows == 1 ? std::string("this row") : "these " + std::to_string(rows) + " rows") << '\n';
-    }
-    if (plan.count != s.listed)
-        out << "warning   the run's count says " << plan.count << " rows, its listing has " << s.listed << '\n';
-
-    for (const SharedPicture& shared : s.shared) {
-        std::vector<std::string> rows;
-        for (const PlannedRow* r : shared.rows)
-            rows.push_back(name(*r) + " (row " + std::to_string(r->row) + ")");
-        out << (&shared == &s.shared.front() ? "shared    " : "          ") << "IMAGEID " << shared.imageId
-            << " shows for " << joined(rows, "; ");
-        const auto written = std::find_if(shared.rows.begin(), shared.rows.end(),
-                                          [](const PlannedRow* r) { return r->plan.action == RowAction::Write; });
-        if (written != shared.rows.end())
-            out << ": Run writes it once, at row " << (*written)->row << ", and keeps it at the later rows";
-        out << '\n';
-    }
-
-    for (const SharedPicture& several : s.severalPictures) {
-        std::vector<std::string> rows;
-        for (const PlannedRow* r : several.rows)
-            rows.push_back(std::to_string(r->row) + " (" + name(*r) + ", " + displayType(*r) +
-                           (r->bytesRead ? ", " + std::to_string(r->plan.storedBytes) + " bytes)" : ")"));
-        out << (&several == &s.severalPictures.front() ? "several   " : "          ") << "IMAGEID " << several.imageId
-            << " holds different pictures in IMAGES, at rows " << joined(rows)
-            << ": Run keeps them all, as its update by IMAGEID would write one re-encoding over each\n";
-    }
-
     const PlannedRow* write = firstWrite(plan);
-    switch (stop.kind) {
-    case RunStop::Kind::None:
+    if (!s.stop) {
         if (s.handled == 0)
             out << "run now   changes nothing: no row is typed exactly \"JPG\"\n";
         else if (s.write == 0)
@@ -533,39 +517,104 @@ void writeReport(std::ostream& out, const ReportHeader& header, const ListingPla
         else
             out << "run now   passes every row: writes " << s.write << ", keeps " << s.keep << ", passes over "
                 << s.pass << '\n';
-        if (write && !trialWentThrough(header) && !usesOf(header, TriggerUse::Verdict::CannotTell).empty())
+        if (write && !header.rehearsed && !trialWentThrough(header) &&
+            !usesOf(header, TriggerUse::Verdict::CannotTell).empty())
             out << "          unless a trigger stops its first write (row " << write->row
                 << "): dwindle-check --try-write tells\n";
-        break;
-    case RunStop::Kind::BeforeFirstRow:
-        out << "run now   stops at once, before its first row (the window shows no row): " << stop.message << '\n';
-        break;
-    case RunStop::Kind::Picture:
-    case RunStop::Kind::Write: {
-        int written = 0;
-        for (const PlannedRow& row : plan.rows)
-            written += row.row < stop.row->row && row.plan.action == RowAction::Write ? 1 : 0;
-        out << "run now   stops at row " << stop.row->row << " of " << s.listed << " (" << name(*stop.row) << "), "
-            << windowAt(stop, plan) << (stop.kind == RunStop::Kind::Write ? ", at its first write: " : ": ")
-            << stop.message << '\n';
-        if (!stop.messageIsTheBoxText)
-            out << "          (as the server's records tell; dwindle-check --try-write shows the window's message)\n";
-        if (stop.windowPosition > 1)
-            out << "          before it, writes " << written << " of the " << stop.windowPosition - 1
-                << (stop.windowPosition == 2 ? " picture" : " pictures") << " it handles\n";
-        std::vector<std::string> fixes;
-        if (stop.kind == RunStop::Kind::Write)
-            fixes.push_back("the server lets it write");
-        if (!s.stops.empty())
-            fixes.push_back("the " +
-                            (s.stops.size() == 1 ? std::string("stopping row is")
-                                                 : std::to_string(s.stops.size()) + " stopping rows are") +
-                            " dealt with");
-        out << "fixed     once " << joined(fixes, " and ") << ": writes " << s.write << ", keeps " << s.keep
-            << ", passes over " << s.pass << (s.stops.empty() ? "" : " (besides the corrected rows)") << '\n';
-        break;
+        return;
     }
+    const PlannedRow& stop = *s.stop;
+    const bool atWrite = stop.stage == StopStage::Write;
+    out << "run now   stops at row " << stop.row << " of " << s.listed << " (" << name(stop) << "), " << windowAt(stop)
+        << (atWrite ? ", at its first write: " : ": ") << oneLine(stop.message) << '\n';
+    if (s.stopInferred)
+        out << "          (as the server's records tell; dwindle-check --try-write shows the window's message)\n";
+    if (stop.windowPosition > 1)
+        out << "          before it, writes " << s.writtenBeforeStop << " of the " << stop.windowPosition - 1
+            << (stop.windowPosition == 2 ? " picture" : " pictures") << " it handles\n";
+    std::vector<std::string> fixes;
+    if (s.writesRefused > 0)
+        fixes.push_back("the server lets it write");
+    const std::size_t pictures = s.stops.size() - static_cast<std::size_t>(s.writesRefused);
+    if (pictures > 0)
+        fixes.push_back(
+            "the " +
+            (pictures == 1 ? std::string("stopping row is") : std::to_string(pictures) + " stopping rows are") +
+            " dealt with");
+    out << "fixed     once " << joined(fixes, " and ") << ": writes " << s.write + s.writesRefused << ", keeps "
+        << s.keep << ", passes over " << s.pass << (pictures == 0 ? "" : " (besides the corrected rows)") << '\n';
+}
+
+} // namespace
+
+void writeEstimate(std::ostream& out, const ReportHeader& header, const ListingPlan& plan)
+{
+    const PlanSummary s = summarize(header, plan);
+    int read = 0;
+    for (const PlannedRow& row : plan.rows)
+        read += row.read && row.action != RowAction::Write ? 1 : 0;
+    char line[256];
+    std::snprintf(line, sizeof line, "expected %.6f round_trip %.6f work %.6f read %d written %d round_trips %.0f\n",
+                  s.seconds, header.roundTripSeconds, s.workSeconds, read, s.write, expectedRoundTrips(plan));
+    out << line;
+}
+
+void writeHeadOnly(std::ostream& out, const ReportHeader& header)
+{
+    writeHead(out, header, nullptr);
+    if (header.listingFailure)
+        out << "run now   stops at once, before its first row (the window shows no row): "
+            << oneLine(*header.listingFailure) << '\n';
+}
+
+void writeReport(std::ostream& out, const ReportHeader& header, const ListingPlan& plan)
+{
+    writeHead(out, header, &plan);
+    const PlanSummary s = summarize(header, plan);
+
+    out << "rows      " << s.listed << " listed";
+    const char* separator = ": ";
+    for (const auto& [type, rows] : s.types) {
+        out << separator << rows << ' ' << type;
+        separator = ", ";
     }
+    out << '\n';
+    for (const auto& typeRows : s.types)
+        if (std::find(s.nearlyJpg.begin(), s.nearlyJpg.end(), typeRows.first) != s.nearlyJpg.end())
+            out << "          " << typeRows.first << " is not exactly \"JPG\": Run passes over "
+                << (typeRows.second == 1 ? std::string("this row")
+                                         : "these " + std::to_string(typeRows.second) + " rows")
+                << '\n';
+    if (s.count != s.listed)
+        out << "warning   the run's count says " << s.count << " rows, its listing has " << s.listed << '\n';
+
+    for (const SharedPicture& shared : s.shared) {
+        std::vector<std::string> rows;
+        for (const PlannedRow* r : shared.rows)
+            rows.push_back(name(*r) + " (row " + std::to_string(r->row) + ")");
+        out << (&shared == &s.shared.front() ? "shared    " : "          ") << "IMAGEID " << shared.imageId
+            << " shows for " << joined(rows, "; ");
+        const auto written = std::find_if(shared.rows.begin(), shared.rows.end(),
+                                          [](const PlannedRow* r) { return r->action == RowAction::Write; });
+        if (written != shared.rows.end())
+            out << ": Run writes it once, at row " << (*written)->row << ", and keeps it at the later rows";
+        out << '\n';
+    }
+    for (const SharedPicture& several : s.severalPictures) {
+        std::vector<std::string> rows;
+        for (const PlannedRow* r : several.rows)
+            rows.push_back(std::to_string(r->row) + " (" + name(*r) + ", " + displayType(*r) +
+                           (r->read ? ", " + std::to_string(r->facts.storedBytes) + " bytes)" : ")"));
+        out << (&several == &s.severalPictures.front() ? "several   " : "          ") << "IMAGEID " << several.imageId
+            << " holds different pictures in IMAGES, at rows " << joined(rows)
+            << ": Run keeps them all, as its update by IMAGEID would write one re-encoding over each\n";
+    }
+
+    if (s.listingFailure)
+        out << "run now   stops at once, before its first row (the window shows no row): " << oneLine(*s.listingFailure)
+            << '\n';
+    else
+        writeRunNow(out, header, plan, s);
     if (s.keep > 0)
         out << "keeps     " << s.keep << ": " << reasons(s) << '\n';
     if (s.profiles > 0)
@@ -573,27 +622,28 @@ void writeReport(std::ostream& out, const ReportHeader& header, const ListingPla
             << " a colour profile; Run writes " << s.profilesWritten
             << " of them without it, and their colours may shift in colour-managed viewers\n";
 
-    const bool stopsEarly = stop.kind == RunStop::Kind::Picture || stop.kind == RunStop::Kind::Write;
     out << "bytes     " << megabytes(s.storedBytes) << " of pictures Run reads; after the run "
-        << megabytes(stopsEarly ? bytesAfterRun(plan, stop.row->row) : s.afterDealtWith);
-    if (stopsEarly)
-        out << " as things are, " << megabytes(s.afterDealtWith) << " once fixed";
+        << megabytes(s.afterRun);
+    if (s.stop)
+        out << " as things are, " << megabytes(s.afterFixed) << " once fixed";
     out << '\n';
-    const double whole = expectedSeconds(plan, header.roundTripSeconds);
-    out << "time      about " << duration(whole) << " for the whole run at this distance";
-    if (stopsEarly)
-        out << " (as things are it stops after about "
-            << duration(expectedSeconds(plan, header.roundTripSeconds, stop.row->row)) << ")";
+    out << "time      about " << duration(s.seconds) << " for the whole run at this distance";
+    if (s.stop)
+        out << " (as things are it stops after about " << duration(s.secondsToStop) << ")";
     out << '\n';
 
     if (!s.stops.empty()) {
         out << "\nrows that stop the run\n";
-        writeTable(out, s.stops, plan, true);
+        writeTable(out, s.stops, Table::Stops);
     }
     if (!s.damaged.empty()) {
         out << "\ndamaged pictures that Run keeps: their data ends early or is corrupt, and decodes only in part;\n"
                "store a good copy of each portrait (the site guide, \"Uploads cut short or corrupt\")\n";
-        writeTable(out, s.damaged, plan, false);
+        writeTable(out, s.damaged, Table::Damaged);
+    }
+    if (!s.changed.empty()) {
+        out << "\nrows where the server kept other bytes than Run wrote (a trigger changed or kept them):\n";
+        writeTable(out, s.changed, Table::Changed);
     }
 }
 

@@ -45,32 +45,12 @@ inline constexpr double kRoundTripsPerRun = 14;
 inline constexpr double kWindowWorkFactor = 2.1;
 
 // A picture that more than one row of the listing shows (persons sharing an
-// IMAGEID), Run's handled rows of it in their order.
+// IMAGEID), or that IMAGES holds several of: the rows of that id in their
+// order.
 struct SharedPicture {
     std::int32_t imageId = 0;
     std::vector<const PlannedRow*> rows;
 };
-
-struct PlanSummary {
-    int listed = 0;
-    std::vector<std::pair<std::string, int>> types; // displayed type, rows; most rows first
-    std::vector<const PlannedRow*> stops;           // the rows whose picture stops the run, in the run's order
-    std::vector<const PlannedRow*> damaged;         // kept because their decode made up pixels
-    std::vector<SharedPicture> shared;
-    // Ids under which IMAGES holds different pictures, with every listing
-    // row of each (Run reads only the handled ones); never written.
-    std::vector<SharedPicture> severalPictures;
-    int handled = 0;                   // rows typed exactly "JPG"
-    int write = 0, keep = 0, pass = 0; // over all rows
-    std::map<KeepReason, int> keeps;   // the kept rows by reason
-    int profiles = 0;                  // handled pictures with a colour profile
-    int profilesWritten = 0;           // of those, written (the profile is dropped)
-    std::int64_t storedBytes = 0;      // every picture Run reads
-    std::int64_t afterDealtWith = 0;   // the same pictures after a run with the stopping rows dealt with
-    double workSeconds = 0;            // the decode and re-encode of every handled row
-};
-
-PlanSummary summarize(const ListingPlan& plan);
 
 // What the report knows beyond the plan.
 struct ReportHeader {
@@ -84,24 +64,48 @@ struct ReportHeader {
     std::optional<std::string> listingFailure; // the failure box's text when the count or listing fails
     std::optional<std::string> updateRefusal;  // the failure box's text when the server refuses the update
     std::optional<TrialWrite> trial;           // --try-write's outcome
+    bool rehearsed = false;                    // --rehearse: the plan's writes were made and rolled back
 };
 
-// Where the run as things are stops, and how the window shows it.
-struct RunStop {
-    enum class Kind {
-        None,           // it reaches the end of the listing
-        BeforeFirstRow, // the count or the listing fails: the window shows no row
-        Picture,        // a picture that does not decode
-        Write,          // the server refuses its first write
-    };
-    Kind kind = Kind::None;
-    const PlannedRow* row = nullptr; // Picture and Write
-    int windowPosition = 0;          // the bar's position at that row: the "JPG" rows up to it
-    std::string message;             // the failure box's text, or what the server's records say
-    bool messageIsTheBoxText = true; // false where the check only infers the failure (a trigger's rights)
+// What the server is taken to answer to Run's first write where the plan
+// makes none, surest first: the write trial's answer, the refusal of the
+// update probe, then the triggers' records (a use that nobody holds a right
+// on); none where the write goes through as far as they tell.
+std::optional<WriteRefusal> expectedRefusal(const ReportHeader& header);
+
+// Everything the report says of the plan, worked out before a line is
+// written.
+struct PlanSummary {
+    int listed = 0;
+    int count = 0;                                  // the run's count statement: the window's "of N"
+    std::vector<std::pair<std::string, int>> types; // displayed type, rows; most rows first
+    std::vector<std::string> nearlyJpg;             // displayed types that look like "JPG" and are not it
+    // Where the run as things are stops: its first stopping row, or null when
+    // it goes to the end (or stops before its first row: listingFailure).
+    const PlannedRow* stop = nullptr;
+    bool stopInferred = false; // the stop's text is the records' reading, not the failure box's
+    std::optional<std::string> listingFailure;
+    std::vector<const PlannedRow*> stops;   // every row that stops the run, in the run's order
+    std::vector<const PlannedRow*> damaged; // kept because their decode made up pixels
+    std::vector<const PlannedRow*> changed; // written, and the server kept other bytes (a rehearsal tells)
+    std::vector<SharedPicture> shared;
+    std::vector<SharedPicture> severalPictures; // ids whose IMAGES rows differ: never written
+    int handled = 0;                            // rows typed exactly "JPG"
+    int write = 0, keep = 0, pass = 0;          // over all rows, the stops aside
+    int writesRefused = 0;                      // stops at a write: writes once the server lets them through
+    int writtenBeforeStop = 0;                  // the writes before the stop
+    std::map<KeepReason, int> keeps;            // the kept rows by reason
+    int profiles = 0;                           // handled pictures with a colour profile
+    int profilesWritten = 0;                    // of those, written (the profile is dropped)
+    std::int64_t storedBytes = 0;               // every picture Run reads
+    std::int64_t afterRun = 0;                  // the same pictures after the run as things are
+    std::int64_t afterFixed = 0;                // ... and after a run with the stopping rows dealt with
+    double workSeconds = 0;                     // the decode and re-encode of every handled row
+    double seconds = 0;                         // the whole run's expected time at the measured distance
+    double secondsToStop = 0;                   // as things are, up to the stop
 };
 
-RunStop runStop(const ReportHeader& header, const ListingPlan& plan);
+PlanSummary summarize(const ReportHeader& header, const ListingPlan& plan);
 
 // The run's exit status for a script: 1 where the run would stop or a
 // right that it needs is missing, 0 otherwise.
@@ -130,6 +134,10 @@ void writeEstimate(std::ostream& out, const ReportHeader& header, const ListingP
 void writeHeadOnly(std::ostream& out, const ReportHeader& header);
 
 // How a stored type reads in the report: quoted, blanks shown, "NULL" for none.
-std::string displayType(const PlannedRow& row);
+std::string displayType(const RowOutcome& row);
+
+// A message of several lines (the server's) on one line of the report, its
+// lines joined with " / ".
+std::string oneLine(const std::string& message);
 
 } // namespace dwindle::check

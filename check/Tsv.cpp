@@ -32,15 +32,14 @@ void writeTsv(std::ostream& out, const ListingPlan& plan)
     out << kTsvHeader << '\n';
     for (const PlannedRow& r : plan.rows) {
         out << r.row << '\t' << r.imageId << '\t' << tsvEscape(r.lastName) << '\t' << tsvEscape(r.firstName) << '\t'
-            << tsvEscape(r.type) << '\t' << rowActionName(r.plan.action) << '\t';
-        if (r.bytesRead)
-            out << r.plan.storedBytes;
+            << tsvEscape(r.type) << '\t' << rowActionName(r.action) << '\t';
+        if (r.read)
+            out << r.facts.storedBytes;
         out << '\t';
-        if (r.plan.shrunkBytes)
-            out << *r.plan.shrunkBytes;
+        if (r.reencoded)
+            out << r.facts.shrunkBytes;
         // A stopping row's failure box text, a kept row's reason.
-        out << '\t' << tsvEscape(r.plan.action == RowAction::Keep ? keepReasonName(r.plan.reason) : r.plan.message)
-            << '\n';
+        out << '\t' << tsvEscape(r.action == RowAction::Keep ? keepReasonName(r.reason) : r.message) << '\n';
     }
 }
 

@@ -4,11 +4,14 @@
 #include "core/FailureText.h"
 #include "core/Stream.h"
 #include "db/IBQuery.h"
-#include "db/PictureListing.h"
 #include "db/PictureStore.h"
-#include "picture/ShrinkRun.h"
+#include "run/ListingSource.h"
+#include "run/RunSink.h"
+#include "run/Runner.h"
 
 #include <cstdint>
+#include <cstring>
+#include <exception>
 #include <limits>
 
 namespace dwindle::check {
@@ -17,6 +20,12 @@ namespace {
 
 const std::vector<std::string> kIdRangeSql = {
     "select min(imageid) as LOWEST, max(imageid) as HIGHEST from images",
+};
+
+// The pictures of one id as the server holds them now, in the transaction
+// that wrote them.
+const std::vector<std::string> kReadBackSql = {
+    "select image as IMAGE from images where imageid = :IMAGEID",
 };
 
 std::string failureBoxText()
@@ -40,11 +49,124 @@ std::int32_t unusedImageId(PictureStore& store)
     return id;
 }
 
+// Writes as the window writes, through the store's UpdateImage in its
+// transaction, reads each write back in the same transaction, and records
+// the outcomes as a plan does.
+class RehearsalSink : public RunSink {
+public:
+    RehearsalSink(PictureStore& store, ListingPlan& plan, const PlanProgress& progress)
+        : store_(store), plan_(plan), progress_(progress), readBack_("qryReadBack", *store.dbPaxtor(), kReadBackSql)
+    {
+    }
+
+    void started(int count) override { plan_.count = count; }
+
+    void write(std::int32_t imageId, TMemoryStream& shrunk) override
+    {
+        store_.UpdateImage(imageId, shrunk);
+        held_.reset();
+        // Every row of the id holds the written bytes, unless a trigger
+        // changed them or kept the old ones.
+        readBack_.ParamByName("IMAGEID").SetAsInteger(imageId);
+        for (readBack_.Open(); !readBack_.Eof(); readBack_.Next()) {
+            TMemoryStream held;
+            readBack_.FieldByName("IMAGE").SaveToStream(held);
+            const bool same =
+                held.Size() == shrunk.Size() &&
+                (held.Size() == 0 || std::memcmp(std::as_const(held).Memory(), std::as_const(shrunk).Memory(),
+                                                 static_cast<std::size_t>(held.Size())) == 0);
+            if (!same && !held_)
+                held_ = held.Size();
+        }
+        readBack_.Close();
+    }
+
+    void decided(const RowOutcome& outcome) override
+    {
+        if (outcome.row == 0) {
+            plan_.listingFailure = outcome;
+            return;
+        }
+        PlannedRow& row = plan_.rows.emplace_back();
+        static_cast<RowOutcome&>(row) = outcome;
+        if (outcome.action == RowAction::Write)
+            row.heldBytes = held_;
+        held_.reset();
+        if (progress_)
+            progress_(static_cast<int>(plan_.rows.size()), plan_.count);
+    }
+
+    bool goesOnAfter(const RowOutcome& stop) override
+    {
+        if ((stop.stage == StopStage::Listing || stop.stage == StopStage::Read) && stop.row > 0)
+            std::rethrow_exception(stop.failure);
+        return true;
+    }
+
+    void ended() override { plan_.complete = true; }
+
+protected:
+    PictureStore& store_;
+    ListingPlan& plan_;
+    const PlanProgress& progress_;
+
+private:
+    TIBQuery readBack_;
+    std::optional<std::int64_t> held_;
+};
+
+// The rehearsal up to the first write.
+class TrialSink final : public RehearsalSink {
+public:
+    using RehearsalSink::RehearsalSink;
+
+    void write(std::int32_t imageId, TMemoryStream& shrunk) override
+    {
+        wrote_ = true;
+        RehearsalSink::write(imageId, shrunk);
+    }
+    bool goesOnAfter(const RowOutcome& stop) override { return !wrote_ && RehearsalSink::goesOnAfter(stop); }
+    bool wantsMore() const override { return !wrote_; }
+
+private:
+    bool wrote_ = false;
+};
+
+// A second connection for the writes, whose transaction waits on no lock (a
+// row that another user holds is reported, not waited for), the run on it,
+// and the rollback whatever happens.
+template <class Sink>
+ListingPlan writeAlong(const DatabaseLocation& where, int workers, const PlanProgress& progress)
+{
+    PictureStore store(defaultClientLibrary(), 0);
+    store.Connect(where);
+    ListingPlan plan;
+    try {
+        ListingSource rows(store, PicturePieces::Large);
+        Sink sink(store, plan, progress);
+        Runner runner(rows, RunnerOptions{workers < 1 ? 1 : workers});
+        runner.run(sink);
+        rows.close();
+    } catch (...) {
+        store.Rollback();
+        throw;
+    }
+    store.Rollback();
+    return plan;
+}
+
 } // namespace
 
 std::optional<std::string> updateRefusal(PictureStore& store)
 {
-    const std::int32_t id = unusedImageId(store);
+    std::int32_t id = 0;
+    try {
+        id = unusedImageId(store);
+    } catch (const EIBInterBaseRoleError&) {
+        // No right to read IMAGES: the run stops at its listing, before any
+        // write, and the plan tells that.
+        return std::nullopt;
+    }
     TMemoryStream nothing;
     try {
         store.UpdateImage(id, nothing);
@@ -54,43 +176,21 @@ std::optional<std::string> updateRefusal(PictureStore& store)
     return std::nullopt;
 }
 
-TrialWrite tryFirstWrite(const std::string& server, const std::string& path, const ListingPlan& plan)
+TrialWrite tryFirstWrite(const DatabaseLocation& where, int workers)
 {
+    const ListingPlan plan = writeAlong<TrialSink>(where, workers, {});
     TrialWrite trial;
-    for (const PlannedRow& row : plan.rows)
-        if (row.plan.action == RowAction::Write) {
-            trial.row = &row;
-            break;
-        }
-    if (!trial.row)
-        return trial;
-
-    // A lock time-out of 0: no wait on a row that someone else holds.
-    PictureStore store(defaultClientLibrary(), 0);
-    store.Connect(server, path);
-    try {
-        PictureListing listing(store);
-        for (int number = 1; number < trial.row->row && !listing.atEnd(); ++number)
-            listing.next();
-        if (listing.atEnd() || listing.imageId() != trial.row->imageId)
-            throw EDatabaseError("the listing changed since the plan: row " + std::to_string(trial.row->row) +
-                                 " is no longer IMAGEID " + std::to_string(trial.row->imageId));
-        ShrinkRun run(listing.severalPictures());
-        RowSteps steps;
-        steps.readStored = [&](TMemoryStream& stream) {
-            listing.readPicture(stream);
-            return listing.imageId();
-        };
-        steps.write = [&](std::int32_t imageId, TMemoryStream& stream) { store.UpdateImage(imageId, stream); };
-        if (run.row(listing.type(), steps).decision.action != RowAction::Write)
-            throw EDatabaseError("the picture of row " + std::to_string(trial.row->row) +
-                                 " changed since the plan: Run no longer writes it");
-    } catch (...) {
-        trial.failure = failureBoxText();
+    if (!plan.rows.empty()) {
+        const PlannedRow& last = plan.rows.back();
+        if (last.action == RowAction::Write || (last.action == RowAction::Stop && last.stage == StopStage::Write))
+            trial.row = last;
     }
-    if (store.IBTransaction1()->Active())
-        store.IBTransaction1()->Rollback();
     return trial;
+}
+
+ListingPlan rehearse(const DatabaseLocation& where, int workers, const PlanProgress& progress)
+{
+    return writeAlong<RehearsalSink>(where, workers, progress);
 }
 
 } // namespace dwindle::check

@@ -1,19 +1,24 @@
 #pragma once
-// Run's first write put to the server before the run. Two ways:
+// Run's writes put to the server before the run. Three ways:
 // - updateRefusal, in the check's read-only transaction: the update for a
 //   picture id that no row of IMAGES has. Before it looks for rows, the
 //   server checks every right that the update needs, those of the triggers
 //   that it would fire included; finding no row, it changes nothing and no
 //   trigger runs. What a trigger does when it runs (an exception it raises,
 //   a row it waits for) is not proved.
-// - tryFirstWrite (--try-write): in a second transaction of its own that
-//   waits on no lock, the first row that Run would write is read and
-//   re-encoded along the run's road and written exactly as Run writes it,
-//   triggers and all; then the transaction is rolled back. The row is held
-//   for that moment; what a rollback cannot undo (a sequence that a trigger
-//   advances) stays advanced.
+// - tryFirstWrite (--try-write): the run, on a second connection whose
+//   transaction waits on no lock, up to its first write, which is made
+//   exactly as Run makes it, triggers and all; then the transaction is
+//   rolled back.
+// - rehearse (--rehearse): the whole run so, every write made and read back
+//   in the same transaction, then rolled back: the plan is then the run as
+//   the server answered it, row by row.
+// The rows written are held until the rollback; what a rollback cannot undo
+// (a sequence that a trigger advances) stays advanced, and the space that the
+// rolled-back pictures took is the database's until the next sweep.
 
 #include "ListingPlan.h"
+#include "db/DatabaseLocation.h"
 
 #include <optional>
 #include <string>
@@ -29,15 +34,19 @@ namespace dwindle::check {
 // Other failures leave the call.
 std::optional<std::string> updateRefusal(PictureStore& store);
 
+// The first write's outcome: Write when it went through (rolled back), a
+// Write stop with the failure box's text when the server refused it; none
+// when Run writes no row (or stops before its first write).
 struct TrialWrite {
-    const PlannedRow* row = nullptr;    // the row written; null when Run writes no row
-    std::optional<std::string> failure; // the failure box's text, when the write failed
+    std::optional<PlannedRow> row;
 };
 
-// Connects a second time (server and path as the settings give them), writes
-// the first row of the plan that Run would write, and rolls back. A row that
-// another user holds is reported, not waited for. Failures of the connection
-// leave the call.
-TrialWrite tryFirstWrite(const std::string& server, const std::string& path, const ListingPlan& plan);
+// Connects a second time and runs up to the first write, as described above.
+// Failures of the connection or the listing leave the call.
+TrialWrite tryFirstWrite(const DatabaseLocation& where, int workers);
+
+// Connects a second time and rehearses the whole run, as described above.
+// Failures of the connection leave the call.
+ListingPlan rehearse(const DatabaseLocation& where, int workers, const PlanProgress& progress);
 
 } // namespace dwindle::check

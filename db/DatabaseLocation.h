@@ -13,6 +13,10 @@ inline constexpr const char* kSettingsFileName = "paxtor.ini";
 struct DatabaseLocation {
     std::string server; // "127.0.0.1", "host/3050", "[::1]"; empty when missing
     std::string path;   // a file path or an alias; empty when missing
+
+    // The connection string as Connect composes it: server, ":" and path,
+    // used as given.
+    std::string connectionString() const { return server + ":" + path; }
 };
 
 // Reads both values; a missing file, section or key gives an empty value.

@@ -66,4 +66,10 @@ void PictureListing::readPicture(TStream& stream) const
     images_.FieldByName("Image").SaveToStream(stream);
 }
 
+void PictureListing::close()
+{
+    images_.Close();
+    count_.Close();
+}
+
 } // namespace dwindle

@@ -53,6 +53,10 @@ public:
     // (nothing for NULL). Read from the server at the first call for a row.
     void readPicture(TStream& stream) const;
 
+    // Closes the listing's cursor; the statements stay prepared and the
+    // transaction goes on. The window's runs leave it open at its end.
+    void close();
+
 private:
     TIBQuery& count_;
     TIBQuery& images_;

@@ -87,12 +87,33 @@ PictureStore::~PictureStore()
     (void)Release();
 }
 
-void PictureStore::Connect(const std::string& server, const std::string& path)
+void PictureStore::Connect(const DatabaseLocation& where)
 {
     dbPaxtor_->SetConnected(false);
-    dbPaxtor_->SetDatabaseName(server + ":" + path);
+    dbPaxtor_->SetDatabaseName(where.connectionString());
     dbPaxtor_->SetParams(credentialParams());
     dbPaxtor_->SetConnected(true);
+}
+
+PictureListing PictureStore::openListing(PicturePieces pieces)
+{
+    return PictureListing(*this, pieces);
+}
+
+void PictureStore::SetReadOnly(bool readOnly)
+{
+    IBTransaction1_->SetReadOnly(readOnly);
+}
+
+void PictureStore::Commit()
+{
+    IBTransaction1_->Commit();
+}
+
+void PictureStore::Rollback()
+{
+    if (IBTransaction1_->Active())
+        IBTransaction1_->Rollback();
 }
 
 void PictureStore::UpdateImage(std::int32_t imageId, TStream& stream)

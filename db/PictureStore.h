@@ -7,9 +7,12 @@
 // connection is still open. Connect's work on the database and UpdateImage
 // live here; the window, its tests and the benchmarks all use this one object.
 
+#include "BlobPieces.h"
+#include "DatabaseLocation.h"
 #include "IBDatabase.h"
 #include "IBQuery.h"
 #include "IBTransaction.h"
+#include "PictureListing.h"
 
 #include <cstdint>
 #include <exception>
@@ -58,8 +61,10 @@ public:
     PictureStore(const PictureStore&) = delete;
     PictureStore& operator=(const PictureStore&) = delete;
 
-    // The components, owned by the store and named as on the window. Each
-    // stays valid until Release() or the store's end.
+    // The components, owned by the store and named as on the window, for the
+    // window's fields and the statements' own tests; the store's callers use
+    // the operations below. Each stays valid until Release() or the store's
+    // end.
     TIBDatabase* dbPaxtor() const noexcept { return dbPaxtor_.get(); }
     TIBQuery* qryImages() const noexcept { return qryImages_.get(); }
     TIBTransaction* IBTransaction1() const noexcept { return IBTransaction1_.get(); }
@@ -73,7 +78,20 @@ public:
     // checked); the fixed credentials are set; the connection opens and its
     // SQL dialect is settled. A failure leaves the connection closed, except
     // after a failed dialect inquiry.
-    void Connect(const std::string& server, const std::string& path);
+    void Connect(const DatabaseLocation& where);
+
+    // The picture listing as a run reads it, executed anew in the open
+    // transaction (started when it is not active; PictureListing.h).
+    PictureListing openListing(PicturePieces pieces = PicturePieces::Window);
+
+    // The transaction: read-only (set before it starts: no row is locked
+    // and nothing can be written whatever the user's rights), and its end by
+    // a commit or a rollback, of which the program itself makes neither: its
+    // transaction ends at Release(). Rollback() does nothing when no
+    // transaction is active.
+    void SetReadOnly(bool readOnly);
+    void Commit();
+    void Rollback();
 
     // Writes the stream's whole content, from its first byte whatever its
     // position, as the picture of every row whose IMAGEID is imageId, in the

@@ -40,6 +40,12 @@ struct Tiff {
     }
 };
 
+// The start-of-frame markers: SOF0 to SOF15 but DHT (C4), JPG (C8) and DAC (CC).
+bool startOfFrame(std::uint8_t marker) noexcept
+{
+    return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+}
+
 // Markers without a length: the restart markers, TEM and a lone SOI.
 bool standalone(std::uint8_t marker) noexcept
 {
@@ -117,6 +123,11 @@ StoredMarkers readStoredMarkers(const std::uint8_t* data, std::size_t size) noex
             markers.orientation = exifOrientation(payload + 6, payloadSize - 6);
         } else if (marker == kAPP2 && startsWith(payload, payloadSize, "ICC_PROFILE\0", 12)) {
             markers.colourProfile = true;
+        } else if (startOfFrame(marker) && markers.frameComponents == 0 && payloadSize >= 6) {
+            // Precision, height, width, components.
+            markers.frameHeight = payload[1] << 8 | payload[2];
+            markers.frameWidth = payload[3] << 8 | payload[4];
+            markers.frameComponents = payload[5];
         }
         at += length;
     }

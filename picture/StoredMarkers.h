@@ -1,8 +1,8 @@
 #pragma once
 // What a stored JPEG says of itself in the marker segments before its first
 // scan, read from the bytes without decoding: the Exif orientation, which
-// phones write instead of turning the pixels, and whether an ICC colour
-// profile rides along. The re-encoding carries neither (it writes the JFIF
+// phones write instead of turning the pixels, whether an ICC colour profile
+// rides along, and the frame's size. The re-encoding carries neither (it writes the JFIF
 // segment alone), so the run keeps a picture that shows upright only because
 // of its tag, and the check counts the profiles that a write drops.
 //
@@ -20,6 +20,12 @@ struct StoredMarkers {
     // turns them); 0 without a readable tag.
     int orientation = 0;
     bool colourProfile = false; // an APP2 "ICC_PROFILE" segment
+    // The first frame header's size and colour components, as its SOF
+    // segment gives them; 0 without one. What a decode of the picture will
+    // take in memory, before it is decoded.
+    int frameWidth = 0;
+    int frameHeight = 0;
+    int frameComponents = 0;
 };
 
 // Reads the segments from the start-of-image marker up to the first scan

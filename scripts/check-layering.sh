@@ -4,8 +4,10 @@
 #   core/                 includes only core/
 #   db/, picture/         core/ and their own folder; they do not know each
 #                         other, and include no widget header
-#   app/, check/          core/, db/, picture/ and their own folder; check/
-#                         never includes app/
+#   run/                  core/, db/, picture/ and its own folder, no widget
+#                         header: the runner that the window and the check share
+#   app/, check/          core/, db/, picture/, run/ and their own folder;
+#                         check/ never includes app/
 #   db/internal/          only from db/, tools/ and tests/db/
 # and no include climbs a folder ("../"). Prints each include that breaks a
 # rule and exits 1; exits 0 when none does.
@@ -26,8 +28,9 @@ allowed() {
     core) echo "core" ;;
     db) echo "core db" ;;
     picture) echo "core picture" ;;
-    app) echo "core db picture app" ;;
-    check) echo "core db picture check" ;;
+    run) echo "core db picture run" ;;
+    app) echo "core db picture run app" ;;
+    check) echo "core db picture run check" ;;
     *) echo "*" ;;
   esac
 }
@@ -61,7 +64,7 @@ while IFS= read -r file; do
     esac
   done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file" || true)
   case "$folder" in
-    db | picture | core)
+    db | picture | core | run)
       if grep -nE '#[[:space:]]*include[[:space:]]*<(QtWidgets/|QWidget|QApplication|QLabel|QPushButton|QDialog)' "$file" >/dev/null; then
         say "$file includes a widget header: $folder/ knows no window"
       fi

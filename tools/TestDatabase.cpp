@@ -285,7 +285,7 @@ Bytes randomBytes(std::size_t size, std::uint32_t seed)
 ConnectedStore::ConnectedStore(const std::string& serverName, const std::string& path)
     : PictureStore(defaultClientLibrary())
 {
-    Connect(serverName, path);
+    Connect(DatabaseLocation{serverName, path});
 }
 
 void fillStream(TMemoryStream& stream, const Bytes& bytes)

@@ -25,7 +25,6 @@ enum class ImageTypeColumn {
     Char4,     // char(4): "JPG" reads as "JPG " (padded)
 };
 
-
 // A test database as a site might have made it by hand.
 struct TestSchema {
     std::string typeColumn = "varchar(10)"; // the SQL type of images.imagetype ("char(3)", ...)
@@ -51,6 +50,7 @@ public:
     // The database file's path on the server, and "<server>:<path>".
     const std::string& path() const noexcept { return path_; }
     std::string connectionString() const { return testServer().connectionString(path_); }
+    DatabaseLocation location() const { return DatabaseLocation{testServer().address, path_}; }
 
     // Rows. A missing (nullopt) value is stored as NULL. Names are stored as
     // the bytes given, unchanged, whatever the names' character set: the

@@ -155,10 +155,11 @@ TEST(ExpectedRoundTrips, CountThePiecesOfEveryPictureRunMoves)
     auto row = [](int number, RowAction action, std::int64_t stored, std::optional<std::int64_t> shrunk) {
         PlannedRow r;
         r.row = number;
-        r.bytesRead = action != RowAction::Pass;
-        r.plan.action = action;
-        r.plan.storedBytes = stored;
-        r.plan.shrunkBytes = shrunk;
+        r.read = action != RowAction::Pass;
+        r.action = action;
+        r.facts.storedBytes = stored;
+        r.reencoded = shrunk.has_value();
+        r.facts.shrunkBytes = shrunk.value_or(0);
         return r;
     };
     ListingPlan plan;

@@ -21,19 +21,38 @@ void afterFirstJpgRow(TfrmDwindle& form, F action)
     QMetaObject::invokeMethod(&form, std::move(action), Qt::QueuedConnection);
 }
 
-class ReadFailure : public RunFixture {};
+// The run without workers reads each row's picture at its turn; with a
+// worker it reads the next row's picture while it shows the row before.
+struct LostCase {
+    const char* name;
+    int workers;
+    const char* message;     // the client's own words for a connection that the server has ended
+    bool brownsPictureShown; // Brown's picture was read before the server ended the attachment
+};
+
+void PrintTo(const LostCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ReadFailure : public RunFixture, public ::testing::WithParamInterface<LostCase> {};
 
 // The server ends the window's attachment while the run processes messages
 // after the first row. The listing already holds the next row, so the run
-// gets as far as showing its progress and names, and fails when it reads the
-// picture's bytes from the server: the labels that come later still show the
-// row before, and the stored picture's box stays empty.
-TEST_F(ReadFailure, LostConnectionStopsTheRunAtThePicturesBytes)
+// gets as far as showing its progress and names. Without a worker it fails
+// when it reads Brown's picture from the server: the labels that come later
+// still show the row before, and the stored picture's box stays empty. With
+// a worker, Brown's picture was read ahead, before the attachment ended: the
+// run shows it and fails at its write.
+TEST_P(ReadFailure, LostConnectionStopsTheRunAtTheNextCallToTheServer)
 {
+    const LostCase& c = GetParam();
+    runWorkers = c.workers;
     const Bytes adams = portrait(91, 85, 0.8, 160, 120);
+    const Bytes brown = tools::padJpegTo(portrait(92, 85, 0.8, 160, 120), 60000);
     ASSERT_LT(adams.size(), 50000u);
     db.addPortrait(1, "Al", "Adams", 1, adams);
-    db.addPortrait(2, "Bo", "Brown", 2, portrait(92, 85, 0.8, 160, 120));
+    db.addPortrait(2, "Bo", "Brown", 2, brown);
     connect();
 
     afterFirstJpgRow(*form, [this] { db.killOtherAttachments(); });
@@ -41,16 +60,16 @@ TEST_F(ReadFailure, LostConnectionStopsTheRunAtThePicturesBytes)
     ASSERT_TRUE(waitUntil([&] { return !watcher.boxes().empty(); }));
     EXPECT_TRUE(staysTrue([&] { return watcher.boxes().size() == 1; }));
     ASSERT_EQ(watcher.boxes().size(), 1u);
-    // The client's own words for a connection that the server has ended.
-    EXPECT_EQ(boxTexts().front(), "Error reading data from the connection.");
+    EXPECT_EQ(boxTexts().front(), c.message);
     EXPECT_FALSE(running());
     EXPECT_TRUE(buttonNamed(*form, "btnRun")->isEnabled());
     EXPECT_EQ(caption(labelNamed(*form, "lblProgress")), "2 of 2");
     EXPECT_EQ(caption(labelNamed(*form, "lblFirstName")), "Bo");
     EXPECT_EQ(caption(labelNamed(*form, "lblLastName")), "Brown");
-    EXPECT_EQ(caption(labelNamed(*form, "lblStreamSize")), std::to_string(adams.size()));
-    EXPECT_EQ(caption(labelNamed(*form, "lblShrunkSize")), std::to_string(reencode(adams).size()));
-    EXPECT_EQ(imageNamed(*form, "imgOriginal")->Picture(), nullptr);
+    const Bytes& shown = c.brownsPictureShown ? brown : adams;
+    EXPECT_EQ(caption(labelNamed(*form, "lblStreamSize")), std::to_string(shown.size()));
+    EXPECT_EQ(caption(labelNamed(*form, "lblShrunkSize")), std::to_string(reencode(shown).size()));
+    EXPECT_EQ(imageNamed(*form, "imgOriginal")->Picture() != nullptr, c.brownsPictureShown);
 
     // Run again: it fails while opening its statements, before it sets the
     // bar, with the client's message for the lost connection.
@@ -61,7 +80,15 @@ TEST_F(ReadFailure, LostConnectionStopsTheRunAtThePicturesBytes)
     EXPECT_FALSE(running());
     EXPECT_EQ(progressBarNamed(*form, "pbCount")->Position(), 2);
     EXPECT_EQ(caption(labelNamed(*form, "lblProgress")), "2 of 2");
+
+    exitProgram();
+    EXPECT_EQ(db.committedImage(2), brown) << "nothing was written";
 }
+
+INSTANTIATE_TEST_SUITE_P(Workers, ReadFailure,
+                         ::testing::Values(LostCase{"None", 0, "Error reading data from the connection.", false},
+                                           LostCase{"One", 1, "Error reading data from the connection.", true}),
+                         [](const ::testing::TestParamInfo<LostCase>& p) { return std::string(p.param.name); });
 
 // ---------------------------------------------------------------- nested run
 

@@ -3,9 +3,10 @@
 #include "core/Exceptions.h"
 #include "core/Stream.h"
 #include "picture/JPEGImage.h"
-#include "picture/RowPlan.h"
 #include "picture/StoredMarkers.h"
+#include "run/Runner.h"
 #include "tests/fuzz/Finding.h"
+#include "tests/support/run/MemoryRows.h"
 
 #include <QImage>
 #include <QPainter>
@@ -155,15 +156,20 @@ void runJpegOnce(const std::uint8_t* data, std::size_t size)
         const StoredMarkers markers = readStoredMarkers(data, size);
         if (markers.orientation < 0 || markers.orientation > 8)
             reportFinding("an Exif orientation outside 0 to 8");
-        TMemoryStream row;
-        row.WriteBuffer(data, size);
-        const RowPlan plan = planRow("JPG", row);
+        MemoryRows rows({memoryRow(1, "JPG", Bytes(data, data + size))});
+        RecordingSink sink;
+        Runner(rows, RunnerOptions{}).run(sink);
+        if (sink.outcomes.size() != 1) {
+            reportFinding("the run gave no outcome for its one row, or several");
+            return;
+        }
+        const RowOutcome& plan = sink.outcomes.front();
         if ((plan.action == RowAction::Stop) != failed)
             reportFinding("the plan stops where the decode did not fail, or the other way round");
         if (plan.action == RowAction::Stop && plan.message.empty())
             reportFinding("a stopping plan without a message");
         if (plan.action != RowAction::Stop) {
-            if (plan.shrunkBytes != out.Size())
+            if (plan.facts.shrunkBytes != out.Size())
                 reportFinding("the plan's re-encoding has another size than the run's steps give");
             if (plan.facts.madeUpPixels != image.MadeUpPixels())
                 reportFinding("the plan's decode made up pixels where the run's did not, or the other way round");

@@ -40,6 +40,7 @@ protected:
     {
         DwindleConfig config = testConfig(settings.path());
         config.lockTimeoutSeconds = lockTimeoutSeconds;
+        config.runWorkers = runWorkers;
         form = showWindow(config);
     }
     // Clicks Connect: no box, Connect disabled and Run enabled.
@@ -70,6 +71,9 @@ protected:
     // The window's longest wait on a row that another user holds; empty: the
     // program's own. Set before openWindow().
     std::optional<int> lockTimeoutSeconds;
+    // The run's worker threads; empty: the program's own. Set before
+    // openWindow().
+    std::optional<int> runWorkers;
     tools::TestDatabase db;
     tools::TempDir settings;
     MessageBoxWatcher watcher;

@@ -1,6 +1,4 @@
-#include "RowDecision.h"
-
-#include "Shrink.h"
+#include "RowRules.h"
 
 namespace dwindle {
 

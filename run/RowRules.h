@@ -1,13 +1,40 @@
 #pragma once
-// What the run does with one row of the picture listing, and why: the one
-// place that decides. The window's run (ShrinkRun.h) and dwindle-check both
-// ask it, so that the plan says what the run does.
+// The rules of a run, in one place: which rows are handled (the pass rule),
+// which re-encodings replace their stored picture and why the others are
+// kept (the write rule). The runner (Runner.h) asks them for every row, so
+// that the window's run, dwindle-check's plan, its rehearsal and the
+// benchmarks follow the same rules.
 
 #include <cstdint>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 
 namespace dwindle {
+
+// ---------------------------------------------------------------- the pass rule
+
+// The one picture type that is handled, compared byte for byte: "jpg", "JPEG",
+// " JPG" and a blank-padded "JPG " are all other types, passed over.
+inline constexpr std::string_view kShrunkType = "JPG";
+inline bool isShrunkType(std::string_view type) noexcept
+{
+    return type == kShrunkType;
+}
+
+// ---------------------------------------------------------------- the write rule
+
+// A stored picture of more bytes than this may be replaced by its
+// re-encoding; one of this many bytes or fewer is never written.
+inline constexpr std::int32_t kWriteBackAbove = 50000;
+
+// A stream's size is a 64-bit count; the run keeps its low 32 bits as a
+// signed integer, for the write rule and the window's maximum size alike.
+// The two agree for every picture smaller than 2 GiB.
+inline std::int32_t storedSizeAsKept(std::int64_t streamSize) noexcept
+{
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(streamSize));
+}
 
 enum class RowAction {
     Pass,  // a type other than exactly "JPG": not shown, not counted by the bar
@@ -35,14 +62,18 @@ const char* rowActionName(RowAction action) noexcept;
 const char* keepReasonName(KeepReason reason) noexcept;
 
 // What the re-encoding of one stored picture found: the facts that the write
-// rule weighs, and one that it does not (the colour profile, which a write
-// drops: the plan counts them).
+// rule weighs, the pictures' sizes, and one fact that the rule does not weigh
+// (the colour profile, which a write drops: the plan counts them).
 struct ShrinkFacts {
     std::int64_t storedBytes = 0; // the stored picture's size (the stream's, 64-bit)
     std::int64_t shrunkBytes = 0; // the re-encoding's size
-    int orientation = 0;          // the stored picture's Exif orientation, 0 without one (StoredMarkers.h)
+    int orientation = 0;          // the stored picture's Exif orientation, 0 without one (picture/StoredMarkers.h)
     bool madeUpPixels = false;    // its decode had to fill in what it could not read
     bool colourProfile = false;   // it carries an ICC colour profile
+    std::int32_t width = 0;       // the stored picture's, as its header gives them
+    std::int32_t height = 0;
+    std::int32_t shrunkWidth = 0; // the re-encoding's, as it loads
+    std::int32_t shrunkHeight = 0;
 };
 
 struct RowDecision {
@@ -64,12 +95,11 @@ struct IdFacts {
 RowDecision decideWrite(const ShrinkFacts& facts, const IdFacts& id) noexcept;
 
 // The write rule applied row after row in the run's order, remembering the
-// picture ids written so far. A run has one; the check plays the same rows
-// through one in the same order. A later row of a picture that this run wrote
-// reads, depending on the server's plan for the listing and on how its rows
-// were fetched, either the stored bytes or the re-encoding written at the
-// earlier row; either way it is kept, so that the database ends the same and
-// no picture is re-encoded twice in one run.
+// picture ids written so far. Each run has one. A later row of a picture that
+// this run wrote reads, depending on the server's plan for the listing and on
+// how its rows were fetched, either the stored bytes or the re-encoding
+// written at the earlier row; either way it is kept, so that the database
+// ends the same and no picture is re-encoded twice in one run.
 class WriteRule {
 public:
     // severalPictures: the ids under which IMAGES holds different pictures

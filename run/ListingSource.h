@@ -1,0 +1,41 @@
+#pragma once
+// The rows of a run from the picture listing of a connected store
+// (db/PictureListing.h), which each open() executes anew on the store's
+// shared statements.
+
+#include "RowSource.h"
+#include "db/BlobPieces.h"
+#include "db/PictureListing.h"
+
+#include <optional>
+
+namespace dwindle {
+
+class PictureStore;
+
+class ListingSource final : public RowSource {
+public:
+    // Does not take ownership of the store, which must outlive the source.
+    explicit ListingSource(PictureStore& store, PicturePieces pieces = PicturePieces::Window)
+        : store_(store), pieces_(pieces)
+    {
+    }
+
+    void open() override;
+    int count() const override;
+    const std::unordered_set<std::int32_t>& severalPictures() const override;
+    bool atEnd() const override;
+    ListedRow current() const override;
+    void readPicture(TMemoryStream& stream) override;
+    void next() override;
+
+    // Closes the listing's cursor (the run's statements stay prepared).
+    void close();
+
+private:
+    PictureStore& store_;
+    PicturePieces pieces_;
+    std::optional<PictureListing> listing_;
+};
+
+} // namespace dwindle

@@ -1,0 +1,122 @@
+#include "RowWorkers.h"
+
+#include <algorithm>
+
+#include <time.h>
+
+namespace dwindle {
+
+double threadSeconds() noexcept
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+RowWorkers::RowWorkers(int threads)
+{
+    for (int i = 0; i < threads; ++i)
+        threads_.emplace_back([this] { work(); });
+}
+
+RowWorkers::~RowWorkers()
+{
+    {
+        const std::lock_guard lock(mutex_);
+        ending_ = true;
+        for (const auto& job : queue_)
+            job->state_ = RowJob::State::Dropped;
+        queue_.clear();
+    }
+    queued_.notify_all();
+    for (std::thread& t : threads_)
+        t.join();
+}
+
+void RowWorkers::submit(const std::shared_ptr<RowJob>& job)
+{
+    if (threads_.empty())
+        return; // the taker makes it
+    {
+        const std::lock_guard lock(mutex_);
+        queue_.push_back(job);
+    }
+    queued_.notify_one();
+}
+
+TakenRow RowWorkers::take(const std::shared_ptr<RowJob>& job)
+{
+    std::unique_lock lock(mutex_);
+    if (job->state_ == RowJob::State::Queued) {
+        // Nobody has started it: it is the taker's.
+        job->state_ = RowJob::State::Dropped;
+        queue_.erase(std::remove(queue_.begin(), queue_.end(), job), queue_.end());
+        return {};
+    }
+    done_.wait(lock, [&] { return job->state_ != RowJob::State::Running; });
+    TakenRow taken;
+    if (job->state_ == RowJob::State::Done && job->pictures_) {
+        taken.pictures = std::move(job->pictures_);
+        taken.seconds = job->seconds_;
+    }
+    job->state_ = RowJob::State::Dropped;
+    return taken;
+}
+
+void RowWorkers::drop(const std::shared_ptr<RowJob>& job)
+{
+    std::unique_ptr<RowPictures> freed; // freed outside the lock
+    const std::lock_guard lock(mutex_);
+    if (job->state_ == RowJob::State::Queued)
+        queue_.erase(std::remove(queue_.begin(), queue_.end(), job), queue_.end());
+    if (job->state_ != RowJob::State::Running) {
+        freed = std::move(job->pictures_);
+        job->state_ = RowJob::State::Dropped;
+    } else {
+        job->state_ = RowJob::State::Dropped; // the worker frees its pictures when it ends
+    }
+}
+
+void RowWorkers::work()
+{
+    std::unique_lock lock(mutex_);
+    while (true) {
+        queued_.wait(lock, [&] { return ending_ || !queue_.empty(); });
+        if (queue_.empty())
+            return; // ending
+        std::shared_ptr<RowJob> job = std::move(queue_.front());
+        queue_.pop_front();
+        job->state_ = RowJob::State::Running;
+        lock.unlock();
+
+        std::unique_ptr<RowPictures> pictures;
+        const double start = threadSeconds();
+        try {
+            pictures = std::make_unique<RowPictures>();
+            pictures->stored.WriteShared(job->stored());
+            makeRowPictures(*pictures, job->work_);
+            if (!job->work_.images)
+                pictures->dropImages();
+        } catch (...) {
+            // The bytes' failure (or the machine's): the taker makes the
+            // row again and meets it at its stage, as the run shows it.
+            pictures.reset();
+        }
+        const double seconds = threadSeconds() - start;
+
+        lock.lock();
+        if (job->state_ == RowJob::State::Running) {
+            job->pictures_ = std::move(pictures);
+            job->seconds_ = seconds;
+            job->state_ = RowJob::State::Done;
+        }
+        done_.notify_all();
+        if (pictures) { // dropped meanwhile: freed here, not under the lock
+            lock.unlock();
+            pictures.reset();
+            lock.lock();
+        }
+    }
+}
+
+} // namespace dwindle

@@ -1,0 +1,83 @@
+#pragma once
+// The threads that make rows' pictures ahead of their turn (RowPictures.h),
+// and the hand-over of each row's pictures to the thread that shows it. A
+// row whose turn comes before any worker has started it is made by that
+// thread itself, so no thread waits for work that nobody does.
+
+#include "RowPictures.h"
+#include "core/Stream.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace dwindle {
+
+// One handled row's work: its stored bytes, and once made, its pictures.
+class RowJob {
+public:
+    RowJob(SharedBytes stored, RowWork work) : stored_(std::move(stored)), work_(work) {}
+
+    const SharedBytes& stored() const noexcept { return stored_; }
+
+private:
+    friend class RowWorkers;
+    enum class State { Queued, Running, Done, Dropped };
+
+    SharedBytes stored_;
+    RowWork work_;
+    State state_ = State::Queued;
+    std::unique_ptr<RowPictures> pictures_; // made, when Done; null when the work failed
+    double seconds_ = 0;
+};
+
+// What take() hands over: the row's pictures made by a worker, or nothing
+// (no worker had started it, or its work failed): the taker then makes them
+// itself, meeting any failure of the bytes at its own stage.
+struct TakenRow {
+    std::unique_ptr<RowPictures> pictures; // null: make them here
+    double seconds = 0;                    // the worker's processor time on them
+};
+
+class RowWorkers {
+public:
+    // threads 0: no worker; every row is made by its taker.
+    explicit RowWorkers(int threads);
+    // Drops the queued work, waits for the running work and ends the threads.
+    ~RowWorkers();
+    RowWorkers(const RowWorkers&) = delete;
+    RowWorkers& operator=(const RowWorkers&) = delete;
+
+    int threads() const noexcept { return static_cast<int>(threads_.size()); }
+
+    // Queues the job for the next free worker (none: it waits for take()).
+    void submit(const std::shared_ptr<RowJob>& job);
+    // The job's pictures: a worker's, waiting while one works on them; none
+    // when no worker has started (the job is then the taker's) or the work
+    // failed.
+    TakenRow take(const std::shared_ptr<RowJob>& job);
+    // The job will not be taken: a queued one never starts, a running one's
+    // pictures are freed when it ends.
+    void drop(const std::shared_ptr<RowJob>& job);
+
+private:
+    void work();
+
+    std::mutex mutex_;
+    std::condition_variable queued_; // a job was queued, or the end came
+    std::condition_variable done_;   // a job was done
+    std::deque<std::shared_ptr<RowJob>> queue_;
+    bool ending_ = false;
+    std::vector<std::thread> threads_;
+};
+
+// The processor time of the calling thread so far, in seconds: a row's work
+// measured so is what one thread spends on it, however many others share the
+// cores meanwhile.
+double threadSeconds() noexcept;
+
+} // namespace dwindle

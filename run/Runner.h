@@ -1,0 +1,79 @@
+#pragma once
+// The run: the listing's rows, each taken along the road of a row to one
+// outcome (RowOutcome.h), handed to a sink (RunSink.h). For a row typed
+// exactly "JPG": the stored picture read, loaded and shown, re-encoded at
+// quality 40 and shown, the write rule (RowRules.h) and the write. The rows'
+// pictures are made ahead of their turn on worker threads (RowWorkers.h);
+// the decision, the showing and the writes happen here, on the calling
+// thread and its one connection, in the listing's order.
+//
+// A runner lives as long as its source: a run started while another is in
+// progress (the window's nested run, from its processing of messages between
+// rows) opens the listing again and drops the work in flight, and the outer
+// run then goes on where the nested one left the listing, as the shared
+// statements would have it: at its end, or after the row that stopped it.
+
+#include "RowOutcome.h"
+#include "RowSource.h"
+#include "RowWorkers.h"
+
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <memory>
+
+namespace dwindle {
+
+class RunSink;
+
+struct RunnerOptions {
+    // Worker threads that make the rows' pictures ahead; 0: each row is made
+    // at its turn on the calling thread, which reads no row ahead.
+    int workers = 0;
+    // The rows' pictures in flight, read but not yet at their turn, in bytes
+    // as rowPicturesCost() tells them; at least one row is always read.
+    std::int64_t bytesAhead = std::int64_t{192} << 20;
+};
+
+// The worker threads that the window's run uses: one per core beyond the one
+// that the window's own thread needs.
+int windowWorkers() noexcept;
+
+class Runner {
+public:
+    // Does not take ownership of the source, which must outlive the runner.
+    Runner(RowSource& source, RunnerOptions options);
+    ~Runner();
+    Runner(const Runner&) = delete;
+    Runner& operator=(const Runner&) = delete;
+
+    // One run over the whole listing, opened anew, each row's outcome handed
+    // to the sink. Returns at the listing's end, after a stop that the sink
+    // does not go on after, or when the sink wants no more; a failure that
+    // the sink raises leaves the call.
+    void run(RunSink& sink);
+
+private:
+    struct Pending;
+
+    void openListing();
+    void dropPending() noexcept;
+    void readAhead(const RowWork& work);
+    RowOutcome stopped(RowOutcome outcome, StopStage stage, std::exception_ptr failure,
+                       const SharedBytes* stored) const;
+
+    RowSource& source_;
+    RunnerOptions options_;
+    RowWorkers workers_;
+
+    // The listing as the runs share it: the rows read ahead and not yet at
+    // their turn, the next row's number, the bar.
+    std::deque<Pending> pending_;
+    std::int64_t pendingCost_ = 0;
+    bool sourceDone_ = true; // no more rows to read (the end, or a failure, which pending_ holds)
+    int nextRow_ = 1;
+    int count_ = 0;
+    int position_ = 0;
+};
+
+} // namespace dwindle

@@ -1,0 +1,70 @@
+#pragma once
+// The runner without a database: rows held in memory as a run's source, and a
+// sink that records every outcome, as a plan does. The road, the rules and
+// the worker threads are the runner's own.
+
+#include "core/Bytes.h"
+#include "run/RowSource.h"
+#include "run/RunSink.h"
+
+#include <exception>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dwindle::test {
+
+struct MemoryRow {
+    ListedRow columns;
+    Bytes picture;
+    std::exception_ptr readFailure; // raised by readPicture() for this row
+};
+
+// A row typed `type` with these bytes; its picture id, and names "Row N".
+MemoryRow memoryRow(std::int32_t imageId, std::string type, Bytes picture);
+
+class MemoryRows final : public RowSource {
+public:
+    explicit MemoryRows(std::vector<MemoryRow> rows, std::unordered_set<std::int32_t> severalPictures = {})
+        : rows_(std::move(rows)), severalPictures_(std::move(severalPictures))
+    {
+    }
+
+    void open() override;
+    int count() const override { return static_cast<int>(rows_.size()); }
+    const std::unordered_set<std::int32_t>& severalPictures() const override { return severalPictures_; }
+    bool atEnd() const override { return at_ >= rows_.size(); }
+    ListedRow current() const override { return rows_.at(at_).columns; }
+    void readPicture(TMemoryStream& stream) override;
+    void next() override;
+
+    int opened() const noexcept { return opened_; }
+    // Rows read so far (their pictures), in order: what a runner read ahead.
+    const std::vector<std::size_t>& picturesRead() const noexcept { return picturesRead_; }
+
+private:
+    std::vector<MemoryRow> rows_;
+    std::unordered_set<std::int32_t> severalPictures_;
+    std::size_t at_ = 0;
+    int opened_ = 0;
+    std::vector<std::size_t> picturesRead_;
+};
+
+// Records each outcome and goes on after every stop, as a plan does; the
+// bytes of every write.
+class RecordingSink : public RunSink {
+public:
+    RowWork work() const override { return work_; }
+    void write(std::int32_t imageId, TMemoryStream& shrunk) override;
+    void decided(const RowOutcome& outcome) override { outcomes.push_back(outcome); }
+    bool goesOnAfter(const RowOutcome&) override { return true; }
+    void ended() override { reachedEnd = true; }
+
+    std::vector<RowOutcome> outcomes;
+    std::vector<std::pair<std::int32_t, Bytes>> writes;
+    bool reachedEnd = false;
+    RowWork work_{};
+};
+
+} // namespace dwindle::test
