@@ -9,6 +9,7 @@
 #include "tools/JpegFixtures.h"
 #include "tools/Portrait.h"
 #include "tools/TestDatabase.h"
+#include "tools/TestServer.h"
 
 #include <gtest/gtest.h>
 
@@ -201,6 +202,13 @@ protected:
 
 TEST_F(AuditTrigger, WithoutItsRightsTheReportNamesItAndTryWriteMeetsTheServersRefusal)
 {
+    // The server's refusal as the window's box shows it. Firebird 4 names the
+    // user whose rights it weighed, as its isql shows for the same update:
+    // "-Effective user is PHOTOKEEPER".
+    const std::string refusal = tools::testServer().version >= 4
+                                    ? "no permission for INSERT access to TABLE IMAGES_LOG\r\n"
+                                      "Effective user is PHOTOKEEPER."
+                                    : "no permission for INSERT access to TABLE IMAGES_LOG.";
     std::vector<std::string> args = settingsArgs(settings);
     const CheckResult plain = runCheckProgram(args);
     EXPECT_EQ(plain.exitCode, 1);
@@ -216,15 +224,14 @@ TEST_F(AuditTrigger, WithoutItsRightsTheReportNamesItAndTryWriteMeetsTheServersR
         << plain.out;
     // The server's refusal of the update, its triggers' rights included,
     // asked for without changing anything.
-    EXPECT_TRUE(contains(plain.out, "run now   stops at row 2 of 2 (Brown, Bo), the window at 2 of 2, at its first "
-                                    "write: no permission for INSERT access to TABLE IMAGES_LOG.\n"))
-        << plain.out;
+    const std::string runNow =
+        "run now   stops at row 2 of 2 (Brown, Bo), the window at 2 of 2, at its first write: " + refusal + "\n";
+    EXPECT_TRUE(contains(plain.out, runNow)) << plain.out;
 
     args.push_back("--try-write");
     const CheckResult tried = runCheckProgram(args);
     EXPECT_EQ(tried.exitCode, 1);
-    EXPECT_TRUE(contains(tried.out, "          --try-write: the first write (row 2) fails: no permission for INSERT "
-                                    "access to TABLE IMAGES_LOG.\n"))
+    EXPECT_TRUE(contains(tried.out, "          --try-write: the first write (row 2) fails: " + refusal + "\n"))
         << tried.out;
     expectUnchanged();
 }

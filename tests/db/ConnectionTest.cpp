@@ -9,6 +9,7 @@
 #include "db/internal/FbClient.h"
 #include "tools/DatabaseAdmin.h"
 #include "tools/TestDatabase.h"
+#include "tools/TestServer.h"
 
 #include <gtest/gtest.h>
 
@@ -235,7 +236,11 @@ TEST_F(Connection, ServerErrorsBecomeTheProgramsExceptions)
     TIBQuery forbidden("qryForbidden", db, {"delete from images"});
     const auto role = expectThrow<EIBInterBaseRoleError>([&] { forbidden.ExecSQL(); });
     EXPECT_STREQ(role.className(), "EIBInterBaseRoleError");
-    EXPECT_EQ(role.message(), "no permission for DELETE access to TABLE IMAGES");
+    // Firebird 4 names the user whose rights it weighed on a line of its own
+    // (as its isql shows: "-Effective user is PHOTOKEEPER").
+    EXPECT_EQ(role.message(), tools::testServer().version >= 4
+                                  ? "no permission for DELETE access to TABLE IMAGES\r\nEffective user is PHOTOKEEPER"
+                                  : "no permission for DELETE access to TABLE IMAGES");
     EXPECT_EQ(role.sqlCode(), -551);
     EXPECT_TRUE(tr.Active()); // a failure does not end the transaction
 }
