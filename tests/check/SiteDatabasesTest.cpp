@@ -99,12 +99,17 @@ INSTANTIATE_TEST_SUITE_P(
 // Firebird's own example database, made by the server's example script as
 // its documentation says: an EMPLOYEE table and no PERSONS or IMAGES; every
 // right on its ten tables and one view granted to PUBLIC (GRANT ALL: SELECT,
-// INSERT, UPDATE, DELETE, REFERENCES on each, 55 rights).
+// INSERT, UPDATE, DELETE, REFERENCES on each, 55 rights). The script is the
+// server's version's: Firebird 4 refuses three procedures of Firebird 3's,
+// which SUSPEND without RETURNS ("SUSPEND could not be used without RETURNS
+// clause in PROCEDURE or EXECUTE BLOCK"); Firebird 4's drops those SUSPENDs
+// and has the same tables, view and grants.
 TEST(OtherDatabases, FirebirdsExampleIsNotTheHrDatabase)
 {
-    const char* script = "/usr/share/doc/firebird3.0-common-doc/examples/employee.sql.gz";
+    const std::string& script = tools::testServer().exampleScript;
     ASSERT_TRUE(std::ifstream(script)) << script
-                                       << " is missing: scripts/install-deps.sh installs firebird3.0-examples";
+                                       << " is missing: scripts/install-deps.sh installs firebird3.0-examples, "
+                                       << "scripts/firebird4-start.sh firebird4.0-examples in the Debian 13 tree";
     tools::TestSchema schema;
     schema.hrTables = false;
     tools::TestDatabase db(schema);
@@ -118,7 +123,7 @@ TEST(OtherDatabases, FirebirdsExampleIsNotTheHrDatabase)
             {QStringLiteral("-c"),
              QStringLiteral("zcat \"$1\" | grep -vi \"^create database\" | isql-fb -q -user SYSDBA -password \"$2\" "
                             "\"$3\""),
-             QStringLiteral("sh"), QString::fromLatin1(script), QString::fromStdString(tools::readSysdbaPassword()),
+             QStringLiteral("sh"), QString::fromStdString(script), QString::fromStdString(tools::readSysdbaPassword()),
              QString::fromStdString(db.connectionString())});
         ASSERT_TRUE(isql.waitForFinished(60000));
         ASSERT_EQ(isql.exitCode(), 0) << isql.readAllStandardError().toStdString();

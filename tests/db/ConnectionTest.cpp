@@ -245,5 +245,27 @@ TEST_F(Connection, ServerErrorsBecomeTheProgramsExceptions)
     EXPECT_TRUE(tr.Active()); // a failure does not end the transaction
 }
 
+// Firebird 4's own failures, whose codes the desk's Firebird 3 client library
+// does not know, with a number and a text for argument: the messages read as
+// Firebird 4's isql prints them for the same statements.
+TEST_F(Connection, LaterServersFailuresReadAsTheirOwnClientWritesThem)
+{
+    if (tools::testServer().version < 4)
+        GTEST_SKIP() << "BASE64_DECODE and time zones are Firebird 4's, as are these failures";
+    TIBDatabase db;
+    connect(db, hr->connectionString());
+    TIBTransaction tr(db, "trTest");
+    const std::pair<const char*, const char*> cases[] = {
+        {"select base64_decode('abc') from rdb$database", "Wrong base64 text length 3, should be multiple of 4"},
+        {"select cast(cast('2020-01-01 10:00 Foo/Bar' as timestamp with time zone) as varchar(60)) from rdb$database",
+         "Invalid time zone region: Foo/Bar"},
+    };
+    for (const auto& [sql, message] : cases) {
+        TIBQuery query("qryLater", db, {sql});
+        const auto e = expectThrow<EIBInterBaseError>([&] { query.Open(); });
+        EXPECT_EQ(e.message(), message) << sql;
+    }
+}
+
 } // namespace
 } // namespace dwindle
