@@ -33,7 +33,10 @@ inside() { bash "$here/debian13-tree.sh" "$tree" --run "$@"; }
 exec {lock}>"$tree.firebird$FB_VER.lock"
 flock "$lock"
 
-bash "$here/debian13-tree.sh" "$tree" --install "firebird$FB_VER-server" "firebird$FB_VER-utils"
+# The examples: the suite makes Firebird's example database with the server's
+# own script (Firebird 4 refuses Firebird 3's).
+bash "$here/debian13-tree.sh" "$tree" --install "firebird$FB_VER-server" "firebird$FB_VER-utils" \
+  "firebird$FB_VER-examples"
 
 # The port goes into service-port.conf, the file that Debian's package keeps
 # it in (its postinst picks a free one there when another Firebird version is

@@ -22,12 +22,20 @@ TestServer readTestServer()
     TestServer server;
     const std::string version = fromEnvironment("DWINDLE_TEST_FIREBIRD", "3");
     if (version == "3") {
-        server = {3, "127.0.0.1", "/var/lib/firebird/3.0/data", "/var/lib/firebird/3.0/data",
-                  "/etc/firebird/3.0/SYSDBA.password"};
+        server = {3,
+                  "127.0.0.1",
+                  "/var/lib/firebird/3.0/data",
+                  "/var/lib/firebird/3.0/data",
+                  "/etc/firebird/3.0/SYSDBA.password",
+                  "/usr/share/doc/firebird3.0-common-doc/examples/employee.sql.gz"};
     } else if (version == "4") {
         const std::string tree = fromEnvironment("DEBIAN13_TREE", kDebian13Tree);
-        server = {4, "127.0.0.1/3051", "/var/lib/firebird/4.0/data", tree + "/var/lib/firebird/4.0/data",
-                  tree + "/etc/firebird/4.0/SYSDBA.password"};
+        server = {4,
+                  "127.0.0.1/3051",
+                  "/var/lib/firebird/4.0/data",
+                  tree + "/var/lib/firebird/4.0/data",
+                  tree + "/etc/firebird/4.0/SYSDBA.password",
+                  tree + "/usr/share/doc/firebird4.0-common-doc/examples/employee.sql.gz"};
     } else {
         throw std::invalid_argument("DWINDLE_TEST_FIREBIRD is \"" + version + "\": 3 or 4");
     }
@@ -35,6 +43,7 @@ TestServer readTestServer()
     server.dataDir = fromEnvironment("DWINDLE_TEST_DATA_DIR", server.dataDir);
     server.localDataDir = fromEnvironment("DWINDLE_TEST_LOCAL_DATA_DIR", server.localDataDir);
     server.passwordFile = fromEnvironment("DWINDLE_TEST_SYSDBA_PASSWORD_FILE", server.passwordFile);
+    server.exampleScript = fromEnvironment("DWINDLE_TEST_EXAMPLE_SCRIPT", server.exampleScript);
     return server;
 }
 

@@ -8,7 +8,8 @@
 // reads no environment. Each of the server's places may be named apart, for a
 // process that sees the server's files elsewhere (the Debian 13 desk's tests,
 // run inside the tree): DWINDLE_TEST_SERVER, DWINDLE_TEST_DATA_DIR,
-// DWINDLE_TEST_LOCAL_DATA_DIR and DWINDLE_TEST_SYSDBA_PASSWORD_FILE.
+// DWINDLE_TEST_LOCAL_DATA_DIR, DWINDLE_TEST_SYSDBA_PASSWORD_FILE and
+// DWINDLE_TEST_EXAMPLE_SCRIPT.
 
 #include <string>
 
@@ -20,6 +21,10 @@ struct TestServer {
     std::string dataDir;      // the folder where the server makes databases, by the server's own path
     std::string localDataDir; // that folder as this process sees it; empty where it cannot
     std::string passwordFile; // the SYSDBA password file that the server's package wrote, on this machine
+    // Firebird's example database script (employee.sql.gz) of the server's
+    // version, from Debian's firebirdX.Y-examples, on this machine: Firebird 4
+    // refuses Firebird 3's (procedures there SUSPEND without RETURNS).
+    std::string exampleScript;
 
     // "address:path", as the program composes it from its settings.
     std::string connectionString(const std::string& path) const { return address + ":" + path; }

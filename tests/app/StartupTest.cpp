@@ -3,6 +3,7 @@
 
 #include "tools/Portrait.h"
 #include "tools/TestDatabase.h"
+#include "tools/TestServer.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -151,9 +152,14 @@ TEST(Startup, FailedCommitAtTheEndIsShownAndEndsWithTwo)
     ASSERT_EQ(lines.size(), 1) << lines.join(u'|').toStdString();
     const QStringList box = lines[0].split(u'\t');
     ASSERT_EQ(box.size(), 4);
-    EXPECT_EQ(box[1], QStringLiteral("dwindle-test-startup-probe"));    // the application title
-    EXPECT_EQ(box[2].toInt(), 3);                              // QMessageBox::Critical
-    EXPECT_EQ(box[3], QStringLiteral("connection shutdown.")); // the server's message, with the "." rule
+    EXPECT_EQ(box[1], QStringLiteral("dwindle-test-startup-probe")); // the application title
+    EXPECT_EQ(box[2].toInt(), 3);                                    // QMessageBox::Critical
+    // The server's message, with the "." rule (the probe writes a line feed
+    // as \n). Firebird 4 says who ended the attachment, as its isql shows on
+    // the commit: "connection shutdown" and "-Killed by database administrator.".
+    EXPECT_EQ(box[3], tools::testServer().version >= 4
+                          ? QStringLiteral("connection shutdown\r\\nKilled by database administrator.")
+                          : QStringLiteral("connection shutdown."));
 
     EXPECT_EQ(db.committedImage(10), before);
 }

@@ -9,6 +9,7 @@
 #include "tools/JpegFixtures.h"
 #include "tools/Portrait.h"
 #include "tools/TestDatabase.h"
+#include "tools/TestServer.h"
 
 #include <gtest/gtest.h>
 
@@ -98,12 +99,17 @@ INSTANTIATE_TEST_SUITE_P(
 // Firebird's own example database, made by the server's example script as
 // its documentation says: an EMPLOYEE table and no PERSONS or IMAGES; every
 // right on its ten tables and one view granted to PUBLIC (GRANT ALL: SELECT,
-// INSERT, UPDATE, DELETE, REFERENCES on each, 55 rights).
+// INSERT, UPDATE, DELETE, REFERENCES on each, 55 rights). The script is the
+// server's version's: Firebird 4 refuses three procedures of Firebird 3's,
+// which SUSPEND without RETURNS ("SUSPEND could not be used without RETURNS
+// clause in PROCEDURE or EXECUTE BLOCK"); Firebird 4's drops those SUSPENDs
+// and has the same tables, view and grants.
 TEST(OtherDatabases, FirebirdsExampleIsNotTheHrDatabase)
 {
-    const char* script = "/usr/share/doc/firebird3.0-common-doc/examples/employee.sql.gz";
+    const std::string& script = tools::testServer().exampleScript;
     ASSERT_TRUE(std::ifstream(script)) << script
-                                       << " is missing: scripts/install-deps.sh installs firebird3.0-examples";
+                                       << " is missing: scripts/install-deps.sh installs firebird3.0-examples, "
+                                       << "scripts/firebird4-start.sh firebird4.0-examples in the Debian 13 tree";
     tools::TestSchema schema;
     schema.hrTables = false;
     tools::TestDatabase db(schema);
@@ -117,7 +123,7 @@ TEST(OtherDatabases, FirebirdsExampleIsNotTheHrDatabase)
             {QStringLiteral("-c"),
              QStringLiteral("zcat \"$1\" | grep -vi \"^create database\" | isql-fb -q -user SYSDBA -password \"$2\" "
                             "\"$3\""),
-             QStringLiteral("sh"), QString::fromLatin1(script), QString::fromStdString(tools::readSysdbaPassword()),
+             QStringLiteral("sh"), QString::fromStdString(script), QString::fromStdString(tools::readSysdbaPassword()),
              QString::fromStdString(db.connectionString())});
         ASSERT_TRUE(isql.waitForFinished(60000));
         ASSERT_EQ(isql.exitCode(), 0) << isql.readAllStandardError().toStdString();
@@ -201,6 +207,13 @@ protected:
 
 TEST_F(AuditTrigger, WithoutItsRightsTheReportNamesItAndTryWriteMeetsTheServersRefusal)
 {
+    // The server's refusal as the window's box shows it. Firebird 4 names the
+    // user whose rights it weighed, as its isql shows for the same update:
+    // "-Effective user is PHOTOKEEPER".
+    const std::string refusal = tools::testServer().version >= 4
+                                    ? "no permission for INSERT access to TABLE IMAGES_LOG\r\n"
+                                      "Effective user is PHOTOKEEPER."
+                                    : "no permission for INSERT access to TABLE IMAGES_LOG.";
     std::vector<std::string> args = settingsArgs(settings);
     const CheckResult plain = runCheckProgram(args);
     EXPECT_EQ(plain.exitCode, 1);
@@ -216,15 +229,14 @@ TEST_F(AuditTrigger, WithoutItsRightsTheReportNamesItAndTryWriteMeetsTheServersR
         << plain.out;
     // The server's refusal of the update, its triggers' rights included,
     // asked for without changing anything.
-    EXPECT_TRUE(contains(plain.out, "run now   stops at row 2 of 2 (Brown, Bo), the window at 2 of 2, at its first "
-                                    "write: no permission for INSERT access to TABLE IMAGES_LOG.\n"))
-        << plain.out;
+    const std::string runNow =
+        "run now   stops at row 2 of 2 (Brown, Bo), the window at 2 of 2, at its first write: " + refusal + "\n";
+    EXPECT_TRUE(contains(plain.out, runNow)) << plain.out;
 
     args.push_back("--try-write");
     const CheckResult tried = runCheckProgram(args);
     EXPECT_EQ(tried.exitCode, 1);
-    EXPECT_TRUE(contains(tried.out, "          --try-write: the first write (row 2) fails: no permission for INSERT "
-                                    "access to TABLE IMAGES_LOG.\n"))
+    EXPECT_TRUE(contains(tried.out, "          --try-write: the first write (row 2) fails: " + refusal + "\n"))
         << tried.out;
     expectUnchanged();
 }

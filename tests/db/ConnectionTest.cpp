@@ -9,6 +9,7 @@
 #include "db/internal/FbClient.h"
 #include "tools/DatabaseAdmin.h"
 #include "tools/TestDatabase.h"
+#include "tools/TestServer.h"
 
 #include <gtest/gtest.h>
 
@@ -235,9 +236,35 @@ TEST_F(Connection, ServerErrorsBecomeTheProgramsExceptions)
     TIBQuery forbidden("qryForbidden", db, {"delete from images"});
     const auto role = expectThrow<EIBInterBaseRoleError>([&] { forbidden.ExecSQL(); });
     EXPECT_STREQ(role.className(), "EIBInterBaseRoleError");
-    EXPECT_EQ(role.message(), "no permission for DELETE access to TABLE IMAGES");
+    // Firebird 4 names the user whose rights it weighed on a line of its own
+    // (as its isql shows: "-Effective user is PHOTOKEEPER").
+    EXPECT_EQ(role.message(), tools::testServer().version >= 4
+                                  ? "no permission for DELETE access to TABLE IMAGES\r\nEffective user is PHOTOKEEPER"
+                                  : "no permission for DELETE access to TABLE IMAGES");
     EXPECT_EQ(role.sqlCode(), -551);
     EXPECT_TRUE(tr.Active()); // a failure does not end the transaction
+}
+
+// Firebird 4's own failures, whose codes the desk's Firebird 3 client library
+// does not know, with a number and a text for argument: the messages read as
+// Firebird 4's isql prints them for the same statements.
+TEST_F(Connection, LaterServersFailuresReadAsTheirOwnClientWritesThem)
+{
+    if (tools::testServer().version < 4)
+        GTEST_SKIP() << "BASE64_DECODE and time zones are Firebird 4's, as are these failures";
+    TIBDatabase db;
+    connect(db, hr->connectionString());
+    TIBTransaction tr(db, "trTest");
+    const std::pair<const char*, const char*> cases[] = {
+        {"select base64_decode('abc') from rdb$database", "Wrong base64 text length 3, should be multiple of 4"},
+        {"select cast(cast('2020-01-01 10:00 Foo/Bar' as timestamp with time zone) as varchar(60)) from rdb$database",
+         "Invalid time zone region: Foo/Bar"},
+    };
+    for (const auto& [sql, message] : cases) {
+        TIBQuery query("qryLater", db, {sql});
+        const auto e = expectThrow<EIBInterBaseError>([&] { query.Open(); });
+        EXPECT_EQ(e.message(), message) << sql;
+    }
 }
 
 } // namespace

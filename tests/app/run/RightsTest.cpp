@@ -4,6 +4,7 @@
 
 #include "RunFixture.h"
 #include "tests/support/check/CheckProgram.h"
+#include "tools/TestServer.h"
 
 #include <algorithm>
 #include <string>
@@ -53,8 +54,12 @@ TEST_F(SiteRights, WithoutTheUpdateRightTheRunStopsAtTheFirstWriteBackAndWritesN
     run();
     ASSERT_TRUE(waitUntil([&] { return !watcher.boxes().empty(); }));
     // The server's own words, as isql-fb prints them for the same update; the
-    // failure box ends a message with a full stop.
-    EXPECT_EQ(boxTexts(), std::vector<std::string>{"no permission for UPDATE access to TABLE IMAGES."});
+    // failure box ends a message with a full stop. Firebird 4 names the user
+    // whose rights it weighed ("-Effective user is PHOTOKEEPER" in its isql).
+    EXPECT_EQ(boxTexts(), std::vector<std::string>{
+                              tools::testServer().version >= 4
+                                  ? "no permission for UPDATE access to TABLE IMAGES\r\nEffective user is PHOTOKEEPER."
+                                  : "no permission for UPDATE access to TABLE IMAGES."});
     EXPECT_FALSE(running());
     EXPECT_EQ(caption(labelNamed(*form, "lblProgress")), "2 of 3");
     EXPECT_EQ(caption(labelNamed(*form, "lblLastName")), "Brown");
@@ -80,6 +85,17 @@ void PrintTo(const TooFewRights& c, std::ostream* os)
 
 class RightsAgainstTheWindow : public RunFixture, public ::testing::WithParamInterface<TooFewRights> {};
 
+// The end of the report's line that starts at `at`: its first line feed
+// that is not the end of a CR LF, which joins the lines of a message of
+// several (a Firebird 4 refusal's "Effective user is ..." line).
+std::size_t lineEnd(const std::string& report, std::size_t at)
+{
+    auto end = report.find('\n', at);
+    while (end != std::string::npos && end > at && report[end - 1] == '\r')
+        end = report.find('\n', end + 1);
+    return end;
+}
+
 // The check's "run now" line: where the window stops ("K of M", or empty
 // for before its first row) and the failure box's text.
 std::pair<std::string, std::string> stopOf(const std::string& report)
@@ -87,7 +103,7 @@ std::pair<std::string, std::string> stopOf(const std::string& report)
     const auto at = report.find("run now   ");
     if (at == std::string::npos)
         return {};
-    const std::string line = report.substr(at, report.find('\n', at) - at);
+    const std::string line = report.substr(at, lineEnd(report, at) - at);
     const std::string before = "(the window shows no row): ";
     if (const auto b = line.find(before); b != std::string::npos)
         return {"", line.substr(b + before.size())};
