@@ -1,5 +1,7 @@
 #include "CharacterSets.h"
 
+#include "DeskCodePage.h"
+
 #include <iconv.h>
 
 #include <algorithm>
@@ -199,16 +201,17 @@ private:
 };
 
 // Bytes of a column without a readable set: UTF-8 when they are valid UTF-8
-// (bytes above 0x7F in Windows-1252 almost never form valid UTF-8), otherwise
-// Windows-1252.
+// (a site on Linux stores UTF-8; bytes above 0x7F in a Windows code page
+// almost never form valid UTF-8), otherwise the desk's code page, as a
+// Windows desk of the user's language reads them (DeskCodePage.h).
 std::string decodeLikeNone(std::string_view bytes)
 {
     if (isValidUtf8(bytes))
         return std::string(bytes);
-    Iconv windows1252("WINDOWS-1252");
-    if (!windows1252.open())
+    Iconv desk(codePageTable(deskCodePage()));
+    if (!desk.open())
         return decodeUtf8(bytes); // a C library without the table: still no failure
-    return windows1252.convert(bytes);
+    return desk.convert(bytes);
 }
 
 std::size_t countCharacters(std::string_view utf8) noexcept

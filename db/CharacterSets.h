@@ -34,8 +34,10 @@ inline constexpr int kCharsetUtf8 = 4;
 //   read by it; a byte or an incomplete sequence that the table does not
 //   define becomes U+FFFD.
 // - NONE, OCTETS, ASCII and every set without a table (NEXT, an unknown id):
-//   the bytes as they are when they are valid UTF-8, otherwise read as
-//   Windows-1252, the set that such columns held in practice.
+//   the bytes as they are when they are valid UTF-8, otherwise read in the
+//   desk's code page (DeskCodePage.h), as a Windows desk of the user's
+//   language shows them (Windows-1251 on a Russian desk), a byte that the
+//   page does not define becoming U+FFFD.
 // Never fails on the bytes themselves.
 std::string decodeText(int characterSet, std::string_view bytes);
 
