@@ -6,10 +6,12 @@
 #include "ShutdownSignals.h"
 #include "TApplication.h"
 #include "TfrmDwindle.h"
+#include "db/DeskCodePage.h"
 #include "picture/JPEGImage.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLocale>
 #include <QMessageBox>
 #include <QScreen>
 
@@ -24,6 +26,17 @@ void initLibraries()
         depth = screen->depth();
     initJpegDefaults(depth);
     registerJpegFormats();
+    initDeskCodePage(QLocale::system());
+}
+
+void initDeskCodePage(const QLocale& desk)
+{
+    // Language, script and territory, the script spelled out: Qt gives a
+    // locale named without one the language's usual script ("sr_RS" is
+    // Serbian in Cyrillic).
+    const QString name = QLocale::languageToCode(desk.language()) + u'_' + QLocale::scriptToCode(desk.script()) + u'_' +
+                         QLocale::territoryToCode(desk.territory());
+    setDeskCodePage(windowsCodePage(name.toStdString()));
 }
 
 QString startupFailureText(std::exception_ptr failure, const QString& module, std::uintptr_t address)

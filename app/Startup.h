@@ -5,6 +5,7 @@
 
 #include "DwindleConfig.h"
 
+#include <QLocale>
 #include <QString>
 
 #include <cstdint>
@@ -13,9 +14,18 @@
 namespace dwindle {
 
 // The libraries' start-up steps: the codec's defaults from the primary
-// screen's colour depth, and the JPEG file extensions registered with the
-// picture formats. Needs the application object.
+// screen's colour depth, the JPEG file extensions registered with the
+// picture formats, and the desk's code page from the system's locale. Needs
+// the application object.
 void initLibraries();
+
+// The desk's code page (db/DeskCodePage.h), which names in columns of
+// character set NONE are read in: the Windows ANSI code page of the desk's
+// language, the one that a Windows desk of that language shows them in.
+// initLibraries gives it the system's locale (QLocale::system(): LC_ALL,
+// then LC_MESSAGES, then LANG, or the first language of LANGUAGE where that
+// names another one).
+void initDeskCodePage(const QLocale& desk);
 
 // "Exception <class> in module <module> at <address>.\n<message>", the message
 // getting a "." unless it is empty or already ends in "."; the address as

@@ -1,5 +1,7 @@
 #include "CharacterSets.h"
 
+#include "DeskCodePage.h"
+
 #include <iconv.h>
 
 #include <algorithm>
@@ -14,7 +16,9 @@ namespace {
 // server's own table and glibc's differ, the glibc name chosen is the one that
 // reads the bytes as the server does: CYRL is Windows-1251 byte for byte,
 // TIS620 carries Windows-874's euro sign and ellipsis, SJIS_0208 reads 0x5C
-// and 0x7E as JIS X 0201 does (yen sign, overline), CP943C is IBM-943. Sets
+// and 0x7E as JIS X 0201 does (yen sign, overline), CP943C is IBM-943.
+// GB18030 reads the single byte 0x80 as the euro sign besides its table
+// (kGb18030), as Firebird 4 does and as Windows' code page 936 does. Sets
 // without a table: NONE, OCTETS and ASCII by their nature; NEXT because glibc
 // has no NeXTSTEP table.
 constexpr CharacterSet kSets[] = {
@@ -72,7 +76,10 @@ constexpr CharacterSet kSets[] = {
     {69, "GB18030", 4, "GB18030"},
 };
 
+constexpr int kGb18030 = 69;
+
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD"; // U+FFFD in UTF-8
+constexpr std::string_view kEuro = "\xE2\x82\xAC";        // U+20AC in UTF-8
 
 // Length of the well-formed UTF-8 sequence at the start of s (RFC 3629: no
 // overlong forms, no surrogates, nothing above U+10FFFF); 0 when there is none.
@@ -138,7 +145,12 @@ std::string decodeUtf8(std::string_view s)
 // An iconv descriptor from one table to UTF-8, closed with its owner.
 class Iconv {
 public:
-    explicit Iconv(const char* from) noexcept : cd_(iconv_open("UTF-8", from)) {}
+    // euroAt80: a single byte 0x80 that the table does not define reads as
+    // the euro sign (a 0x80 that ends a two-byte character stays the table's).
+    explicit Iconv(const char* from, bool euroAt80 = false) noexcept
+        : cd_(iconv_open("UTF-8", from)), euroAt80_(euroAt80)
+    {
+    }
     ~Iconv()
     {
         if (open())
@@ -173,7 +185,8 @@ public:
             // What the table holds back (a base letter waiting for a combining
             // mark in Windows-1258) comes before the replacement.
             flush(text);
-            text += kReplacement;
+            const bool euro = error == EILSEQ && inLeft > 0 && euroAt80_ && static_cast<unsigned char>(*in) == 0x80;
+            text += euro ? kEuro : kReplacement;
             if (error == EILSEQ && inLeft > 0) {
                 ++in;
                 --inLeft;
@@ -196,19 +209,21 @@ private:
     }
 
     iconv_t cd_;
+    bool euroAt80_;
 };
 
 // Bytes of a column without a readable set: UTF-8 when they are valid UTF-8
-// (bytes above 0x7F in Windows-1252 almost never form valid UTF-8), otherwise
-// Windows-1252.
+// (a site on Linux stores UTF-8; bytes above 0x7F in a Windows code page
+// almost never form valid UTF-8), otherwise the desk's code page, as a
+// Windows desk of the user's language reads them (DeskCodePage.h).
 std::string decodeLikeNone(std::string_view bytes)
 {
     if (isValidUtf8(bytes))
         return std::string(bytes);
-    Iconv windows1252("WINDOWS-1252");
-    if (!windows1252.open())
+    Iconv desk(codePageTable(deskCodePage()));
+    if (!desk.open())
         return decodeUtf8(bytes); // a C library without the table: still no failure
-    return windows1252.convert(bytes);
+    return desk.convert(bytes);
 }
 
 std::size_t countCharacters(std::string_view utf8) noexcept
@@ -237,7 +252,7 @@ std::string decodeText(int characterSet, std::string_view bytes)
         return decodeLikeNone(bytes);
     if (std::string_view(set->decoder) == "UTF-8")
         return decodeUtf8(bytes);
-    Iconv table(set->decoder);
+    Iconv table(set->decoder, set->id == kGb18030);
     if (!table.open())
         return decodeLikeNone(bytes);
     return table.convert(bytes);

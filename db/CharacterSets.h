@@ -32,10 +32,13 @@ inline constexpr int kCharsetUtf8 = 4;
 //   valid sequence becomes U+FFFD.
 // - A set with a table (WIN1252, ISO8859_2, DOS850, KOI8R, SJIS_0208, ...) is
 //   read by it; a byte or an incomplete sequence that the table does not
-//   define becomes U+FFFD.
+//   define becomes U+FFFD. GB18030's single byte 0x80 reads as the euro
+//   sign, as Firebird 4's server reads it.
 // - NONE, OCTETS, ASCII and every set without a table (NEXT, an unknown id):
-//   the bytes as they are when they are valid UTF-8, otherwise read as
-//   Windows-1252, the set that such columns held in practice.
+//   the bytes as they are when they are valid UTF-8, otherwise read in the
+//   desk's code page (DeskCodePage.h), as a Windows desk of the user's
+//   language shows them (Windows-1251 on a Russian desk), a byte that the
+//   page does not define becoming U+FFFD.
 // Never fails on the bytes themselves.
 std::string decodeText(int characterSet, std::string_view bytes);
 

@@ -12,6 +12,9 @@
 //       connects, clicks Run (printing RUN DONE once the run has ended), then
 //       closes the window when a line arrives on stdin (so the test can act
 //       on the server in between);
+//   dwindle-test-startup-probe names <settingsDir>
+//       connects, clicks Run, prints the name labels after the run (a NAMES
+//       line: first name, last name) and closes the window;
 //   dwindle-test-startup-probe qt-options <settingsDir> -qwindowtitle ... (any options)
 //       hands every argument on to the program, prints what Qt might have
 //       taken from them (TITLE, STYLE, DIRECTION lines) and closes the window.
@@ -120,6 +123,19 @@ void driveToEnd(std::int32_t imageId, bool bySignal)
     });
 }
 
+// The names that the labels show after a run.
+void reportNames()
+{
+    whenShown([](dwindle::TfrmDwindle* form) {
+        dwindle::test::click(dwindle::test::buttonNamed(*form, "btnConnect"));
+        dwindle::test::click(dwindle::test::buttonNamed(*form, "btnRun"));
+        std::printf("NAMES\t%s\t%s\n", qPrintable(dwindle::test::labelNamed(*form, "lblFirstName")->Caption()),
+                    qPrintable(dwindle::test::labelNamed(*form, "lblLastName")->Caption()));
+        std::fflush(stdout);
+        form->close();
+    });
+}
+
 // What Qt would have changed had it obeyed its own options.
 void reportQtOptions()
 {
@@ -155,6 +171,11 @@ int main(int argc, char** argv)
         config.onApplicationCreated = [] {
             answerBoxes();
             runThenCloseOnRequest();
+        };
+    } else if (mode == "names") {
+        config.onApplicationCreated = [] {
+            answerBoxes();
+            reportNames();
         };
     } else if (mode == "qt-options") {
         config.onApplicationCreated = [] {

@@ -21,9 +21,12 @@ struct ProbeResult {
     QStringList lines;
 };
 
-ProbeResult runProbe(const QStringList& args)
+// environment: the probe's whole environment; empty: this program's.
+ProbeResult runProbe(const QStringList& args, const QProcessEnvironment& environment = {})
 {
     QProcess probe;
+    if (!environment.isEmpty())
+        probe.setProcessEnvironment(environment);
     probe.start(QStringLiteral(DWINDLE_STARTUP_PROBE), args);
     EXPECT_TRUE(probe.waitForFinished(60000)) << "the probe did not end";
     ProbeResult r;
@@ -78,6 +81,34 @@ TEST(Startup, QtOptionsOnTheCommandLineAreNotObeyed)
     EXPECT_TRUE(withOptions.lines.contains(QStringLiteral("TITLE\tKorvane Resize Employee Pictures")))
         << withOptions.lines.join(u'|').toStdString();
     EXPECT_TRUE(withOptions.lines.contains(QStringLiteral("DIRECTION\tltr")));
+}
+
+// Names in columns of set NONE, typed on a Russian Windows desk (Windows-1251
+// bytes), as the program shows them: in the code page of the desk's language,
+// which the start-up takes from the system's locale (LANG here). The bytes
+// were written by hand from the Windows-1251 chart.
+TEST(Startup, NamesOfSetNoneReadInTheCodePageOfTheDesksLanguage)
+{
+    tools::TestDatabase db; // names of set NONE
+    tools::TempDir settings;
+    db.addPortrait(1, "\xC8\xE2\xE0\xED", "\xC8\xE2\xE0\xED\xEE\xE2", 10, tools::makePortrait(61, 80, 0.2, 64, 64));
+    db.writeSettings(settings.path());
+    const QStringList args = {QStringLiteral("names"), QString::fromStdString(settings.path())};
+    const auto desk = [](const char* lang) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* v : {"LC_ALL", "LC_MESSAGES", "LC_CTYPE", "LANGUAGE"})
+            environment.remove(QString::fromLatin1(v));
+        environment.insert(QStringLiteral("LANG"), QString::fromLatin1(lang));
+        return environment;
+    };
+
+    const ProbeResult russian = runProbe(args, desk("ru_RU.UTF-8"));
+    EXPECT_EQ(russian.exitCode, 0);
+    EXPECT_EQ(russian.lines.join(u'|').toStdString(), "NAMES\tИван\tИванов");
+    // A Western desk reads the same bytes as Windows-1252, as the site saw them.
+    const ProbeResult western = runProbe(args, desk("en_US.UTF-8"));
+    EXPECT_EQ(western.exitCode, 0);
+    EXPECT_EQ(western.lines.join(u'|').toStdString(), "NAMES\tÈâàí\tÈâàíîâ");
 }
 
 // Two ways to end the program after a write: its close box, and termination

@@ -135,6 +135,60 @@ TEST_F(Plan, ChangesNothingAndReadsInAReadOnlyTransaction)
         EXPECT_EQ(db.committedImage(id), before[static_cast<std::size_t>(id - 1)]) << "picture " << id;
 }
 
+// ---------------------------------------------------------------- names
+
+// Names in columns of set NONE typed on a Russian Windows desk (Windows-1251
+// bytes, written by hand from its chart): the plan and the report give them
+// as a desk of the user's language shows them, the language being the one
+// the C library takes for character types (LC_ALL, then LC_CTYPE, then LANG).
+TEST(DeskLanguage, NamesOfSetNoneReadInItsCodePage)
+{
+    tools::TestDatabase db; // names of set NONE
+    tools::TempDir settings;
+    db.addPortrait(1, "\xC8\xE2\xE0\xED", "\xC8\xE2\xE0\xED\xEE\xE2", 1, Bytes(600, 0x42)); // stops the run
+    db.writeSettings(settings.path());
+    std::vector<std::string> args = settingsArgs(settings);
+    args.insert(args.end(), {"--tsv", "-"});
+
+    struct Case {
+        const char* label;
+        EnvironmentChanges environment;
+        const char* first;
+        const char* last;
+    };
+    const Case cases[] = {
+        {"LANG Russian",
+         {{"LC_ALL", std::nullopt}, {"LC_CTYPE", std::nullopt}, {"LANG", "ru_RU.UTF-8"}},
+         "Иван",
+         "Иванов"},
+        {"LC_ALL Russian over LANG English",
+         {{"LC_ALL", "ru_RU.UTF-8"}, {"LC_CTYPE", "en_US.UTF-8"}, {"LANG", "en_US.UTF-8"}},
+         "Иван",
+         "Иванов"},
+        {"LC_CTYPE Russian over LANG English",
+         {{"LC_ALL", std::nullopt}, {"LC_CTYPE", "ru_RU.UTF-8"}, {"LANG", "en_US.UTF-8"}},
+         "Иван",
+         "Иванов"},
+        // A Western desk reads the same bytes as Windows-1252, as the site saw them.
+        {"LANG English",
+         {{"LC_ALL", std::nullopt}, {"LC_CTYPE", std::nullopt}, {"LANG", "en_US.UTF-8"}},
+         "Èâàí",
+         "Èâàíîâ"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const CheckResult result = runCheckProgram(args, c.environment);
+        EXPECT_EQ(result.exitCode, 1) << result.err;
+        const std::vector<TsvRow> plan = parseTsv(result.out);
+        ASSERT_EQ(plan.size(), 1u) << result.out;
+        EXPECT_EQ(plan[0].at("firstname"), c.first);
+        EXPECT_EQ(plan[0].at("lastname"), c.last);
+        EXPECT_EQ(plan[0].at("action"), "stop");
+        const std::string stop = std::string("stops at row 1 of 1 (") + c.last + ", " + c.first + ")";
+        EXPECT_NE(result.err.find(stop), std::string::npos) << result.err;
+    }
+}
+
 // ---------------------------------------------------------------- rights
 
 struct RightsCase {

@@ -296,6 +296,12 @@ INSTANTIATE_TEST_SUITE_P(
                       BadBytes{"ShiftJisCut", 5, "\x8E\x52\x93", "山\uFFFD"},
                       BadBytes{"ShiftJisBadTrail", 5, "\x81\x20x", "\uFFFD x"},
                       BadBytes{"Gb18030Cut", 69, "Zo\x81\x30\x8A", "Zo\uFFFD"},
+                      // 0x80 alone is the euro sign (as Firebird 4 and Windows'
+                      // code page 936 read it); after a lead byte it ends the
+                      // two-byte character 0x8180, U+4E90.
+                      BadBytes{"Gb18030Euro", 69, "\x80 5\x80", "€ 5€"},
+                      BadBytes{"Gb18030EuroBeforeAPair", 69, "\x80\x81\x80", "€\u4E90"},
+                      BadBytes{"Gb18030TrailIsNoEuro", 69, "a\x81\x80z", "a\u4E90z"},
                       BadBytes{"Win1252Undefined", 53, "a\x81z", "a\uFFFDz"},
                       BadBytes{"AsciiHighByte", 2, "M\xFCller", "Müller"},
                       BadBytes{"UnknownSet", 250, "M\xFCller", "Müller"}, BadBytes{"Empty", kCharsetUtf8, "", ""},

@@ -2,8 +2,11 @@
 // handles, what it shows, what it writes back, and how it ends.
 
 #include "RunFixture.h"
+#include "app/Startup.h"
+#include "db/DeskCodePage.h"
 #include "tools/HrDatabase.h"
 
+#include <QLocale>
 #include <QMetaObject>
 
 #include <optional>
@@ -170,13 +173,32 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A name in the character set of the names columns: the bytes that the set
 // gives it, written by hand from the set's code chart, and what the labels
-// must show. NONE columns of the Windows era hold Windows-1252 bytes; newer
-// ones may hold UTF-8.
+// must show. NONE columns of the Windows era hold the bytes of the code page
+// of the desk that typed them (Windows-1252 on a Western desk, Windows-1251
+// on a Russian one), read in the desk's page; newer ones may hold UTF-8,
+// which reads as UTF-8 on any desk.
 struct NameCase {
     const char* label;
     const char* charset;
     const char* name;   // UTF-8
     const char* stored; // the bytes in the column
+    const char* desk;   // the desk's locale for the run; nullptr: the test program's
+};
+
+// The desk's code page set from a locale as the start-up sets it, for one
+// test, and put back after it.
+class DeskLocale {
+public:
+    explicit DeskLocale(const char* locale) : saved_(deskCodePage())
+    {
+        initDeskCodePage(QLocale(QString::fromLatin1(locale)));
+    }
+    ~DeskLocale() { setDeskCodePage(saved_); }
+    DeskLocale(const DeskLocale&) = delete;
+    DeskLocale& operator=(const DeskLocale&) = delete;
+
+private:
+    int saved_;
 };
 
 void PrintTo(const NameCase& c, std::ostream* os)
@@ -192,6 +214,9 @@ protected:
 TEST_P(Names, LabelsShowTheNameInTheColumnsCharacterSet)
 {
     const NameCase& c = GetParam();
+    std::optional<DeskLocale> desk;
+    if (c.desk)
+        desk.emplace(c.desk);
     db.addPortrait(1, c.stored, c.stored, 1, portrait(61, 80, 0.2, 64, 64));
     // The fixture as the server holds it: the bytes stored, and, for a column
     // with a set, the server's own reading of them.
@@ -199,6 +224,18 @@ TEST_P(Names, LabelsShowTheNameInTheColumnsCharacterSet)
               c.stored);
     if (std::string(c.charset) != "NONE") {
         EXPECT_EQ(db.selectAsSysdba("select cast(lastname as varchar(40) character set utf8) as V from persons", "V"),
+                  c.name);
+    }
+    if (std::string(c.charset) == "NONE" && c.desk) {
+        // The server's own reading of the bytes taken in the desk's page, or
+        // as UTF-8.
+        const std::string page = c.stored == std::string(c.name)  ? "utf8"
+                                 : std::string(c.desk) == "ru_RU" ? "win1251"
+                                 : std::string(c.desk) == "pl_PL" ? "win1250"
+                                                                  : "win1252";
+        EXPECT_EQ(db.selectAsSysdba("select cast(cast(lastname as varchar(40) character set " + page +
+                                        ") as varchar(40) character set utf8) as V from persons",
+                                    "V"),
                   c.name);
     }
 
@@ -210,22 +247,27 @@ TEST_P(Names, LabelsShowTheNameInTheColumnsCharacterSet)
     EXPECT_EQ(caption(labelNamed(*form, "lblLastName")), c.name);
 }
 
-INSTANTIATE_TEST_SUITE_P(Charsets, Names,
-                         ::testing::Values(NameCase{"Utf8Mueller", "UTF8", "Müller", "M\xC3\xBCller"},
-                                           NameCase{"Utf8Zoe", "UTF8", "Zoë", "Zo\xC3\xAB"},
-                                           NameCase{"Utf8Lukasiewicz", "UTF8", "Łukasiewicz", "\xC5\x81ukasiewicz"},
-                                           NameCase{"Win1252Mueller", "WIN1252", "Müller", "M\xFCller"},
-                                           NameCase{"Win1252Zoe", "WIN1252", "Zoë", "Zo\xEB"},
-                                           NameCase{"Win1250Lukasiewicz", "WIN1250", "Łukasiewicz", "\xA3ukasiewicz"},
-                                           NameCase{"Iso8859_1Mueller", "ISO8859_1", "Müller", "M\xFCller"},
-                                           NameCase{"Iso8859_1Zoe", "ISO8859_1", "Zoë", "Zo\xEB"},
-                                           NameCase{"NoneWindowsMueller", "NONE", "Müller", "M\xFCller"},
-                                           NameCase{"NoneWindowsZoe", "NONE", "Zoë", "Zo\xEB"},
-                                           NameCase{"NoneUtf8Mueller", "NONE", "Müller", "M\xC3\xBCller"},
-                                           NameCase{"NoneUtf8Zoe", "NONE", "Zoë", "Zo\xC3\xAB"},
-                                           NameCase{"NoneUtf8Lukasiewicz", "NONE", "Łukasiewicz",
-                                                    "\xC5\x81ukasiewicz"}),
-                         [](const ::testing::TestParamInfo<NameCase>& p) { return std::string(p.param.label); });
+INSTANTIATE_TEST_SUITE_P(
+    Charsets, Names,
+    ::testing::Values(NameCase{"Utf8Mueller", "UTF8", "Müller", "M\xC3\xBCller", nullptr},
+                      NameCase{"Utf8Zoe", "UTF8", "Zoë", "Zo\xC3\xAB", nullptr},
+                      NameCase{"Utf8Lukasiewicz", "UTF8", "Łukasiewicz", "\xC5\x81ukasiewicz", nullptr},
+                      NameCase{"Win1252Mueller", "WIN1252", "Müller", "M\xFCller", nullptr},
+                      NameCase{"Win1252Zoe", "WIN1252", "Zoë", "Zo\xEB", nullptr},
+                      NameCase{"Win1252OnARussianDesk", "WIN1252", "Müller", "M\xFCller", "ru_RU"},
+                      NameCase{"Win1250Lukasiewicz", "WIN1250", "Łukasiewicz", "\xA3ukasiewicz", nullptr},
+                      NameCase{"Iso8859_1Mueller", "ISO8859_1", "Müller", "M\xFCller", nullptr},
+                      NameCase{"Iso8859_1Zoe", "ISO8859_1", "Zoë", "Zo\xEB", nullptr},
+                      NameCase{"NoneWindowsMueller", "NONE", "Müller", "M\xFCller", "en_US"},
+                      NameCase{"NoneWindowsZoe", "NONE", "Zoë", "Zo\xEB", "de_DE"},
+                      NameCase{"NoneWindowsIvanovOnARussianDesk", "NONE", "Иванов", "\xC8\xE2\xE0\xED\xEE\xE2",
+                               "ru_RU"},
+                      NameCase{"NoneWindowsLukasiewiczOnAPolishDesk", "NONE", "Łukasiewicz", "\xA3ukasiewicz", "pl_PL"},
+                      NameCase{"NoneUtf8Mueller", "NONE", "Müller", "M\xC3\xBCller", "en_US"},
+                      NameCase{"NoneUtf8Zoe", "NONE", "Zoë", "Zo\xC3\xAB", "en_US"},
+                      NameCase{"NoneUtf8Lukasiewicz", "NONE", "Łukasiewicz", "\xC5\x81ukasiewicz", "en_US"},
+                      NameCase{"NoneUtf8OnARussianDesk", "NONE", "Łukasiewicz", "\xC5\x81ukasiewicz", "ru_RU"}),
+    [](const ::testing::TestParamInfo<NameCase>& p) { return std::string(p.param.label); });
 
 // ---------------------------------------------------------------- two runs
 

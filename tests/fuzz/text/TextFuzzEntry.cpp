@@ -1,6 +1,7 @@
 #include "TextFuzzEntry.h"
 
 #include "db/CharacterSets.h"
+#include "db/DeskCodePage.h"
 #include "tests/fuzz/Finding.h"
 
 #include <algorithm>
@@ -95,6 +96,9 @@ void runTextOnce(const std::uint8_t* data, std::size_t size)
         return;
     const int id = data[0] - ((data[1] & 0x80) ? 256 : 0);
     const std::size_t extraBlanks = data[1] & 3;
+    static constexpr int kDesks[] = {1252, 1250, 1251, 1253, 1254, 1255, 1256, 1257,
+                                     1258, 874,  932,  936,  949,  950,  1252, 1251};
+    setDeskCodePage(kDesks[(data[1] >> 2) & 0x0F]);
     const std::string_view bytes(reinterpret_cast<const char*>(data + 2), size - 2);
     const CharacterSet* set = findCharacterSet(id);
     // A set the server does not ship is taken as one byte per character.

@@ -50,12 +50,23 @@ std::vector<std::string> split(const std::string& line, char separator)
 
 namespace {
 
-CheckResult runWith(const std::vector<std::string>& args, const QString& errorFile)
+CheckResult runWith(const std::vector<std::string>& args, const QString& errorFile,
+                    const EnvironmentChanges& changes = {})
 {
     QStringList arguments;
     for (const std::string& a : args)
         arguments << QString::fromStdString(a);
     QProcess process;
+    if (!changes.empty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const auto& [name, value] : changes) {
+            if (value)
+                environment.insert(QString::fromStdString(name), QString::fromStdString(*value));
+            else
+                environment.remove(QString::fromStdString(name));
+        }
+        process.setProcessEnvironment(environment);
+    }
     if (!errorFile.isEmpty())
         process.setStandardErrorFile(errorFile);
     process.start(QStringLiteral(DWINDLE_CHECK_PROGRAM), arguments);
@@ -74,9 +85,9 @@ CheckResult runWith(const std::vector<std::string>& args, const QString& errorFi
 
 } // namespace
 
-CheckResult runCheckProgram(const std::vector<std::string>& args)
+CheckResult runCheckProgram(const std::vector<std::string>& args, const EnvironmentChanges& environment)
 {
-    return runWith(args, {});
+    return runWith(args, {}, environment);
 }
 
 CheckResult runCheckProgramIntoFile(const std::vector<std::string>& args)

@@ -7,6 +7,7 @@
 #include "tools/TestDatabase.h"
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,9 +19,13 @@ struct CheckResult {
     std::string err;
 };
 
+// Changes to the child's environment, which is otherwise this program's: a
+// variable set to a value, or removed (nullopt).
+using EnvironmentChanges = std::map<std::string, std::optional<std::string>>;
+
 // Runs dwindle-check with these arguments and waits for its end (2 minutes at
 // most); standard output and standard error are pipes.
-CheckResult runCheckProgram(const std::vector<std::string>& args);
+CheckResult runCheckProgram(const std::vector<std::string>& args, const EnvironmentChanges& environment = {});
 // The same with standard error written to a file (read back into err).
 CheckResult runCheckProgramIntoFile(const std::vector<std::string>& args);
 // The same on a pseudo-terminal, as a person at a shell runs it: standard
