@@ -1,5 +1,6 @@
 #include "Check.h"
 
+#include "DatabaseMode.h"
 #include "ListingPlan.h"
 #include "Options.h"
 #include "Progress.h"
@@ -126,13 +127,15 @@ int runCheck(const std::vector<std::string>& args, const std::string& defaultSet
 
         const Schema schema = readSchema(store);
         header.schemaMissing = missingFromSchema(schema);
-        header.rights = compareRights(readRights(store), header.user,
-                                      [&](const std::string& table) { return hasTable(schema, table); });
+        header.mode = readDatabaseMode(store);
+        const Roles roles = readRoles(store, header.mode.defaultRoles());
+        header.rights = compareRights(
+            readRights(store), header.user, [&](const std::string& table) { return hasTable(schema, table); }, roles);
         if (!header.schemaMissing.empty()) {
             writeHeadOnly(report, header);
             return kExitCannotCheck;
         }
-        header.triggers = readUpdateTriggers(store);
+        header.triggers = readUpdateTriggers(store, header.mode, roles, header.user);
 
         // The run's own first steps: where they fail (a right to read a
         // table missing), the window stops before its first row.
@@ -147,6 +150,7 @@ int runCheck(const std::vector<std::string>& args, const std::string& defaultSet
         }
         progress.finish();
         header.updateRefusal = updateRefusal(store);
+        header.updateProbed = true;
         store.IBTransaction1()->Rollback();
         if (std::exception_ptr failure = store.Release())
             std::rethrow_exception(failure);

@@ -7,6 +7,7 @@
 // distance, and the rows that stop it or that it keeps as damaged, as
 // tables. Short, plain text; no line contradicts another.
 
+#include "DatabaseMode.h"
 #include "ListingPlan.h"
 #include "Rights.h"
 #include "Triggers.h"
@@ -84,6 +85,8 @@ struct ReportHeader {
     std::optional<std::string> listingFailure; // the failure box's text when the count or listing fails
     std::optional<std::string> updateRefusal;  // the failure box's text when the server refuses the update
     std::optional<TrialWrite> trial;           // --try-write's outcome
+    DatabaseMode mode;                         // read-only, IMAGES as a view, the server's version
+    bool updateProbed = false;                 // the update was put to the server (updateRefusal holds its answer)
 };
 
 // Where the run as things are stops, and how the window shows it.
