@@ -1,5 +1,6 @@
 #include "Check.h"
 
+#include "DatabaseMode.h"
 #include "ListingPlan.h"
 #include "Options.h"
 #include "Progress.h"
@@ -128,14 +129,17 @@ int runCheck(const std::vector<std::string>& args, const std::string& defaultSet
 
         const Schema schema = readSchema(store);
         header.schemaMissing = missingFromSchema(schema);
-        header.rights = compareRights(readRights(store), header.user,
-                                      [&](const std::string& table) { return hasTable(schema, table); });
+        header.mode = readDatabaseMode(store);
+        const Roles roles = readRoles(store, header.mode.defaultRoles());
+        header.rights = compareRights(
+            readRights(store), header.user, [&](const std::string& table) { return hasTable(schema, table); }, roles);
         if (!header.schemaMissing.empty()) {
             writeHeadOnly(report, header);
             return kExitCannotCheck;
         }
-        header.triggers = readUpdateTriggers(store);
+        header.triggers = readUpdateTriggers(store, header.mode, roles, header.user);
         header.updateRefusal = updateRefusal(store);
+        header.updateProbed = true;
         if (options.tryWrite)
             header.trial = tryFirstWrite(where, workers(options));
 

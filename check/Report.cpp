@@ -1,5 +1,6 @@
 #include "Report.h"
 
+#include "core/FailureText.h"
 #include "run/RowRules.h"
 
 #include <algorithm>
@@ -92,6 +93,24 @@ const PlannedRow* firstWrite(const ListingPlan& plan)
     return nullptr;
 }
 
+bool trialWentThrough(const ReportHeader& header)
+{
+    return header.trial && header.trial->row && header.trial->row->action == RowAction::Write;
+}
+
+// A use's verdict as the report weighs it. Where the records find no right
+// that the trigger runs with, yet the server, asked, let Run's update through
+// (the update for no row, or --try-write's write), the records do not tell
+// all (a view's trigger on the view's own tables; rights the records do not
+// show): the server's answer decides, and the use is one the check cannot
+// tell.
+TriggerUse::Verdict verdictOf(const ReportHeader& header, const TriggerUse& use)
+{
+    const TriggerUse::Verdict verdict = use.verdict();
+    const bool serverLetItThrough = (header.updateProbed && !header.updateRefusal) || trialWentThrough(header);
+    return verdict == TriggerUse::Verdict::Missing && serverLetItThrough ? TriggerUse::Verdict::CannotTell : verdict;
+}
+
 // The trigger uses that nobody holds a right on, and those where the check
 // cannot tell.
 std::vector<std::pair<const ImagesTrigger*, const TriggerUse*>> usesOf(const ReportHeader& header,
@@ -100,14 +119,34 @@ std::vector<std::pair<const ImagesTrigger*, const TriggerUse*>> usesOf(const Rep
     std::vector<std::pair<const ImagesTrigger*, const TriggerUse*>> found;
     for (const ImagesTrigger& t : header.triggers)
         for (const TriggerUse& use : t.uses)
-            if (use.verdict() == verdict)
+            if (verdictOf(header, use) == verdict)
                 found.emplace_back(&t, &use);
     return found;
 }
 
-bool trialWentThrough(const ReportHeader& header)
+// The triggers that decide row by row, by name.
+std::vector<std::string> perRowTriggers(const ReportHeader& header)
 {
-    return header.trial && header.trial->row && header.trial->row->action == RowAction::Write;
+    std::vector<std::string> names;
+    for (const ImagesTrigger& t : header.triggers)
+        if (t.decidesPerRow())
+            names.push_back(t.name);
+    return names;
+}
+
+// What a run that writes is subject to when a trigger decides row by row:
+// ", unless the trigger T refuses or changes a row (dwindle-check --rehearse
+// tells)"; empty when no trigger does.
+std::string perRowProviso(const ReportHeader& header)
+{
+    const std::vector<std::string> names = perRowTriggers(header);
+    if (names.empty())
+        return {};
+    std::string list;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+    return ", unless the trigger" + std::string(names.size() == 1 ? " " : "s ") + list + " refuses or changes a row" +
+           " (dwindle-check --rehearse tells)";
 }
 
 // The pictures after the run: a written row holds its re-encoding (or what
@@ -183,12 +222,18 @@ std::optional<WriteRefusal> expectedRefusal(const ReportHeader& header)
                    : std::nullopt;
     if (header.updateRefusal)
         return WriteRefusal{*header.updateRefusal, true};
+    // The server refuses a read-only database's first write of a row, not
+    // the update's start: the check's probe never meets it.
+    if (header.mode.readOnly)
+        return WriteRefusal{failureText("attempted update on read-only database"), true};
     const auto missing = usesOf(header, TriggerUse::Verdict::Missing);
-    if (!missing.empty())
-        return WriteRefusal{"the trigger " + missing.front().first->name + " uses " +
-                                missing.front().second->described() + ", on which neither " + header.user +
-                                " nor the trigger holds a right",
+    if (!missing.empty()) {
+        const ImagesTrigger& trigger = *missing.front().first;
+        const std::string runsAs = trigger.definer ? trigger.owner : header.user;
+        return WriteRefusal{"the trigger " + trigger.name + " uses " + missing.front().second->described() +
+                                ", on which neither " + runsAs + " nor the trigger holds a right",
                             false};
+    }
     return std::nullopt;
 }
 
@@ -323,13 +368,42 @@ double expectedSeconds(const ListingPlan& plan, double roundTripSeconds, int lim
 
 namespace {
 
+// What makes rights held through a role that is not in use count for Run.
+void writeIdleRoles(std::ostream& out, const ReportHeader& header)
+{
+    const RightsCheck& r = header.rights;
+    std::vector<std::string> roles;
+    for (const MissingRight& m : r.missing)
+        for (const std::string& role : m.idleRoles)
+            if (std::find(roles.begin(), roles.end(), role) == roles.end())
+                roles.push_back(role);
+    for (const std::string& role : roles) {
+        std::vector<std::string> held;
+        for (const MissingRight& m : r.missing)
+            if (std::find(m.idleRoles.begin(), m.idleRoles.end(), role) != m.idleRoles.end())
+                held.push_back(describeRight(m.right));
+        out << "          the role " << role << " holds "
+            << (held.size() == r.missing.size() ? std::string("them") : joined(held));
+        if (r.defaultRolesExist)
+            out << ", but it is not a default role of " << header.user
+                << " and Run names no role,\n          so they do not count; instead of the GRANTs above:\n"
+                << "            GRANT DEFAULT " << role << " TO USER " << header.user << ";\n";
+        else
+            out << ", but Run names no role and Firebird 3 has no default roles,\n          so only rights of "
+                << header.user << " itself or PUBLIC count: the GRANTs above\n";
+    }
+}
+
 void writeRights(std::ostream& out, const ReportHeader& header, const ListingPlan* plan)
 {
     const RightsCheck& r = header.rights;
     if (r.missing.empty() && !header.schemaMissing.empty()) {
         out << "rights    none to grant while the tables Run reads are missing\n";
-    } else if (r.missing.empty()) {
+    } else if (r.missing.empty() && r.throughRoles.empty()) {
         out << "rights    enough for Run\n";
+    } else if (r.missing.empty()) {
+        out << "rights    enough for Run, through the default role" << (r.throughRoles.size() == 1 ? " " : "s ")
+            << joined(r.throughRoles, " and ") << " of " << header.user << " (in use though Run names no role)\n";
     } else {
         const bool select =
             std::any_of(r.missing.begin(), r.missing.end(), [](const MissingRight& m) { return m.select; });
@@ -342,6 +416,10 @@ void writeRights(std::ostream& out, const ReportHeader& header, const ListingPla
             out << "without which Run stops at its first write:\n";
         for (const MissingRight& m : r.missing)
             out << "            " << grantStatement(m.right) << '\n';
+        writeIdleRoles(out, header);
+        if (!r.throughRoles.empty())
+            out << "          the rest " << header.user << " holds through the default role"
+                << (r.throughRoles.size() == 1 ? " " : "s ") << joined(r.throughRoles, " and ") << '\n';
     }
 
     // Rights beyond Run's needs: the tables it reads one line each, the rest
@@ -352,7 +430,9 @@ void writeRights(std::ostream& out, const ReportHeader& header, const ListingPla
     for (const TableRight& extra : r.beyondNeed) {
         if (runReads(extra.table)) {
             std::string right = extra.privilege + (extra.column.empty() ? "" : " (" + extra.column + ")");
-            onRunTables[extra.table].push_back(right + (extra.grantee == "PUBLIC" ? " to PUBLIC" : ""));
+            onRunTables[extra.table].push_back(right + (extra.grantee == "PUBLIC" ? " to PUBLIC"
+                                                        : extra.grantedToRole     ? " through " + extra.grantee
+                                                                                  : ""));
             continue;
         }
         ++other;
@@ -371,49 +451,178 @@ void writeRights(std::ostream& out, const ReportHeader& header, const ListingPla
             << '\n';
 }
 
-std::string holders(const TriggerUse& use, const std::string& user)
+// Who holds what on a use: "PHOTOKEEPER holds INSERT; the trigger holds
+// USAGE", of whoever the trigger runs as.
+std::string holders(const TriggerUse& use, const ImagesTrigger& trigger, const std::string& user)
 {
+    if (use.definer && use.ownerMayDoEverything)
+        return trigger.owner + ", whose rights it runs with, may do everything";
+    const std::vector<std::string>& runsAsHolds = use.definer ? use.ownerHolds : use.userHolds;
     std::string text;
-    if (!use.userHolds.empty())
-        text = user + " holds " + joined(use.userHolds);
+    if (!runsAsHolds.empty())
+        text = (use.definer ? trigger.owner : user) + " holds " + joined(runsAsHolds);
     if (!use.triggerHolds.empty())
         text += (text.empty() ? "the trigger holds " : "; the trigger holds ") + joined(use.triggerHolds);
     return text;
+}
+
+const char* rightNeeded(const TriggerUse& use)
+{
+    switch (use.kind) {
+    case TriggerUse::Kind::Sequence:
+    case TriggerUse::Kind::Exception:
+        return "USAGE on it";
+    case TriggerUse::Kind::Procedure:
+        return "EXECUTE on it";
+    case TriggerUse::Kind::Table:
+    case TriggerUse::Kind::Other:
+        break;
+    }
+    return "a right on it";
+}
+
+void writeUse(std::ostream& out, const ReportHeader& header, const ImagesTrigger& t, const TriggerUse& use)
+{
+    const std::string runsAs = use.definer ? t.owner : header.user;
+    out << "            " << use.described() << ": ";
+    const TriggerUse::Verdict recorded = use.verdict();
+    switch (verdictOf(header, use)) {
+    case TriggerUse::Verdict::Covered:
+        out << holders(use, t, header.user) << '\n';
+        return;
+    case TriggerUse::Verdict::Missing:
+        out << "neither " << runsAs << " nor the trigger holds " << rightNeeded(use)
+            << ": Run's first write fails there\n";
+        break;
+    case TriggerUse::Verdict::CannotTell:
+        if (recorded == TriggerUse::Verdict::Missing)
+            out << "the records show no right on it of " << runsAs
+                << " or the trigger, yet the server lets Run's update through: the records do not tell all\n";
+        else if (use.kind == TriggerUse::Kind::Exception)
+            out << "nobody holds USAGE on it; whether the trigger raises it (which needs USAGE) or only catches "
+                   "it, the records do not tell (they hold no source)\n";
+        else
+            out << holders(use, t, header.user) << "; whether the trigger needs more, the records do not tell\n";
+        if (recorded == TriggerUse::Verdict::Missing || use.kind != TriggerUse::Kind::Exception)
+            return;
+        break;
+    }
+    if (const std::string grant = use.grantToTrigger(t.name); !grant.empty())
+        out << "              " << grant << '\n';
+}
+
+// What a trigger does to a row, as its source tells.
+void writeRowDecision(std::ostream& out, const ImagesTrigger& t)
+{
+    if (!t.decidesPerRow())
+        return;
+    if (!t.sourceKnown) {
+        out << "            its source is not in the records (stripped): whether it "
+            << (t.readsImage && t.dependsOnException ? "sets the new picture or refuses a row"
+                : t.readsImage                       ? "sets the new picture"
+                                                     : "refuses a row")
+            << ", they do not tell; only dwindle-check --rehearse weighs it\n";
+        return;
+    }
+    std::vector<std::string> does;
+    if (t.setsImage)
+        does.push_back("sets the new picture (new.IMAGE)");
+    if (!t.raises.empty())
+        does.push_back("raises " + joined(t.raises, " or "));
+    if (t.reraises)
+        does.push_back("raises again an error it catches");
+    out << "            it " << joined(does, " and ")
+        << ": it decides row by row what Run's write becomes, which only dwindle-check --rehearse weighs\n";
+}
+
+// Whether the records explain the server's refusal of Run's update: a right
+// missing, a trigger's use that nobody holds, IMAGES a view it cannot update.
+bool refusalExplained(const ReportHeader& header)
+{
+    if (!header.rights.missing.empty() || !usesOf(header, TriggerUse::Verdict::Missing).empty())
+        return true;
+    const auto& view = header.mode.imagesView;
+    return view && view->updatable(!header.triggers.empty()) == ImagesView::Updatable::No;
 }
 
 void writeTriggers(std::ostream& out, const ReportHeader& header, const ListingPlan* plan)
 {
     if (header.triggers.empty()) {
         out << "triggers  none on IMAGES that an update fires\n";
-        return;
-    }
-    const char* lead = "triggers  ";
-    for (const ImagesTrigger& t : header.triggers) {
-        out << lead << t.name << " (" << t.firesOn << ")" << (t.uses.empty() ? " uses no other table" : " uses:")
-            << '\n';
-        lead = "          ";
-        for (const TriggerUse& use : t.uses) {
-            out << "            " << use.described() << ": ";
-            switch (use.verdict()) {
-            case TriggerUse::Verdict::Covered:
-                out << holders(use, header.user) << '\n';
-                break;
-            case TriggerUse::Verdict::Missing:
-                out << "neither " << header.user << " nor the trigger holds "
-                    << (use.kind == TriggerUse::Kind::Table      ? "a right on it"
-                        : use.kind == TriggerUse::Kind::Sequence ? "USAGE on it"
-                                                                 : "EXECUTE on it")
-                    << ": Run's first write fails there\n";
-                break;
-            case TriggerUse::Verdict::CannotTell:
-                out << holders(use, header.user) << "; whether the trigger needs more, the records do not tell\n";
-                break;
-            }
+    } else {
+        const char* lead = "triggers  ";
+        for (const ImagesTrigger& t : header.triggers) {
+            out << lead << t.name << " (" << t.firesOn << ")";
+            if (t.definer)
+                out << " runs with the rights of " << t.owner << ", the owner of IMAGES, not " << header.user << "'s ("
+                    << t.securityFrom << " SQL SECURITY DEFINER), and";
+            out << (t.uses.empty() ? " uses nothing that needs a right of its own" : " uses:") << '\n';
+            lead = "          ";
+            for (const TriggerUse& use : t.uses)
+                writeUse(out, header, t, use);
+            writeRowDecision(out, t);
         }
     }
-    if (!header.trial && !header.rehearsed)
+    if (header.updateRefusal && !refusalExplained(header))
+        out << "          the server refuses Run's update all the same: " << *header.updateRefusal
+            << " (the records above do not show why)\n";
+    if (!header.triggers.empty() && !header.trial && !header.rehearsed)
         out << "          dwindle-check --try-write proves Run's first write, triggers and all\n";
     (void)plan;
+}
+
+// The database's mode and IMAGES as a view, where they bear on Run's writes.
+void writeWriteTarget(std::ostream& out, const ReportHeader& header, const ListingPlan* plan)
+{
+    const bool writes = !plan || firstWrite(*plan);
+    if (header.mode.readOnly) {
+        if (writes)
+            out << "mode      read-only: Run's first write fails with \"attempted update on read-only database.\";\n"
+                   "          as SYSDBA: gfix -mode read_write -user SYSDBA -password \"$PW\" "
+                << header.database << '\n';
+        else
+            out << "mode      read-only: Run writes no picture here as things are, so it changes nothing anyway\n";
+    }
+    const auto& view = header.mode.imagesView;
+    if (!view)
+        return;
+    const ImagesView::Updatable updatable = view->updatable(!header.triggers.empty());
+    out << "view      IMAGES is a view";
+    if (!view->reads.empty())
+        out << " of " << joined(view->reads, " and ");
+    const bool refused = header.updateProbed && header.updateRefusal;
+    const bool letThrough = header.updateProbed && !header.updateRefusal;
+    switch (updatable) {
+    case ImagesView::Updatable::Yes:
+        if (refused)
+            out << ", which Firebird updates as its table; the server refuses Run's update all the same (below)\n";
+        else
+            out << ", which Firebird updates as its table\n";
+        return;
+    case ImagesView::Updatable::ThroughTriggers:
+        out << "; its update trigger" << (header.triggers.size() == 1 ? " takes" : "s take")
+            << " Run's writes (below)\n";
+        return;
+    case ImagesView::Updatable::No:
+        out << " that Firebird cannot update (" << view->why() << "), and no trigger of it takes the update";
+        if (letThrough)
+            out << ";\n          yet the server lets Run's update through: the records do not tell all\n";
+        else if (!writes)
+            out << ";\n          Run writes no picture here as things are, so it changes nothing anyway\n";
+        else
+            out << ":\n          Run's first write fails; the view belongs to the HR application, a question for "
+                   "its owner\n";
+        return;
+    case ImagesView::Updatable::CannotTell:
+        out << "; whether Firebird can update it the records do not tell (" << view->why() << ")";
+        if (letThrough)
+            out << ":\n          the server lets Run's update through\n";
+        else if (refused)
+            out << ":\n          the server refuses Run's update (below)\n";
+        else
+            out << '\n';
+        return;
+    }
 }
 
 // What --try-write found, under the triggers' lines whether or not a trigger
@@ -446,6 +655,7 @@ void writeHead(std::ostream& out, const ReportHeader& header, const ListingPlan*
         out << "          Run cannot list the pictures of this database: it is not the HR database, or its\n"
                "          tables have other names\n";
     }
+    writeWriteTarget(out, header, plan);
     writeRights(out, header, plan);
     if (header.schemaMissing.empty()) {
         writeTriggers(out, header, plan);
@@ -515,8 +725,8 @@ void writeRunNow(std::ostream& out, const ReportHeader& header, const ListingPla
                                    : "every one of the " + std::to_string(s.handled) + " pictures")
                 << " it handles" << (s.pass ? ", and passes over " + std::to_string(s.pass) : "") << '\n';
         else
-            out << "run now   passes every row: writes " << s.write << ", keeps " << s.keep << ", passes over "
-                << s.pass << '\n';
+            out << "run now   passes every row" << (header.rehearsed ? "" : perRowProviso(header)) << ": writes "
+                << s.write << ", keeps " << s.keep << ", passes over " << s.pass << '\n';
         if (write && !header.rehearsed && !trialWentThrough(header) &&
             !usesOf(header, TriggerUse::Verdict::CannotTell).empty())
             out << "          unless a trigger stops its first write (row " << write->row
@@ -531,7 +741,8 @@ void writeRunNow(std::ostream& out, const ReportHeader& header, const ListingPla
         out << "          (as the server's records tell; dwindle-check --try-write shows the window's message)\n";
     if (stop.windowPosition > 1)
         out << "          before it, writes " << s.writtenBeforeStop << " of the " << stop.windowPosition - 1
-            << (stop.windowPosition == 2 ? " picture" : " pictures") << " it handles\n";
+            << (stop.windowPosition == 2 ? " picture" : " pictures") << " it handles"
+            << (s.writtenBeforeStop > 0 && !header.rehearsed ? perRowProviso(header) : "") << '\n';
     std::vector<std::string> fixes;
     if (s.writesRefused > 0)
         fixes.push_back("the server lets it write");

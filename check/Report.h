@@ -7,6 +7,7 @@
 // distance, and the rows that stop it or that it keeps as damaged, as
 // tables. Short, plain text; no line contradicts another.
 
+#include "DatabaseMode.h"
 #include "ListingPlan.h"
 #include "Rights.h"
 #include "Triggers.h"
@@ -65,6 +66,8 @@ struct ReportHeader {
     std::optional<std::string> updateRefusal;  // the failure box's text when the server refuses the update
     std::optional<TrialWrite> trial;           // --try-write's outcome
     bool rehearsed = false;                    // --rehearse: the plan's writes were made and rolled back
+    DatabaseMode mode;                         // read-only, IMAGES as a view, the server's version
+    bool updateProbed = false;                 // the update was put to the server (updateRefusal holds its answer)
 };
 
 // What the server is taken to answer to Run's first write where the plan

@@ -9,19 +9,60 @@ namespace dwindle::check {
 
 namespace {
 
-// The rights of the current user and of PUBLIC on tables (0) and views (1);
-// the tables of the server's own catalogue are everybody's and left out.
+// The rights of the current user and of PUBLIC (user type 8) and of every
+// role (13) on tables (0) and views (1); the tables of the server's own
+// catalogue are everybody's and left out.
 const std::vector<std::string> kRightsSql = {
     "select trim(p.rdb$privilege) as PRIV, trim(p.rdb$relation_name) as TABLENAME,",
-    "       trim(p.rdb$field_name) as COLUMNNAME, trim(p.rdb$user) as GRANTEE",
+    "       trim(p.rdb$field_name) as COLUMNNAME, trim(p.rdb$user) as GRANTEE, p.rdb$user_type as GRANTEETYPE",
     "from rdb$user_privileges p",
-    "where p.rdb$user in (current_user, 'PUBLIC') and p.rdb$user_type = 8",
+    "where ((p.rdb$user in (current_user, 'PUBLIC') and p.rdb$user_type = 8) or p.rdb$user_type = 13)",
     "  and p.rdb$object_type in (0, 1)",
     "  and p.rdb$relation_name not starting with 'RDB$'",
     "  and p.rdb$relation_name not starting with 'MON$'",
     "  and p.rdb$relation_name not starting with 'SEC$'",
     "order by 2, 1, 3",
 };
+
+// Every grant of a role (object type 13, privilege M), to a user or PUBLIC
+// (8) or to a role (13); Firebird 4 marks a default role with a D in
+// RDB$FIELD_NAME (RDB$GRANT_OPTION 2 there is the admin option).
+const std::vector<std::string> kRolesSql = {
+    "select trim(p.rdb$relation_name) as ROLENAME, trim(p.rdb$user) as GRANTEE, p.rdb$user_type as GRANTEETYPE,",
+    "       coalesce(trim(p.rdb$field_name), '') as FLAG",
+    "from rdb$user_privileges p",
+    "where p.rdb$privilege = 'M' and p.rdb$object_type = 13",
+    "order by 1, 2",
+};
+
+constexpr int kGranteeUser = 8;
+constexpr int kGranteeRole = 13;
+
+bool contains(const std::vector<std::string>& list, const std::string& item)
+{
+    return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+// The roles reachable from the user and PUBLIC through the grants that pass
+// (every grant, or the default ones alone), in the order found.
+std::vector<std::string> reachable(const std::vector<RoleGrant>& grants, const std::string& user, bool defaultOnly)
+{
+    std::vector<std::string> found;
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const RoleGrant& g : grants) {
+            if (defaultOnly && !g.isDefault)
+                continue;
+            const bool fromUser = !g.toRole && (g.grantee == user || g.grantee == "PUBLIC");
+            const bool fromRole = g.toRole && contains(found, g.grantee);
+            if ((fromUser || fromRole) && !contains(found, g.role)) {
+                found.push_back(g.role);
+                grew = true;
+            }
+        }
+    }
+    return found;
+}
 
 std::string privilegeName(const std::string& code)
 {
@@ -85,7 +126,24 @@ std::string describeRight(const TableRight& right)
 
 std::string grantStatement(const TableRight& right)
 {
-    return "GRANT " + describeRight(right) + " TO USER " + right.grantee + ";";
+    return "GRANT " + describeRight(right) + (right.grantedToRole ? " TO ROLE " : " TO USER ") + right.grantee + ";";
+}
+
+std::vector<std::string> Roles::inUse(const std::string& user) const
+{
+    if (!defaultRolesExist)
+        return {};
+    return reachable(grants, user, true);
+}
+
+std::vector<std::string> Roles::notInUse(const std::string& user) const
+{
+    const std::vector<std::string> used = inUse(user);
+    std::vector<std::string> idle;
+    for (const std::string& role : reachable(grants, user, false))
+        if (!contains(used, role))
+            idle.push_back(role);
+    return idle;
 }
 
 bool runReads(const std::string& table)
@@ -95,20 +153,39 @@ bool runReads(const std::string& table)
 }
 
 RightsCheck compareRights(const std::vector<TableRight>& held, const std::string& user,
-                          const std::function<bool(const std::string&)>& tableExists)
+                          const std::function<bool(const std::string&)>& tableExists, const Roles& roles)
 {
     RightsCheck result;
+    result.defaultRolesExist = roles.defaultRolesExist;
+    const std::vector<std::string> inUse = roles.inUse(user);
+    const std::vector<std::string> idle = roles.notInUse(user);
+    auto counts = [&](const TableRight& r) { return !r.grantedToRole || contains(inUse, r.grantee); };
     const std::vector<Need> needs = runNeeds();
     for (const Need& need : needs) {
         if (tableExists && !tableExists(need.table))
             continue;
-        const bool has = std::any_of(held.begin(), held.end(), [&](const TableRight& r) { return covers(r, need); });
-        if (!has)
-            result.missing.push_back(
-                MissingRight{TableRight{need.privilege, need.table, need.column, user}, need.privilege == "SELECT"});
+        const bool direct = std::any_of(held.begin(), held.end(),
+                                        [&](const TableRight& r) { return !r.grantedToRole && covers(r, need); });
+        std::vector<std::string> usedRoles, idleRoles;
+        for (const TableRight& r : held) {
+            if (!r.grantedToRole || !covers(r, need))
+                continue;
+            if (contains(inUse, r.grantee) && !contains(usedRoles, r.grantee))
+                usedRoles.push_back(r.grantee);
+            else if (contains(idle, r.grantee) && !contains(idleRoles, r.grantee))
+                idleRoles.push_back(r.grantee);
+        }
+        if (!direct && !usedRoles.empty()) {
+            for (const std::string& role : usedRoles)
+                if (!contains(result.throughRoles, role))
+                    result.throughRoles.push_back(role);
+        } else if (!direct) {
+            result.missing.push_back(MissingRight{TableRight{need.privilege, need.table, need.column, user},
+                                                  need.privilege == "SELECT", idleRoles});
+        }
     }
     for (const TableRight& right : held)
-        if (!needed(right, needs))
+        if (counts(right) && !needed(right, needs))
             result.beyondNeed.push_back(right);
     return result;
 }
@@ -119,13 +196,31 @@ std::vector<TableRight> readRights(PictureStore& store)
     query.Open();
     std::vector<TableRight> rights;
     while (!query.Eof()) {
-        rights.push_back(
-            TableRight{privilegeName(query.FieldByName("PRIV").AsString()), query.FieldByName("TABLENAME").AsString(),
-                       query.FieldByName("COLUMNNAME").AsString(), query.FieldByName("GRANTEE").AsString()});
+        rights.push_back(TableRight{privilegeName(query.FieldByName("PRIV").AsString()),
+                                    query.FieldByName("TABLENAME").AsString(),
+                                    query.FieldByName("COLUMNNAME").AsString(), query.FieldByName("GRANTEE").AsString(),
+                                    query.FieldByName("GRANTEETYPE").AsInteger() == kGranteeRole});
         query.Next();
     }
     query.Close();
     return rights;
+}
+
+Roles readRoles(PictureStore& store, bool defaultRolesExist)
+{
+    Roles roles;
+    roles.defaultRolesExist = defaultRolesExist;
+    TIBQuery query("qryRoles", *store.dbPaxtor(), kRolesSql);
+    for (query.Open(); !query.Eof(); query.Next()) {
+        const int type = query.FieldByName("GRANTEETYPE").AsInteger();
+        if (type != kGranteeUser && type != kGranteeRole)
+            continue;
+        roles.grants.push_back(RoleGrant{query.FieldByName("ROLENAME").AsString(),
+                                         query.FieldByName("GRANTEE").AsString(), type == kGranteeRole,
+                                         query.FieldByName("FLAG").AsString() == "D"});
+    }
+    query.Close();
+    return roles;
 }
 
 } // namespace dwindle::check

@@ -1,5 +1,7 @@
 #include "Triggers.h"
 
+#include "SqlText.h"
+#include "core/Stream.h"
 #include "db/IBQuery.h"
 #include "db/PictureStore.h"
 
@@ -9,38 +11,66 @@ namespace dwindle::check {
 
 namespace {
 
-const std::vector<std::string> kTriggersSql = {
-    "select trim(t.rdb$trigger_name) as TRIGGERNAME, t.rdb$trigger_type as TRIGGERTYPE",
-    "from rdb$triggers t",
-    "where t.rdb$relation_name = 'IMAGES'",
-    "  and coalesce(t.rdb$trigger_inactive, 0) = 0",
-    "  and coalesce(t.rdb$system_flag, 0) = 0",
-    "order by t.rdb$trigger_sequence, t.rdb$trigger_name",
-};
+// The trigger's SQL SECURITY as a number: 1 definer, 0 invoker, -1 not set
+// (it takes its table's, then the database's default). Firebird 3's records
+// have no such column.
+std::vector<std::string> triggersSql(bool sqlSecurity)
+{
+    return {
+        "select trim(t.rdb$trigger_name) as TRIGGERNAME, t.rdb$trigger_type as TRIGGERTYPE,",
+        "       t.rdb$trigger_source as TRIGGERSOURCE,",
+        sqlSecurity ? "       case when t.rdb$sql_security is null then -1 when t.rdb$sql_security then 1 else 0 end"
+                      " as SECURITY"
+                    : "       -1 as SECURITY",
+        "from rdb$triggers t",
+        "where t.rdb$relation_name = 'IMAGES'",
+        "  and coalesce(t.rdb$trigger_inactive, 0) = 0",
+        "  and coalesce(t.rdb$system_flag, 0) = 0",
+        "order by t.rdb$trigger_sequence, t.rdb$trigger_name",
+    };
+}
 
-// What the trigger depends on, by kind: 0 relation, 5 procedure, 14
-// sequence (the server's object types).
+// The owner of IMAGES, who owns its triggers, and the table's SQL SECURITY.
+std::vector<std::string> imagesSql(bool sqlSecurity)
+{
+    return {
+        "select trim(r.rdb$owner_name) as OWNERNAME,",
+        sqlSecurity ? "       case when r.rdb$sql_security is null then -1 when r.rdb$sql_security then 1 else 0 end"
+                      " as SECURITY"
+                    : "       -1 as SECURITY",
+        "from rdb$relations r where r.rdb$relation_name = 'IMAGES'",
+    };
+}
+
+// What the trigger depends on, by kind: 0 table, 1 view, 5 procedure, 7
+// exception, 14 sequence (the server's object types); with the column, for
+// IMAGES.IMAGE.
 const std::vector<std::string> kUsesSql = {
-    "select distinct trim(d.rdb$depended_on_name) as OBJECTNAME, d.rdb$depended_on_type as OBJECTTYPE",
+    "select distinct trim(d.rdb$depended_on_name) as OBJECTNAME, d.rdb$depended_on_type as OBJECTTYPE,",
+    "       coalesce(trim(d.rdb$field_name), '') as FIELDNAME",
     "from rdb$dependencies d",
     "where d.rdb$dependent_name = :TRIGGERNAME and d.rdb$dependent_type = 2",
-    "order by 2, 1",
+    "order by 2, 1, 3",
 };
 
-// Rights on one object, of the user and PUBLIC (user type 8) and of the
-// trigger (user type 2).
+// Rights on one object: of users and PUBLIC (user type 8) and roles (13),
+// sorted out by the caller, and of the trigger (user type 2).
 const std::vector<std::string> kHoldsSql = {
-    "select distinct trim(p.rdb$privilege) as PRIV, p.rdb$user_type as GRANTEETYPE",
+    "select distinct trim(p.rdb$privilege) as PRIV, p.rdb$user_type as GRANTEETYPE, trim(p.rdb$user) as GRANTEE,",
+    "       p.rdb$object_type as OBJECTTYPE",
     "from rdb$user_privileges p",
     "where p.rdb$relation_name = :OBJECTNAME",
-    "  and ((p.rdb$user in (current_user, 'PUBLIC') and p.rdb$user_type = 8)",
-    "    or (p.rdb$user = :TRIGGERNAME and p.rdb$user_type = 2))",
+    "  and (p.rdb$user_type in (8, 13) or (p.rdb$user = :TRIGGERNAME and p.rdb$user_type = 2))",
 };
 
-constexpr int kObjectRelation = 0;
+constexpr int kObjectTable = 0;
+constexpr int kObjectView = 1;
 constexpr int kObjectProcedure = 5;
+constexpr int kObjectException = 7;
 constexpr int kObjectSequence = 14;
 constexpr int kGranteeTrigger = 2;
+constexpr int kGranteeUser = 8;
+constexpr int kGranteeRole = 13;
 
 std::string privilegeName(const std::string& code)
 {
@@ -53,12 +83,23 @@ std::string privilegeName(const std::string& code)
     return code;
 }
 
+bool contains(const std::vector<std::string>& list, const std::string& item)
+{
+    return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+void addOnce(std::vector<std::string>& list, const std::string& item)
+{
+    if (!contains(list, item))
+        list.push_back(item);
+}
+
+// Whoever the trigger runs as holds it, or the trigger itself.
 bool holds(const TriggerUse& use, const std::string& privilege)
 {
-    auto in = [&](const std::vector<std::string>& list) {
-        return std::find(list.begin(), list.end(), privilege) != list.end();
-    };
-    return in(use.userHolds) || in(use.triggerHolds);
+    if (use.definer && use.ownerMayDoEverything)
+        return true;
+    return contains(use.definer ? use.ownerHolds : use.userHolds, privilege) || contains(use.triggerHolds, privilege);
 }
 
 // The statement kinds (1 insert, 2 update, 3 delete) in the slots of a
@@ -74,6 +115,13 @@ std::vector<int> actions(int type)
         if (const int action = (t >> shift) & 3)
             list.push_back(action);
     return list;
+}
+
+std::string blobText(const TField& field)
+{
+    TMemoryStream text;
+    field.SaveToStream(text);
+    return std::string(reinterpret_cast<const char*>(text.Memory()), static_cast<std::size_t>(text.Size()));
 }
 
 } // namespace
@@ -103,8 +151,14 @@ TriggerUse::Verdict TriggerUse::verdict() const
         return holds(*this, "USAGE") ? Verdict::Covered : Verdict::Missing;
     case Kind::Procedure:
         return holds(*this, "EXECUTE") ? Verdict::Covered : Verdict::Missing;
+    case Kind::Exception:
+        if (holds(*this, "USAGE"))
+            return Verdict::Covered;
+        return raised == Raised::Yes ? Verdict::Missing : Verdict::CannotTell;
     case Kind::Table: {
-        if (userHolds.empty() && triggerHolds.empty())
+        if (definer && ownerMayDoEverything)
+            return Verdict::Covered;
+        if ((definer ? ownerHolds : userHolds).empty() && triggerHolds.empty())
             return Verdict::Missing;
         const bool all =
             holds(*this, "SELECT") && holds(*this, "INSERT") && holds(*this, "UPDATE") && holds(*this, "DELETE");
@@ -125,21 +179,88 @@ std::string TriggerUse::described() const
         return "procedure " + name;
     case Kind::Sequence:
         return "sequence " + name;
+    case Kind::Exception:
+        return "exception " + name;
     case Kind::Other:
         break;
     }
     return name;
 }
 
-std::vector<ImagesTrigger> readUpdateTriggers(PictureStore& store)
+std::string TriggerUse::grantToTrigger(const std::string& trigger) const
 {
+    switch (kind) {
+    case Kind::Procedure:
+        return "GRANT EXECUTE ON PROCEDURE " + name + " TO TRIGGER " + trigger + ";";
+    case Kind::Sequence:
+        return "GRANT USAGE ON SEQUENCE " + name + " TO TRIGGER " + trigger + ";";
+    case Kind::Exception:
+        return "GRANT USAGE ON EXCEPTION " + name + " TO TRIGGER " + trigger + ";";
+    case Kind::Table:
+    case Kind::Other:
+        break;
+    }
+    return {};
+}
+
+bool ImagesTrigger::decidesPerRow() const
+{
+    if (sourceKnown)
+        return setsImage || !raises.empty() || reraises;
+    return readsImage || dependsOnException;
+}
+
+std::vector<ImagesTrigger> readUpdateTriggers(PictureStore& store, const DatabaseMode& mode, const Roles& roles,
+                                              const std::string& user)
+{
+    TIBDatabase& db = *store.dbPaxtor();
+    std::string owner;
+    int tableSecurity = -1;
+    {
+        TIBQuery query("qryImagesOwner", db, imagesSql(mode.sqlSecurity));
+        query.Open();
+        if (!query.Eof()) {
+            owner = query.FieldByName("OWNERNAME").AsString();
+            tableSecurity = query.FieldByName("SECURITY").AsInteger();
+        }
+        query.Close();
+    }
+
     std::vector<ImagesTrigger> triggers;
     {
-        TIBQuery query("qryTriggers", *store.dbPaxtor(), kTriggersSql);
+        TIBQuery query("qryTriggers", db, triggersSql(mode.sqlSecurity));
         for (query.Open(); !query.Eof(); query.Next()) {
             const int type = query.FieldByName("TRIGGERTYPE").AsInteger();
-            if (firesOnUpdate(type))
-                triggers.push_back({query.FieldByName("TRIGGERNAME").AsString(), triggerFiresOn(type), {}});
+            if (!firesOnUpdate(type))
+                continue;
+            ImagesTrigger trigger;
+            trigger.name = query.FieldByName("TRIGGERNAME").AsString();
+            trigger.firesOn = triggerFiresOn(type);
+            trigger.owner = owner;
+            // Firebird 4.0.5 runs the trigger with its owner's rights when
+            // the trigger says DEFINER, or when its table does (its own
+            // SQL SECURITY, else the database's default) whatever the
+            // trigger says: tried, an INVOKER trigger of a DEFINER table
+            // wrote where only the owner might.
+            const int own = query.FieldByName("SECURITY").AsInteger();
+            const bool tableDefiner = tableSecurity >= 0 ? tableSecurity == 1 : mode.defaultDefiner;
+            if (own == 1) {
+                trigger.definer = true;
+                trigger.securityFrom = "its own";
+            } else if (tableDefiner) {
+                trigger.definer = true;
+                trigger.securityFrom = tableSecurity >= 0 ? "IMAGES's" : "the database's default";
+            }
+            const TField& source = query.FieldByName("TRIGGERSOURCE");
+            const std::string text = source.IsNull() ? std::string() : blobText(source);
+            trigger.sourceKnown = text.find_first_not_of(" \t\r\n") != std::string::npos;
+            if (trigger.sourceKnown) {
+                const TriggerSourceFacts facts = readTriggerSource(text);
+                trigger.setsImage = facts.setsImage;
+                trigger.raises = facts.raises;
+                trigger.reraises = facts.reraises;
+            }
+            triggers.push_back(std::move(trigger));
         }
     }
     // Before triggers fire before after triggers, each group by position.
@@ -147,28 +268,64 @@ std::vector<ImagesTrigger> readUpdateTriggers(PictureStore& store)
         return a.firesOn.rfind("before", 0) == 0 && b.firesOn.rfind("after", 0) == 0;
     });
 
-    TIBQuery uses("qryTriggerUses", *store.dbPaxtor(), kUsesSql);
-    TIBQuery rights("qryTriggerRights", *store.dbPaxtor(), kHoldsSql);
+    const std::vector<std::string> userRoles = roles.inUse(user);
+    const std::vector<std::string> ownerRoles = roles.inUse(owner);
+    TIBQuery uses("qryTriggerUses", db, kUsesSql);
+    TIBQuery rights("qryTriggerRights", db, kHoldsSql);
     for (ImagesTrigger& trigger : triggers) {
         uses.ParamByName("TRIGGERNAME").SetAsString(trigger.name);
         for (uses.Open(); !uses.Eof(); uses.Next()) {
-            TriggerUse use;
-            use.name = uses.FieldByName("OBJECTNAME").AsString();
+            const std::string name = uses.FieldByName("OBJECTNAME").AsString();
             const int type = uses.FieldByName("OBJECTTYPE").AsInteger();
-            use.kind = type == kObjectRelation    ? TriggerUse::Kind::Table
-                       : type == kObjectProcedure ? TriggerUse::Kind::Procedure
-                       : type == kObjectSequence  ? TriggerUse::Kind::Sequence
-                                                  : TriggerUse::Kind::Other;
-            if (use.kind == TriggerUse::Kind::Other || (use.kind == TriggerUse::Kind::Table && use.name == "IMAGES"))
-                continue; // exceptions, functions, collations need no right; IMAGES is the update's own
-            rights.ParamByName("OBJECTNAME").SetAsString(use.name);
+            TriggerUse use;
+            use.name = name;
+            use.kind = type == kObjectTable || type == kObjectView ? TriggerUse::Kind::Table
+                       : type == kObjectProcedure                  ? TriggerUse::Kind::Procedure
+                       : type == kObjectSequence                   ? TriggerUse::Kind::Sequence
+                       : type == kObjectException                  ? TriggerUse::Kind::Exception
+                                                                   : TriggerUse::Kind::Other;
+            if (use.kind == TriggerUse::Kind::Table && name == "IMAGES") {
+                // The update's own table; its column IMAGE tells that the
+                // trigger reads or sets the picture.
+                trigger.readsImage = trigger.readsImage || uses.FieldByName("FIELDNAME").AsString() == "IMAGE";
+                continue;
+            }
+            if (use.kind == TriggerUse::Kind::Other)
+                continue; // functions, collations, domains need no right
+            if (use.kind == TriggerUse::Kind::Exception) {
+                trigger.dependsOnException = true;
+                // A WHEN block that catches it needs no right; raising it
+                // needs USAGE.
+                if (trigger.sourceKnown && !contains(trigger.raises, name))
+                    continue;
+                use.raised = trigger.sourceKnown ? TriggerUse::Raised::Yes : TriggerUse::Raised::Unknown;
+            }
+            if (!trigger.uses.empty() && trigger.uses.back().name == name && trigger.uses.back().kind == use.kind)
+                continue; // the same object by another of its columns
+            use.definer = trigger.definer;
+            use.ownerMayDoEverything = DatabaseMode::mayDoEverything(owner);
+            rights.ParamByName("OBJECTNAME").SetAsString(name);
             rights.ParamByName("TRIGGERNAME").SetAsString(trigger.name);
             for (rights.Open(); !rights.Eof(); rights.Next()) {
+                const int objectType = rights.FieldByName("OBJECTTYPE").AsInteger();
+                const bool sameKind = use.kind == TriggerUse::Kind::Table
+                                          ? objectType == kObjectTable || objectType == kObjectView
+                                          : objectType == type;
+                if (!sameKind)
+                    continue;
                 const std::string privilege = privilegeName(rights.FieldByName("PRIV").AsString());
-                auto& list =
-                    rights.FieldByName("GRANTEETYPE").AsInteger() == kGranteeTrigger ? use.triggerHolds : use.userHolds;
-                if (std::find(list.begin(), list.end(), privilege) == list.end())
-                    list.push_back(privilege);
+                const std::string grantee = rights.FieldByName("GRANTEE").AsString();
+                const int granteeType = rights.FieldByName("GRANTEETYPE").AsInteger();
+                if (granteeType == kGranteeTrigger) {
+                    addOnce(use.triggerHolds, privilege);
+                    continue;
+                }
+                const bool isUser = granteeType == kGranteeUser;
+                const bool isRole = granteeType == kGranteeRole;
+                if ((isUser && (grantee == user || grantee == "PUBLIC")) || (isRole && contains(userRoles, grantee)))
+                    addOnce(use.userHolds, privilege);
+                if ((isUser && (grantee == owner || grantee == "PUBLIC")) || (isRole && contains(ownerRoles, grantee)))
+                    addOnce(use.ownerHolds, privilege);
             }
             rights.Close();
             trigger.uses.push_back(std::move(use));

@@ -1,12 +1,26 @@
 #pragma once
 // The triggers that Run's update of IMAGES fires, from the server's own
 // records: each active trigger of IMAGES that fires on an update, what it
-// uses (tables and views, procedures, sequences; RDB$DEPENDENCIES), and the
-// rights on those that the user (with PUBLIC) or the trigger itself holds.
-// A trigger's statements may use what either holds, so a use that neither
-// holds a right on fails Run's first write. The records do not say which
-// statement a trigger runs on a table, so where some rights are held the
-// check cannot tell: --try-write proves the first write.
+// uses (tables and views, procedures, sequences, the exceptions it raises;
+// RDB$DEPENDENCIES), and the rights on those that the trigger runs with
+// besides its own grants. A trigger of SQL SECURITY INVOKER (Firebird 3's
+// only kind) runs with the rights of the user that fired it, PHOTOKEEPER
+// (with PUBLIC and its roles in use); one of SQL SECURITY DEFINER (Firebird
+// 4: set on the trigger, or on its table or as the database's default, which
+// then outweigh even the trigger's own INVOKER) runs with those of its owner,
+// the owner of IMAGES, and the user's count for nothing there. A use that neither the trigger nor whoever it runs as holds
+// a right on fails Run's first write: the server checks those rights when the
+// update starts, before any row. The records do not say which statement a
+// trigger runs on a table, so where some rights are held the check cannot
+// tell: --try-write proves the first write.
+//
+// From the trigger's source (RDB$TRIGGER_SOURCE) the check also reads what
+// the trigger does to a row: one that sets the new picture (new.IMAGE = ...)
+// or raises an exception decides row by row what Run's write becomes, which
+// no record weighs: only a rehearsal of the whole run does.
+
+#include "DatabaseMode.h"
+#include "Rights.h"
 
 #include <string>
 #include <vector>
@@ -19,32 +33,67 @@ namespace dwindle::check {
 
 // What a trigger uses, and who holds which rights on it.
 struct TriggerUse {
-    enum class Kind { Table, Procedure, Sequence, Other };
+    enum class Kind { Table, Procedure, Sequence, Exception, Other };
     enum class Verdict {
-        Covered,    // a sequence's USAGE or a procedure's EXECUTE, or every statement on a table, is held
-        Missing,    // nobody holds a right on it: the write fails when the trigger uses it
-        CannotTell, // some rights on a table, perhaps not the one the trigger's statement needs
+        Covered,    // a sequence's or exception's USAGE, a procedure's EXECUTE, or every statement on a table, is held
+        Missing,    // nobody it runs as holds a right on it: the write fails when the trigger uses it
+        CannotTell, // some rights on a table, perhaps not the one the trigger's statement needs; or an exception
+                    // that the records do not say the trigger raises
     };
+    // For an exception: whether the trigger raises it (and so needs USAGE)
+    // or only catches it in a WHEN block (needing nothing).
+    enum class Raised { Yes, Unknown };
+
     std::string name;
     Kind kind = Kind::Other;
-    std::vector<std::string> userHolds;    // "SELECT", "INSERT", "USAGE", ...: the user's and PUBLIC's
+    std::vector<std::string> userHolds; // "SELECT", "INSERT", "USAGE", ...: the user's, PUBLIC's and its roles' in use
     std::vector<std::string> triggerHolds; // granted to the trigger
+    std::vector<std::string> ownerHolds;   // a definer trigger's owner's, with PUBLIC's and its roles' in use
+    bool definer = false;                  // the trigger runs with its owner's rights, not the user's
+    bool ownerMayDoEverything = false;     // that owner is SYSDBA
+    Raised raised = Raised::Yes;           // an exception: Unknown where the records hold no source
 
     Verdict verdict() const;
-    // "table IMAGES_LOG", "sequence LOG_SEQ", "procedure LOG_CHANGE".
+    // "table IMAGES_LOG", "sequence LOG_SEQ", "procedure LOG_CHANGE",
+    // "exception E_PICTURE_TOO_SMALL".
     std::string described() const;
+    // The statement that gives the trigger what it needs on a sequence,
+    // procedure or exception ("GRANT USAGE ON EXCEPTION E TO TRIGGER T;");
+    // empty for a table, whose statement the records do not tell.
+    std::string grantToTrigger(const std::string& trigger) const;
 };
 
 struct ImagesTrigger {
     std::string name;
     std::string firesOn;          // "after update", "before insert or update", ...
     std::vector<TriggerUse> uses; // IMAGES itself left out: the update already has it
+
+    bool definer = false;     // it runs with its owner's rights: SQL SECURITY DEFINER of its own, of IMAGES or the
+                              // database's default
+    std::string securityFrom; // whose SQL SECURITY it takes: "its own", "IMAGES's", "the database's default"
+    std::string owner;        // the owner of IMAGES, whose rights a definer trigger runs with
+
+    // What it does to a row, from its source; sourceKnown false where the
+    // records hold none (stripped), and then the dependencies alone tell.
+    bool sourceKnown = true;
+    bool setsImage = false;          // new.IMAGE = ... (or INTO new.IMAGE)
+    std::vector<std::string> raises; // the exceptions it raises by name
+    bool reraises = false;           // a bare EXCEPTION in a WHEN block: the caught error again
+    bool readsImage = false;         // it depends on IMAGES.IMAGE (reads or sets the picture)
+    bool dependsOnException = false; // it names an exception (raises or catches it)
+
+    // Whether it may refuse a row or change what Run writes, which only a
+    // rehearsal of the whole run weighs: it sets the new picture or raises
+    // an exception, or its source is gone and its dependencies allow either.
+    bool decidesPerRow() const;
 };
 
 // The active triggers of IMAGES that an update fires, in their firing order
 // (before ones first), read in the store's open transaction; none when the
-// database has no IMAGES.
-std::vector<ImagesTrigger> readUpdateTriggers(PictureStore& store);
+// database has no IMAGES. user: the connection's user; roles: the database's
+// role grants (Rights.h), for the rights held through roles in use.
+std::vector<ImagesTrigger> readUpdateTriggers(PictureStore& store, const DatabaseMode& mode, const Roles& roles,
+                                              const std::string& user);
 
 // A relation trigger's type as RDB$TRIGGERS codes it (1 "before insert" to
 // 114 "after insert or update or delete"): when it fires, and whether an

@@ -9,6 +9,8 @@
 #include "run/RunSink.h"
 #include "run/Runner.h"
 
+#include <ibase.h>
+
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -172,6 +174,12 @@ std::optional<std::string> updateRefusal(PictureStore& store)
         store.UpdateImage(id, nothing);
     } catch (const EIBInterBaseRoleError&) { // SQL code -551: no permission
         return failureBoxText();
+    } catch (const EIBInterBaseError& e) {
+        // IMAGES a view that Firebird cannot update (a join), or whose IMAGE
+        // is an expression: the server refuses the statement before any row.
+        if (e.iboErrorCode() == isc_read_only_view || e.iboErrorCode() == isc_read_only_field)
+            return failureBoxText();
+        throw;
     }
     return std::nullopt;
 }

@@ -30,8 +30,8 @@ class PictureStore;
 namespace dwindle::check {
 
 // The failure box's text of the refusal ("no permission for UPDATE access to
-// TABLE IMAGES."), or nothing when the server lets the user update IMAGES.
-// Other failures leave the call.
+// TABLE IMAGES.", "cannot update read-only view IMAGES."), or nothing when
+// the server lets the user update IMAGES. Other failures leave the call.
 std::optional<std::string> updateRefusal(PictureStore& store);
 
 // The first write's outcome: Write when it went through (rolled back), a

@@ -207,11 +207,11 @@ protected:
 
 TEST_F(AuditTrigger, WithoutItsRightsTheReportNamesItAndTryWriteMeetsTheServersRefusal)
 {
-    // The server's refusal as the window's box shows it. Firebird 4 names the
-    // user whose rights it weighed, as its isql shows for the same update:
-    // "-Effective user is PHOTOKEEPER".
+    // The server's refusal as the window's box shows it, on one line of the
+    // report. Firebird 4 names the user whose rights it weighed, as its isql
+    // shows for the same update: "-Effective user is PHOTOKEEPER".
     const std::string refusal = tools::testServer().version >= 4
-                                    ? "no permission for INSERT access to TABLE IMAGES_LOG\r\n"
+                                    ? "no permission for INSERT access to TABLE IMAGES_LOG / "
                                       "Effective user is PHOTOKEEPER."
                                     : "no permission for INSERT access to TABLE IMAGES_LOG.";
     std::vector<std::string> args = settingsArgs(settings);

@@ -1,0 +1,161 @@
+#include "DatabaseMode.h"
+
+#include "SqlText.h"
+#include "core/Stream.h"
+#include "db/IBQuery.h"
+#include "db/PictureStore.h"
+
+#include <cstdlib>
+
+namespace dwindle::check {
+
+namespace {
+
+const std::vector<std::string> kDatabaseSql = {
+    "select m.mon$read_only as READONLY,",
+    "       rdb$get_context('SYSTEM', 'ENGINE_VERSION') as ENGINEVERSION",
+    "from mon$database m",
+};
+
+// Firebird 4's records carry SQL SECURITY; Firebird 3's lack the column, so
+// it is looked for before it is read.
+const std::vector<std::string> kSqlSecurityColumnSql = {
+    "select count(*) as FOUND from rdb$relation_fields",
+    "where rdb$relation_name = 'RDB$DATABASE' and rdb$field_name = 'RDB$SQL_SECURITY'",
+};
+
+const std::vector<std::string> kDefaultSecuritySql = {
+    "select case when rdb$sql_security then 1 else 0 end as DEFINER from rdb$database",
+};
+
+const std::vector<std::string> kImagesSql = {
+    "select case when r.rdb$view_blr is null then 0 else 1 end as ISVIEW, r.rdb$view_source as VIEWSOURCE",
+    "from rdb$relations r where r.rdb$relation_name = 'IMAGES'",
+};
+
+// What the view reads: context type 0 a table, 1 a view, 2 a procedure.
+const std::vector<std::string> kViewReadsSql = {
+    "select trim(v.rdb$relation_name) as NAME, v.rdb$context_type as CONTEXTTYPE",
+    "from rdb$view_relations v where v.rdb$view_name = 'IMAGES'",
+    "order by v.rdb$view_context",
+};
+
+// The server marks a view's column that an update may write (RDB$UPDATE_FLAG)
+// and names the column under it (RDB$BASE_FIELD); an expression has neither.
+const std::vector<std::string> kImageColumnSql = {
+    "select coalesce(f.rdb$update_flag, 0) as UPDATEFLAG,",
+    "       case when f.rdb$base_field is null then 0 else 1 end as HASBASE",
+    "from rdb$relation_fields f where f.rdb$relation_name = 'IMAGES' and f.rdb$field_name = 'IMAGE'",
+};
+
+constexpr int kContextView = 1;
+
+std::string listed(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    return text;
+}
+
+} // namespace
+
+ImagesView::Updatable ImagesView::updatable(bool hasUpdateTriggers) const
+{
+    if (hasUpdateTriggers)
+        return Updatable::ThroughTriggers;
+    if (reads.size() != 1 || !imageHasBase || !imageUpdateFlag)
+        return Updatable::No;
+    if (selectBlocks && !selectBlocks->empty())
+        return Updatable::No;
+    if (!selectBlocks || readsAView)
+        return Updatable::CannotTell;
+    return Updatable::Yes;
+}
+
+std::string ImagesView::why() const
+{
+    if (reads.size() > 1)
+        return "a join or union of " + listed(reads);
+    if (reads.empty())
+        return "it reads no table";
+    if (!imageHasBase)
+        return "its IMAGE is an expression, not a column of " + reads.front();
+    if (!imageUpdateFlag)
+        return readsAView ? "it reads the view " + reads.front() + ", which cannot be updated"
+                          : "the server marks its IMAGE as not to be updated";
+    if (selectBlocks && !selectBlocks->empty())
+        return "its select has " + listed(*selectBlocks);
+    if (!selectBlocks)
+        return "its select is not in the records";
+    if (readsAView)
+        return "it reads the view " + reads.front();
+    return {};
+}
+
+DatabaseMode readDatabaseMode(PictureStore& store)
+{
+    TIBDatabase& db = *store.dbPaxtor();
+    DatabaseMode mode;
+    {
+        TIBQuery query("qryDatabaseMode", db, kDatabaseSql);
+        query.Open();
+        mode.readOnly = query.FieldByName("READONLY").AsInteger() != 0;
+        mode.serverMajor = std::atoi(query.FieldByName("ENGINEVERSION").AsString().c_str());
+        query.Close();
+    }
+    {
+        TIBQuery query("qrySqlSecurityColumn", db, kSqlSecurityColumnSql);
+        query.Open();
+        mode.sqlSecurity = query.FieldByName("FOUND").AsInteger() > 0;
+        query.Close();
+    }
+    if (mode.sqlSecurity) {
+        TIBQuery query("qryDefaultSecurity", db, kDefaultSecuritySql);
+        query.Open();
+        mode.defaultDefiner = query.FieldByName("DEFINER").AsInteger() != 0;
+        query.Close();
+    }
+
+    bool isView = false;
+    std::optional<std::string> source;
+    {
+        TIBQuery query("qryImagesRelation", db, kImagesSql);
+        query.Open();
+        if (!query.Eof()) {
+            isView = query.FieldByName("ISVIEW").AsInteger() != 0;
+            if (isView && !query.FieldByName("VIEWSOURCE").IsNull()) {
+                TMemoryStream text;
+                query.FieldByName("VIEWSOURCE").SaveToStream(text);
+                source =
+                    std::string(reinterpret_cast<const char*>(text.Memory()), static_cast<std::size_t>(text.Size()));
+            }
+        }
+        query.Close();
+    }
+    if (!isView)
+        return mode;
+
+    ImagesView view;
+    {
+        TIBQuery query("qryImagesViewReads", db, kViewReadsSql);
+        for (query.Open(); !query.Eof(); query.Next()) {
+            view.reads.push_back(query.FieldByName("NAME").AsString());
+            view.readsAView = query.FieldByName("CONTEXTTYPE").AsInteger() == kContextView;
+        }
+        query.Close();
+    }
+    {
+        TIBQuery query("qryImagesViewColumn", db, kImageColumnSql);
+        query.Open();
+        view.imageHasBase = !query.Eof() && query.FieldByName("HASBASE").AsInteger() != 0;
+        view.imageUpdateFlag = !query.Eof() && query.FieldByName("UPDATEFLAG").AsInteger() != 0;
+        query.Close();
+    }
+    if (source && source->find_first_not_of(" \t\r\n") != std::string::npos)
+        view.selectBlocks = viewSelectBlocksUpdate(*source);
+    mode.imagesView = std::move(view);
+    return mode;
+}
+
+} // namespace dwindle::check
