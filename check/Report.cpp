@@ -734,9 +734,9 @@ void writeRunNow(std::ostream& out, const ReportHeader& header, const ListingPla
         return;
     }
     const PlannedRow& stop = *s.stop;
-    const bool atWrite = stop.stage == StopStage::Write;
+    const char* at = stop.stage != StopStage::Write ? ": " : &stop == write ? ", at its first write: " : ", at its write: ";
     out << "run now   stops at row " << stop.row << " of " << s.listed << " (" << name(stop) << "), " << windowAt(stop)
-        << (atWrite ? ", at its first write: " : ": ") << oneLine(stop.message) << '\n';
+        << at << oneLine(stop.message) << '\n';
     if (s.stopInferred)
         out << "          (as the server's records tell; dwindle-check --try-write shows the window's message)\n";
     if (stop.windowPosition > 1)

@@ -23,16 +23,13 @@ bool contains(const std::string& text, const std::string& part)
     return text.find(part) != std::string::npos;
 }
 
-// The report's line that begins so, up to its first line break ("\r\n"
-// inside a server's message of two lines, as Firebird 4 sends a permission
-// failure to Firebird 3's client library: its second line reads "unknown ISC
-// error 335545254").
+// The report's line that begins so.
 std::string lineStarting(const std::string& report, const std::string& start)
 {
     std::istringstream in(report);
     for (std::string line; std::getline(in, line);)
         if (line.rfind(start, 0) == 0)
-            return line.substr(0, line.find('\r'));
+            return line;
     return {};
 }
 
