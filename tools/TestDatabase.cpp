@@ -45,15 +45,15 @@ void sweepLeftovers() noexcept
     }
 }
 
-std::string uniquePath()
+std::string uniquePath(const std::string& suffix = {})
 {
     static std::atomic<unsigned> counter{0};
     std::random_device device;
     char name[160];
     // In the folder where the server's own user may create and write files.
-    std::snprintf(name, sizeof name, "%s/dwindle-test-%d-%u-%08x.fdb", testServer().dataDir.c_str(),
+    std::snprintf(name, sizeof name, "%s/dwindle-test-%d-%u-%08x", testServer().dataDir.c_str(),
                   static_cast<int>(getpid()), ++counter, static_cast<unsigned>(device()));
-    return name;
+    return name + suffix + ".fdb";
 }
 
 // A separate SYSDBA connection that sees committed data only; released in
@@ -97,7 +97,7 @@ TestDatabase::TestDatabase(ImageTypeColumn typeColumn, const std::string& nameCh
 {
 }
 
-TestDatabase::TestDatabase(const TestSchema& schema) : path_(uniquePath())
+TestDatabase::TestDatabase(const TestSchema& schema) : path_(uniquePath(schema.fileSuffix))
 {
     static const bool swept = (sweepLeftovers(), true);
     (void)swept;

@@ -32,6 +32,7 @@ struct TestSchema {
     std::string nameCharset;                // of persons' names; empty: the database's default
     int dialect = 3;
     bool hrTables = true; // false: an empty database, the test makes its own tables
+    std::string fileSuffix; // put before ".fdb" in the file's name (" Größe": letters beyond ASCII, a blank)
 };
 
 class TestDatabase {

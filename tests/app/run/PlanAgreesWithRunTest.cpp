@@ -119,5 +119,43 @@ INSTANTIATE_TEST_SUITE_P(Rows, SharedPicture,
                          ::testing::Values(SharedCase{"NextToEachOther", 0}, SharedCase{"ThousandsApart", 3000}),
                          [](const ::testing::TestParamInfo<SharedCase>& p) { return std::string(p.param.name); });
 
+// A database file named with letters beyond ASCII and a blank, as a site
+// names it in the server's data folder: the window connects and runs, and
+// dwindle-check reaches it whatever the desk's language, as the window does
+// (the client library converts the path from the program's character
+// types: Qt gives the window UTF-8 ones even in the C locale).
+class PathBeyondAscii : public RunFixture {
+protected:
+    PathBeyondAscii() : RunFixture(schema()) {}
+    static tools::TestSchema schema()
+    {
+        tools::TestSchema s;
+        s.fileSuffix = " Größe";
+        return s;
+    }
+};
+
+TEST_F(PathBeyondAscii, TheCheckReachesTheDatabaseAsTheWindowDoes)
+{
+    const Bytes stored = portrait(701, 95, 1.5, 480, 640);
+    db.addPortrait(1, "Al", "Adams", 1, stored);
+    db.writeSettings(settings.path());
+    for (const char* lang : {"C.UTF-8", "C", "de_DE.UTF-8"}) {
+        SCOPED_TRACE(lang);
+        const CheckResult check = runCheckProgram({"--settings", settings.file("paxtor.ini")},
+                                                  {{"LANG", lang}, {"LC_ALL", std::nullopt}, {"LC_CTYPE", std::nullopt}});
+        EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+        EXPECT_NE(check.out.find("run now   passes every row: writes 1, keeps 0, passes over 0\n"), std::string::npos)
+            << check.out << check.err;
+    }
+
+    connect();
+    run();
+    EXPECT_TRUE(watcher.boxes().empty());
+    EXPECT_EQ(caption(labelNamed(*form, "lblProgress")), "1 of 1");
+    exitProgram();
+    EXPECT_EQ(db.committedImage(1), reencode(stored));
+}
+
 } // namespace
 } // namespace dwindle::test
