@@ -1,5 +1,6 @@
 // The check program's pieces that need no server: its arguments, the rights
-// comparison and the escaping of the plan's values.
+// comparison, the escaping of the plan's values, and the report's lines on
+// plans made by hand.
 
 #include "check/Options.h"
 #include "check/Report.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 
 namespace dwindle::check {
@@ -171,6 +173,78 @@ TEST(ExpectedRoundTrips, CountThePiecesOfEveryPictureRunMoves)
     EXPECT_EQ(expectedRoundTrips(plan), 14 + 3 + 4 + 3 + 2 + 7 + 5);
     EXPECT_EQ(expectedRoundTrips(plan, 4), 14 + 3 + 4 + 3 + 2); // the run stops at row 4, after reading it
     EXPECT_EQ(expectedRoundTrips(ListingPlan{}), 14);
+}
+
+// ---------------------------------------------------------------- the report
+
+// A row of a plan made by hand.
+PlannedRow planned(int number, std::int32_t imageId, const std::string& type, RowAction action,
+                   std::int64_t stored = 0, std::int64_t shrunk = 0, KeepReason reason = KeepReason::None)
+{
+    PlannedRow r;
+    r.row = number;
+    r.imageId = imageId;
+    r.lastName = "Row" + std::to_string(number);
+    r.firstName = "Al";
+    r.type = type;
+    r.read = type == "JPG";
+    r.action = action;
+    r.reason = reason;
+    r.facts.storedBytes = stored;
+    r.reencoded = r.read && action != RowAction::Stop;
+    r.facts.shrunkBytes = shrunk;
+    return r;
+}
+
+std::string reportOf(const ListingPlan& plan)
+{
+    ReportHeader header;
+    header.user = "PHOTOKEEPER";
+    std::ostringstream out;
+    writeReport(out, header, plan);
+    return out.str();
+}
+
+// Two persons sharing a picture: after the run the later row shows the
+// re-encoding written at the first, not its stored bytes. Worked out by
+// hand: 3.0 MB read (1 + 1 + 1), after the run 0.5 + 0.5 + 1.0 MB.
+TEST(ReportLines, ASharedPictureCountsAsWrittenAtItsLaterRows)
+{
+    ListingPlan plan;
+    plan.rows.push_back(planned(1, 7, "JPG", RowAction::Write, 1000000, 500000));
+    plan.rows.push_back(planned(2, 8, "JPG", RowAction::Keep, 1000000, 900000, KeepReason::NotSmaller));
+    plan.rows.push_back(planned(3, 7, "JPG", RowAction::Keep, 1000000, 500000, KeepReason::Shared));
+    plan.count = 3;
+    EXPECT_NE(reportOf(plan).find("bytes     3.0 MB of pictures Run reads; after the run 2.0 MB\n"), std::string::npos)
+        << reportOf(plan);
+}
+
+// A server's message of several lines stays on the report's one line, in
+// the "run now" line and in the table of stopping rows; a type that looks
+// like "JPG" ("JPEG" too) is named as not exactly "JPG".
+TEST(ReportLines, AMessageOfSeveralLinesStaysOnOneLineAndJpegIsNamed)
+{
+    ListingPlan plan;
+    plan.rows.push_back(planned(1, 1, "JPEG", RowAction::Pass));
+    PlannedRow stop = planned(2, 2, "JPG", RowAction::Stop, 70000);
+    stop.stage = StopStage::Picture;
+    stop.message = "first line\r\nsecond line.";
+    stop.bytesKind = "JPEG";
+    stop.windowPosition = 1;
+    stop.windowCount = 2;
+    plan.rows.push_back(stop);
+    plan.count = 2;
+    const std::string report = reportOf(plan);
+    EXPECT_NE(report.find("          \"JPEG\" is not exactly \"JPG\": Run passes over this row\n"), std::string::npos)
+        << report;
+    EXPECT_NE(report.find("run now   stops at row 2 of 2 (Row2, Al), the window at 1 of 2: first line / second line.\n"),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("  2     1 of 2        2        Row2       Al          first line / second line.  JPEG (70000 "
+                          "bytes)\n"),
+              std::string::npos)
+        << report;
+    EXPECT_EQ(report.find('\r'), std::string::npos) << report;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "tests/support/check/CheckProgram.h"
 #include "tests/support/reference/ReferenceCodec.h"
 #include "tools/JpegFixtures.h"
+#include "tools/Portrait.h"
 #include "tools/TestDatabase.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <fstream>
 
 namespace dwindle::test {
 namespace {
@@ -133,6 +135,31 @@ TEST_F(Plan, ChangesNothingAndReadsInAReadOnlyTransaction)
 
     for (std::int32_t id = 1; id <= total; ++id)
         EXPECT_EQ(db.committedImage(id), before[static_cast<std::size_t>(id - 1)]) << "picture " << id;
+}
+
+// The settings file as a site writes it by hand, the section "[Paxtor]" and
+// the keys in other letter case with blanks around them, read as the window
+// reads it; and --try-write on a database without triggers says what it
+// tried.
+TEST_F(Plan, ReadsTheSettingsAsTheWindowDoesAndTellsWhatItsTrialWrote)
+{
+    const Bytes large = tools::makePortrait(31, 95, 1.5, 480, 640);
+    db.addPortrait(1, "Al", "Adams", 1, tools::makePortrait(32, 85, 0.8, 160, 120));
+    db.addPortrait(2, "Bo", "Brown", 2, large);
+    {
+        std::ofstream file(settings.file("paxtor.ini"), std::ios::binary);
+        file << "; written by hand\n[other]\nserver=nowhere.invalid\n\n[Paxtor]\n  Server = "
+             << tools::testServer().address << "  \npAtH=" << db.path() << "\n";
+    }
+    std::vector<std::string> args = settingsArgs(settings);
+    args.push_back("--try-write");
+    const CheckResult result = runCheckProgram(args);
+    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+    EXPECT_NE(result.out.find("triggers  none on IMAGES that an update fires\n"
+                              "          --try-write: the first write goes through (row 2, rolled back)\n"),
+              std::string::npos)
+        << result.out;
+    EXPECT_EQ(db.committedImage(2), large) << "the trial was rolled back";
 }
 
 // ---------------------------------------------------------------- names
