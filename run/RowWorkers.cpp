@@ -53,7 +53,17 @@ TakenRow RowWorkers::take(const std::shared_ptr<RowJob>& job)
         queue_.erase(std::remove(queue_.begin(), queue_.end(), job), queue_.end());
         return {};
     }
-    done_.wait(lock, [&] { return job->state_ != RowJob::State::Running; });
+    // While a worker makes this row, the taker makes the next queued one
+    // rather than wait idle: the two finish about together.
+    while (job->state_ == RowJob::State::Running) {
+        if (queue_.empty()) {
+            done_.wait(lock, [&] { return job->state_ != RowJob::State::Running || !queue_.empty(); });
+            continue;
+        }
+        std::shared_ptr<RowJob> other = std::move(queue_.front());
+        queue_.pop_front();
+        makeHere(*other, lock);
+    }
     TakenRow taken;
     if (job->state_ == RowJob::State::Done && job->pictures_) {
         taken.pictures = std::move(job->pictures_);
@@ -86,16 +96,22 @@ void RowWorkers::work()
             return; // ending
         std::shared_ptr<RowJob> job = std::move(queue_.front());
         queue_.pop_front();
-        job->state_ = RowJob::State::Running;
-        lock.unlock();
+        makeHere(*job, lock);
+    }
+}
 
+void RowWorkers::makeHere(RowJob& job, std::unique_lock<std::mutex>& lock)
+{
+    job.state_ = RowJob::State::Running;
+    lock.unlock();
+    {
         std::unique_ptr<RowPictures> pictures;
         const double start = threadSeconds();
         try {
             pictures = std::make_unique<RowPictures>();
-            pictures->stored.WriteShared(job->stored());
-            makeRowPictures(*pictures, job->work_);
-            if (!job->work_.images)
+            pictures->stored.WriteShared(job.stored());
+            makeRowPictures(*pictures, job.work_);
+            if (!job.work_.images)
                 pictures->dropImages();
         } catch (...) {
             // The bytes' failure (or the machine's): the taker makes the
@@ -105,10 +121,10 @@ void RowWorkers::work()
         const double seconds = threadSeconds() - start;
 
         lock.lock();
-        if (job->state_ == RowJob::State::Running) {
-            job->pictures_ = std::move(pictures);
-            job->seconds_ = seconds;
-            job->state_ = RowJob::State::Done;
+        if (job.state_ == RowJob::State::Running) {
+            job.pictures_ = std::move(pictures);
+            job.seconds_ = seconds;
+            job.state_ = RowJob::State::Done;
         }
         done_.notify_all();
         if (pictures) { // dropped meanwhile: freed here, not under the lock

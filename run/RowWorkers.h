@@ -56,9 +56,9 @@ public:
 
     // Queues the job for the next free worker (none: it waits for take()).
     void submit(const std::shared_ptr<RowJob>& job);
-    // The job's pictures: a worker's, waiting while one works on them; none
-    // when no worker has started (the job is then the taker's) or the work
-    // failed.
+    // The job's pictures: a worker's, made while the taker makes the next
+    // queued rows' (or waits, when none is queued); none when no worker has
+    // started (the job is then the taker's) or the work failed.
     TakenRow take(const std::shared_ptr<RowJob>& job);
     // The job will not be taken: a queued one never starts, a running one's
     // pictures are freed when it ends.
@@ -66,6 +66,9 @@ public:
 
 private:
     void work();
+    // Makes the job's pictures on the calling thread, the lock released
+    // meanwhile; the job is Done (or stays Dropped) when it returns.
+    void makeHere(RowJob& job, std::unique_lock<std::mutex>& lock);
 
     std::mutex mutex_;
     std::condition_variable queued_; // a job was queued, or the end came
