@@ -3,9 +3,12 @@
 # fresh HR database of N generated portraits (default 1000, all typed JPG) on
 # the local Firebird server:
 #   1. before the run;
-#   2. after a run of the whole program through its window (offscreen: Connect,
+#   2. after a rehearsal (dwindle-check --rehearse: every write made, then
+#      rolled back), and after a sweep (gfix -sweep), which gives the space
+#      that the rolled-back pictures took back to the database's free pages;
+#   3. after a run of the whole program through its window (offscreen: Connect,
 #      Run, the window closed, so the run is committed);
-#   3. after the space is given back the way the README tells a site: the
+#   4. after the space is given back the way the README tells a site: the
 #      database shut for everyone else (gfix -shut single), a gbak backup, a
 #      restore to a new file, the two files swapped.
 # At each step it prints the file's size and the README's query of the
@@ -27,7 +30,7 @@ fi
 bash scripts/install-deps.sh >&2
 bash scripts/firebird-start.sh
 cmake -S . -B build -G Ninja >/dev/null
-cmake --build build -j2 --target dwindle-seed dwindle-bench-run >&2
+cmake --build build -j2 --target dwindle-seed dwindle-bench-run dwindle-check >&2
 
 SYSDBA_PASSWORD=$(sysdba_password)
 PW=$SYSDBA_PASSWORD
@@ -65,8 +68,19 @@ as_root build/dwindle-seed --database "$DB" --count "$N" --seed 2024 >&2
 before_size=$(size "$DB")
 before_pictures=$(pictures "$DB")
 
+log "the rehearsal: dwindle-check --rehearse, rolled back"
+printf '[PAXTOR]\nSERVER=127.0.0.1\nPATH=%s\n' "$DB" >"$work/paxtor.ini"
+rehearsal=$(build/dwindle-check --settings "$work/paxtor.ini" --rehearse | sed -n 's/^run now   //p')
+rehearsed_size=$(size "$DB")
+rehearsed_pictures=$(pictures "$DB")
+[ "$rehearsed_pictures" = "$before_pictures" ] ||
+  fail "the rehearsal left '$rehearsed_pictures' (pictures, bytes), there were '$before_pictures'"
+log "a sweep: gfix -sweep"
+gfix -sweep -user SYSDBA -password "$PW" "127.0.0.1:$DB"
+swept_size=$(size "$DB")
+
 log "the run: the whole program through its window, Connect, Run, closed"
-run=$(build/bench/dwindle-bench-run --window "127.0.0.1:$DB")
+run=$(build/bench/dwindle-bench-run --window 127.0.0.1 "$DB")
 [ "$(printf '%s\n' "$run" | wc -l)" -eq 1 ] || fail "the run: $run"
 after_size=$(size "$DB")
 after_pictures=$(pictures "$DB")
@@ -93,7 +107,10 @@ row() { # label, file bytes, "pictures bytes"
     "$3" "$4" "$(mb "$4")"
 }
 echo "database file of $N generated portraits (run: $(printf '%s' "$run" | awk '{printf "%.1f s", $1}'); backup file $(mb "$backup_size") MB)"
+echo "the rehearsal said: $rehearsal"
 printf '%-26s | %13s | %6s | %-7s | %8s | %14s | %6s\n' "" "file bytes" "MB" "change" "pictures" "picture bytes" "MB"
 row "before the run" "$before_size" "$before_pictures"
+row "after a rehearsal" "$rehearsed_size" "$rehearsed_pictures"
+row "after a sweep" "$swept_size" "$rehearsed_pictures"
 row "after the run" "$after_size" "$after_pictures"
 row "after backup and restore" "$restored_size" "$restored_pictures"
