@@ -51,11 +51,8 @@ public:
     // Case-insensitive; EDatabaseError "<name>: Parameter '<x>' not found".
     TParam& ParamByName(const std::string& name);
 
-    // The layer's own state (internal/QueryState.h), for its other components
-    // and its tests; opaque elsewhere.
-    QueryState& state() noexcept { return *state_; }
-
 private:
+    friend struct StateAccess; // the layer's own way to the state (internal/StateAccess.h)
     std::unique_ptr<QueryState> state_;
 };
 

@@ -6,7 +6,8 @@
 #include "FbClient.h"
 #include "FbHandles.h"
 #include "Sqlda.h"
-#include "db/IBQuery.h"
+#include "db/TField.h"
+#include "db/TParam.h"
 
 #include <string>
 #include <vector>
