@@ -3,9 +3,9 @@
 #include "core/Exceptions.h"
 #include "core/Text.h"
 #include "db/internal/ClientInfo.h"
+#include "db/internal/DatabaseParameters.h"
 #include "db/internal/DatabaseState.h"
 #include "db/internal/FbStatus.h"
-#include "db/internal/ParameterBuffer.h"
 #include "db/internal/TransactionState.h"
 
 #include <signal.h>

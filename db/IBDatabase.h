@@ -46,11 +46,8 @@ public:
     // asked in one round trip; requires an open connection.
     std::string ServerVersion();
 
-    // The layer's own state (internal/DatabaseState.h), for its other
-    // components and its tests; opaque elsewhere.
-    DatabaseState& state() noexcept { return *state_; }
-
 private:
+    friend struct StateAccess; // the layer's own way to the state (internal/StateAccess.h)
     std::unique_ptr<DatabaseState> state_;
 };
 

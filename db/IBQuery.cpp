@@ -8,6 +8,7 @@
 #include "db/internal/FbStatus.h"
 #include "db/internal/QueryState.h"
 #include "db/internal/SqlParameters.h"
+#include "db/internal/StateAccess.h"
 #include "db/internal/TransactionState.h"
 
 #include <algorithm>
@@ -193,7 +194,7 @@ void QueryState::releaseStatement() noexcept
 }
 
 TIBQuery::TIBQuery(std::string name, TIBDatabase& database, std::vector<std::string> sql)
-    : state_(std::make_unique<QueryState>(database.state(), std::move(name), std::move(sql)))
+    : state_(std::make_unique<QueryState>(StateAccess::of(database), std::move(name), std::move(sql)))
 {
 }
 

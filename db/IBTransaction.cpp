@@ -5,6 +5,7 @@
 #include "db/internal/DatabaseState.h"
 #include "db/internal/FbStatus.h"
 #include "db/internal/QueryState.h"
+#include "db/internal/StateAccess.h"
 #include "db/internal/TransactionState.h"
 
 namespace dwindle {
@@ -115,7 +116,7 @@ std::exception_ptr TransactionState::endQuietly() noexcept
 
 TIBTransaction::TIBTransaction(TIBDatabase& database, std::string name)
 {
-    DatabaseState& db = database.state();
+    DatabaseState& db = StateAccess::of(database);
     if (db.transaction)
         throw EIBClientError("The connection " + db.name + " has a transaction already: " + db.transaction->name);
     state_ = std::make_unique<TransactionState>(db, std::move(name));

@@ -50,11 +50,8 @@ public:
     bool ReadOnly() const noexcept;
     void SetReadOnly(bool value) noexcept;
 
-    // The layer's own state (internal/TransactionState.h), for its other
-    // components and its tests; opaque elsewhere.
-    TransactionState& state() noexcept { return *state_; }
-
 private:
+    friend struct StateAccess; // the layer's own way to the state (internal/StateAccess.h)
     std::unique_ptr<TransactionState> state_;
 };
 

@@ -10,8 +10,8 @@ packages=(
   cmake ninja-build g++ pkg-config ccache
   qt6-base-dev libjpeg62-turbo-dev firebird-dev libgtest-dev
   # test: libjpeg-turbo's djpeg and cjpeg, the reference for the codec; the
-  # scripts' checker
-  libjpeg-turbo-progs shellcheck
+  # scripts' checker; the C++ files' layout (scripts/check-format.sh)
+  libjpeg-turbo-progs shellcheck clang-format
   # run: the client library and the local server
   libfbclient2 firebird3.0-server firebird3.0-utils
   # test: Firebird's own example database (employee.sql), a database of another program

@@ -131,7 +131,8 @@ wait_for_window() {
 # runs under Xvfb, so the window's geometry is its client area). The buttons'
 # places are the window's own figures (app/WindowControls.h: left, top, width,
 # height in the layout's units of a window 975 wide), scaled as the window
-# scales them, by its width over 975.
+# scales them, by its width over 975; tests/app/ScriptClicksTest.cpp holds
+# them to the window's table.
 click_button() {
   local wid=$1 left=$2 top=$3 width=$4 height=$5 WIDTH
   eval "$(xdotool getwindowgeometry --shell "$wid" | grep "^WIDTH=")"

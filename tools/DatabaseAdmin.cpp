@@ -5,10 +5,10 @@
 #include "core/Exceptions.h"
 #include "core/Stream.h"
 #include "db/ClientLibrary.h"
+#include "db/internal/DatabaseParameters.h"
 #include "db/internal/FbClient.h"
 #include "db/internal/FbHandles.h"
 #include "db/internal/FbStatus.h"
-#include "db/internal/ParameterBuffer.h"
 #include "db/internal/TransactionState.h"
 
 #include <cerrno>

@@ -1,12 +1,13 @@
 #pragma once
 // The statement's state (TIBQuery), shared by the components' source files:
-// IBQuery.cpp prepares, executes and fetches; IBField.cpp reads the columns
-// of the current row; IBParam.cpp keeps the parameters and binds them.
+// IBQuery.cpp prepares, executes and fetches; TField.cpp reads the columns
+// of the current row; TParam.cpp keeps the parameters and binds them.
 
 #include "FbClient.h"
 #include "FbHandles.h"
 #include "Sqlda.h"
-#include "db/IBQuery.h"
+#include "db/TField.h"
+#include "db/TParam.h"
 
 #include <string>
 #include <vector>
@@ -55,11 +56,11 @@ struct QueryState {
     void releaseStatement() noexcept;
     [[noreturn]] void fail(const std::string& what) const; // EDatabaseError "<name>: <what>"
 
-    // In IBField.cpp: one field per column that `out` describes; dropping the
+    // In TField.cpp: one field per column that `out` describes; dropping the
     // pictures read for the current row.
     void makeFields();
     void forgetPictures() noexcept;
-    // In IBParam.cpp: the parameters' values put into `in` at their markers.
+    // In TParam.cpp: the parameters' values put into `in` at their markers.
     void bindParameters();
 };
 

@@ -8,6 +8,7 @@
 #include "db/internal/DatabaseState.h"
 #include "db/internal/FbStatus.h"
 #include "db/internal/QueryState.h"
+#include "db/internal/StateAccess.h"
 #include "db/internal/TransactionState.h"
 #include "tools/TestDatabase.h"
 
@@ -235,7 +236,7 @@ TEST_F(Listing, TransactionStartsWithTheFirstStatementAndOutlivesIt)
 TEST_F(Listing, PreparedOncePerTransaction)
 {
     ConnectedStore c(*hr);
-    auto handle = [&] { return *c.qryImages()->state().statement.get(); };
+    auto handle = [&] { return *StateAccess::of(*c.qryImages()).statement.get(); };
     c.qryImages()->Open();
     const auto first = handle();
     ASSERT_NE(first, 0u);
@@ -309,7 +310,7 @@ TEST_P(StoreDialect, StatementsArePreparedInTheDatabasesDialect)
     ConnectedStore c(hr);
     EXPECT_EQ(c.dbPaxtor()->SQLDialect(), GetParam().database);
     EXPECT_EQ(count(c), 1);
-    EXPECT_EQ(c.qryCount()->state().out.var(0).sqltype & ~1, GetParam().countType);
+    EXPECT_EQ(StateAccess::of(*c.qryCount()).out.var(0).sqltype & ~1, GetParam().countType);
     EXPECT_EQ(readListing(*c.qryImages()).size(), 1u);
     TMemoryStream stream;
     fillStream(stream, randomBytes(20, 4));
@@ -490,12 +491,12 @@ TEST_F(UpdateImage, WrittenInSegmentsOfAtMost16384Bytes)
         q.ParamByName("ID").SetAsInteger(id);
         q.Open();
         ISC_QUAD blobId;
-        std::memcpy(&blobId, q.state().out.var(0).sqldata, sizeof blobId);
-        const FbClient& fb = *db.state().client;
+        std::memcpy(&blobId, StateAccess::of(q).out.var(0).sqldata, sizeof blobId);
+        const FbClient& fb = *StateAccess::of(db).client;
         ISC_STATUS_ARRAY status{};
         BlobHandle blob(fb);
-        fb.isc_open_blob2(status, db.state().attachment.get(), tr.state().handle.get(), blob.get(), &blobId, 0,
-                          nullptr);
+        fb.isc_open_blob2(status, StateAccess::of(db).attachment.get(), StateAccess::of(tr).handle.get(), blob.get(),
+                          &blobId, 0, nullptr);
         ASSERT_FALSE(failed(status));
         const char items[] = {isc_info_blob_num_segments, isc_info_blob_max_segment};
         char answer[64] = {};

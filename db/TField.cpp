@@ -1,3 +1,5 @@
+#include "TField.h"
+
 #include "CharacterSets.h"
 #include "core/Exceptions.h"
 #include "core/Stream.h"

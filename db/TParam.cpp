@@ -1,3 +1,5 @@
+#include "TParam.h"
+
 #include "core/Exceptions.h"
 #include "core/Stream.h"
 #include "core/Text.h"
