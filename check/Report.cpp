@@ -734,7 +734,9 @@ void writeRunNow(std::ostream& out, const ReportHeader& header, const ListingPla
         return;
     }
     const PlannedRow& stop = *s.stop;
-    const char* at = stop.stage != StopStage::Write ? ": " : &stop == write ? ", at its first write: " : ", at its write: ";
+    const char* at = stop.stage != StopStage::Write ? ": "
+                     : &stop == write               ? ", at its first write: "
+                                                    : ", at its write: ";
     out << "run now   stops at row " << stop.row << " of " << s.listed << " (" << name(stop) << "), " << windowAt(stop)
         << at << oneLine(stop.message) << '\n';
     if (s.stopInferred)

@@ -31,7 +31,7 @@ struct TestSchema {
     std::string defaultCharset;             // the database's default character set; empty: NONE
     std::string nameCharset;                // of persons' names; empty: the database's default
     int dialect = 3;
-    bool hrTables = true; // false: an empty database, the test makes its own tables
+    bool hrTables = true;   // false: an empty database, the test makes its own tables
     std::string fileSuffix; // put before ".fdb" in the file's name (" Größe": letters beyond ASCII, a blank)
 };
 

@@ -178,8 +178,8 @@ TEST(ExpectedRoundTrips, CountThePiecesOfEveryPictureRunMoves)
 // ---------------------------------------------------------------- the report
 
 // A row of a plan made by hand.
-PlannedRow planned(int number, std::int32_t imageId, const std::string& type, RowAction action,
-                   std::int64_t stored = 0, std::int64_t shrunk = 0, KeepReason reason = KeepReason::None)
+PlannedRow planned(int number, std::int32_t imageId, const std::string& type, RowAction action, std::int64_t stored = 0,
+                   std::int64_t shrunk = 0, KeepReason reason = KeepReason::None)
 {
     PlannedRow r;
     r.row = number;
@@ -237,12 +237,14 @@ TEST(ReportLines, AMessageOfSeveralLinesStaysOnOneLineAndJpegIsNamed)
     const std::string report = reportOf(plan);
     EXPECT_NE(report.find("          \"JPEG\" is not exactly \"JPG\": Run passes over this row\n"), std::string::npos)
         << report;
-    EXPECT_NE(report.find("run now   stops at row 2 of 2 (Row2, Al), the window at 1 of 2: first line / second line.\n"),
-              std::string::npos)
+    EXPECT_NE(
+        report.find("run now   stops at row 2 of 2 (Row2, Al), the window at 1 of 2: first line / second line.\n"),
+        std::string::npos)
         << report;
-    EXPECT_NE(report.find("  2     1 of 2        2        Row2       Al          first line / second line.  JPEG (70000 "
-                          "bytes)\n"),
-              std::string::npos)
+    EXPECT_NE(
+        report.find("  2     1 of 2        2        Row2       Al          first line / second line.  JPEG (70000 "
+                    "bytes)\n"),
+        std::string::npos)
         << report;
     EXPECT_EQ(report.find('\r'), std::string::npos) << report;
 }

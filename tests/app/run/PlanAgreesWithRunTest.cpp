@@ -142,8 +142,9 @@ TEST_F(PathBeyondAscii, TheCheckReachesTheDatabaseAsTheWindowDoes)
     db.writeSettings(settings.path());
     for (const char* lang : {"C.UTF-8", "C", "de_DE.UTF-8"}) {
         SCOPED_TRACE(lang);
-        const CheckResult check = runCheckProgram({"--settings", settings.file("paxtor.ini")},
-                                                  {{"LANG", lang}, {"LC_ALL", std::nullopt}, {"LC_CTYPE", std::nullopt}});
+        const CheckResult check =
+            runCheckProgram({"--settings", settings.file("paxtor.ini")},
+                            {{"LANG", lang}, {"LC_ALL", std::nullopt}, {"LC_CTYPE", std::nullopt}});
         EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
         EXPECT_NE(check.out.find("run now   passes every row: writes 1, keeps 0, passes over 0\n"), std::string::npos)
             << check.out << check.err;

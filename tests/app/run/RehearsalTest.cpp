@@ -129,8 +129,7 @@ TEST_P(Rehearsal, SaysWhatTheRunDoesAndLeavesEveryPictureAsItWas)
     for (std::size_t i = 0; i < pictures.size(); ++i) {
         SCOPED_TRACE(names[i]);
         const bool written = std::find(c.written.begin(), c.written.end(), static_cast<int>(i + 1)) != c.written.end();
-        EXPECT_EQ(db.committedImage(static_cast<std::int32_t>(i + 1)),
-                  written ? reencode(pictures[i]) : pictures[i]);
+        EXPECT_EQ(db.committedImage(static_cast<std::int32_t>(i + 1)), written ? reencode(pictures[i]) : pictures[i]);
     }
 }
 
