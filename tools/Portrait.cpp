@@ -301,9 +301,13 @@ std::vector<std::uint8_t> padJpegTo(std::vector<std::uint8_t> jpeg, std::size_t 
         comments.insert(comments.end(), length - 2, static_cast<std::uint8_t>('.'));
         missing -= segment;
     }
-    jpeg.insert(jpeg.begin() + 2, comments.begin(), comments.end());
-    jpeg.insert(jpeg.end(), missing, 0);
-    return jpeg;
+    // SOI, the comments, the rest, the zeros: written into a vector of the
+    // full size (an insert that moves the picture's bytes makes GCC 14 warn
+    // of a copy from a null pointer, -Wnull-dereference).
+    std::vector<std::uint8_t> padded(size, 0);
+    const auto at = std::copy(jpeg.begin(), jpeg.begin() + 2, padded.begin());
+    std::copy(jpeg.begin() + 2, jpeg.end(), std::copy(comments.begin(), comments.end(), at));
+    return padded;
 }
 
 std::vector<std::uint8_t> makePortrait(std::uint64_t seed, int quality, double texture, int width, int height)
