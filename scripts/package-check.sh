@@ -83,8 +83,18 @@ grep -qx 'License: Expat' "$work/root$COPYRIGHT" || fail "the package's copyrigh
 # The package's files as a tree: besides the file itself, appstreamcli checks
 # that its name matches its id and that the desktop entry it launches is there.
 # --strict: a warning or hint fails the check too; only pedantic notes pass.
+# The one exception: AppStream before 1.0 (Debian 12's 0.16) notes the
+# developer tag of AppStream 1.0 as unknown, and may say no more than that.
 log "appstreamcli"
-appstreamcli validate-tree --no-net --strict "$work/root" || fail "the AppStream metainfo does not validate"
+if ! appstreamcli validate-tree --no-net --strict "$work/root" >"$work/appstream.txt" 2>&1; then
+  cat "$work/appstream.txt" >&2
+  appstream_version=$(appstreamcli --version | sed -n 's/^AppStream version: //p')
+  notes=$(grep -E '^ +[EWIP]: ' "$work/appstream.txt" | sed -E 's/^ +//; s/:[0-9~]+: /: /')
+  if [ "${appstream_version%%.*}" != 0 ] || [ "$notes" != "I: org.example.dwindle: unknown-tag developer" ]; then
+    fail "the AppStream metainfo does not validate"
+  fi
+  log "appstreamcli $appstream_version predates the developer tag of AppStream 1.0: accepted"
+fi
 
 log "installing with apt-get"
 installed=1
