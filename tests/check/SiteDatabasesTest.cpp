@@ -101,9 +101,14 @@ INSTANTIATE_TEST_SUITE_P(
 // INSERT, UPDATE, DELETE, REFERENCES on each, 55 rights).
 TEST(OtherDatabases, FirebirdsExampleIsNotTheHrDatabase)
 {
+    // Debian 12 ships it with Firebird 3's examples, Debian 13 with Firebird
+    // 4's; the two make the same tables, view and rights.
     const char* script = "/usr/share/doc/firebird3.0-common-doc/examples/employee.sql.gz";
-    ASSERT_TRUE(std::ifstream(script)) << script
-                                       << " is missing: scripts/install-deps.sh installs firebird3.0-examples";
+    if (!std::ifstream(script))
+        script = "/usr/share/doc/firebird4.0-common-doc/examples/employee.sql.gz";
+    ASSERT_TRUE(std::ifstream(script))
+        << script
+        << " is missing: scripts/install-deps.sh installs firebird3.0-examples (Debian 13: firebird4.0-examples)";
     tools::TestSchema schema;
     schema.hrTables = false;
     tools::TestDatabase db(schema);
