@@ -211,14 +211,12 @@ void errorExit(j_common_ptr cinfo)
     std::longjmp(err->jump, 1);
 }
 
-} // namespace
-
-std::vector<std::uint8_t> makePortrait(const PortraitRecipe& recipe)
+// The painter's rows compressed. A function of its own, so that the frame of
+// its setjmp holds nothing that changes after it but what the compressor
+// owns: the painter and its random source change with every row (GCC's
+// -Wclobbered warned of the source in a release build).
+std::vector<std::uint8_t> compressPortrait(const PortraitRecipe& recipe, Painter& painter)
 {
-    if (recipe.width < 1 || recipe.height < 1 || recipe.width > 65500 || recipe.height > 65500)
-        throw std::invalid_argument("portrait size out of range");
-    SeedRandom random(recipe.seed);
-    Painter painter(recipe, random);
     std::vector<std::uint8_t> rgb(static_cast<std::size_t>(recipe.width) * 3);
     std::vector<std::uint8_t> gray(static_cast<std::size_t>(recipe.width));
 
@@ -262,6 +260,17 @@ std::vector<std::uint8_t> makePortrait(const PortraitRecipe& recipe)
     std::vector<std::uint8_t> out(buffer, buffer + bufferSize);
     std::free(buffer);
     return out;
+}
+
+} // namespace
+
+std::vector<std::uint8_t> makePortrait(const PortraitRecipe& recipe)
+{
+    if (recipe.width < 1 || recipe.height < 1 || recipe.width > 65500 || recipe.height > 65500)
+        throw std::invalid_argument("portrait size out of range");
+    SeedRandom random(recipe.seed);
+    Painter painter(recipe, random);
+    return compressPortrait(recipe, painter);
 }
 
 PortraitRecipe portraitSpec(std::uint64_t setSeed, int index)
