@@ -84,7 +84,7 @@ part_done "dependencies"
 in_desk ccache --zero-stats >/dev/null
 in_desk cmake -S . -B "$build" -G Ninja >/dev/null
 in_desk cmake --build "$build" -j2
-in_desk ccache --show-stats | grep -E '^(Cacheable calls|  Hits|  Misses)' >&2 || true
+in_desk ccache --show-stats | grep -E '^(Cacheable calls|  Hits|  Misses)' | head -n 3 >&2 || true
 part_done "configure and build"
 
 # 4. The suite, the places of each server's files as the tree sees them
