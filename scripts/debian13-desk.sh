@@ -27,7 +27,8 @@
 #      with apt-get, dwindle-check --version, the window under Xvfb (its
 #      picture in build-debian13/window-debian13.png and window-debian12.png),
 #      the removal.
-# Each part's time is printed at the end.
+# Each part's time is printed at the end; the checkout is taken out of the
+# tree again when this run showed it there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib.sh
@@ -45,7 +46,7 @@ if [ "$(id -u)" -ne 0 ]; then
   exec sudo -- env DEBIAN13_TREE="${DEBIAN13_TREE:-}" bash "$0" "$@"
 fi
 
-root=$PWD
+root=$(pwd -P)
 build="build-debian13"
 times=()
 part_started=$SECONDS
@@ -67,8 +68,12 @@ bash scripts/firebird4-start.sh
 tree=$(bash scripts/debian13-tree.sh)
 part_done "tree and servers"
 
-# 2. What the desk builds and tests with; the checkout; Firebird 3's password.
-bash scripts/debian13-tree.sh "$tree" --bind "$root"
+# 2. What the desk builds and tests with; the checkout (shown inside until the
+# end: CI's clones come and go); Firebird 3's password.
+if ! mountpoint -q "$tree$root"; then
+  bash scripts/debian13-tree.sh "$tree" --bind "$root"
+  trap 'umount "$tree$root" 2>/dev/null || true' EXIT
+fi
 in_desk bash scripts/install-deps.sh
 password_file=$tree$FIREBIRD_PASSWORD_FILE
 if ! cmp -s "$FIREBIRD_PASSWORD_FILE" "$password_file"; then
