@@ -72,7 +72,8 @@ part_done "tree and servers"
 # end: CI's clones come and go); Firebird 3's password.
 if ! mountpoint -q "$tree$root"; then
   bash scripts/debian13-tree.sh "$tree" --bind "$root"
-  trap 'umount "$tree$root" 2>/dev/null || true' EXIT
+  # Lazily: a process inside may still have its folder there for a moment.
+  trap 'umount --lazy "$tree$root" 2>/dev/null || true' EXIT
 fi
 in_desk bash scripts/install-deps.sh
 password_file=$tree$FIREBIRD_PASSWORD_FILE
