@@ -22,6 +22,7 @@ QImage loadPreviewPicture(const QString& fileName) noexcept;
 // Shows a picture scaled to fit the pane, up or down, with its proportions
 // kept and centred; "(None)" when it holds no picture.
 class TPicturePane : public QWidget {
+    Q_OBJECT
 public:
     explicit TPicturePane(QWidget* parent = nullptr);
 

@@ -8,6 +8,9 @@
 LOG_NAME=${LOG_NAME:-$(basename "$0" .sh)}
 # The title of the program's main window.
 DWINDLE_CAPTION='Korvane Resize Employee Pictures'
+# The local server as a settings file's SERVER names it (the Firebird 3
+# server's port, 3050, is Firebird's default).
+FIREBIRD_SERVER=127.0.0.1
 # Where Debian's Firebird 3 server package keeps the SYSDBA password.
 FIREBIRD_PASSWORD_FILE=/etc/firebird/3.0/SYSDBA.password
 # The folder of the server's databases.
@@ -60,7 +63,7 @@ site_settings_saved=0
 site_settings_had=0
 
 # Sets the desk's file aside into the folder $1 and writes one that names the
-# database $2 on the local server.
+# database $2 on the local server ($FIREBIRD_SERVER).
 replace_site_settings() {
   if [ -e "$SITE_SETTINGS" ] || [ -L "$SITE_SETTINGS" ]; then
     cp -a "$SITE_SETTINGS" "$1/original-paxtor.ini"
@@ -68,7 +71,7 @@ replace_site_settings() {
   fi
   site_settings_saved=1
   rm -f "$SITE_SETTINGS"
-  printf '[PAXTOR]\nSERVER=127.0.0.1\nPATH=%s\n' "$2" >"$SITE_SETTINGS"
+  printf '[PAXTOR]\nSERVER=%s\nPATH=%s\n' "$FIREBIRD_SERVER" "$2" >"$SITE_SETTINGS"
 }
 
 # Puts the desk's file back from the folder $1 (for a cleanup trap). Fails when
@@ -85,10 +88,10 @@ restore_site_settings() {
 }
 
 # The number of attachments of process $2 as the program's user to the
-# database $1 on the local server, as the server lists them.
+# database $1 on the local server ($FIREBIRD_SERVER), as the server lists them.
 program_attachments() {
   printf "SET HEADING OFF;\nSELECT COUNT(*) FROM MON\$ATTACHMENTS WHERE MON\$REMOTE_PID = %d AND MON\$USER = 'PHOTOKEEPER';\n" "$2" |
-    sysdba_isql "127.0.0.1:$1" | tr -d '[:space:]'
+    sysdba_isql "$FIREBIRD_SERVER:$1" | tr -d '[:space:]'
 }
 
 # An X server of the script's own on a free display: Xvfb picks the number

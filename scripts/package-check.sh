@@ -18,9 +18,51 @@
 #   4. removes the package and the check's database, and puts /etc/paxtor.ini
 #      back exactly as it was (or removes it when there was none), also when a
 #      step fails.
+#
+#   scripts/package-check.sh [--firebird4] [--build BUILD | PACKAGE] [--screenshot PNG]
+#   --firebird4       the local server is Firebird 4 on 127.0.0.1:3051 with its
+#                     files on this system (/etc/firebird/4.0, /var/lib/firebird/4.0):
+#                     the Debian 13 tree's, where scripts/debian13-desk.sh runs
+#                     this check; it must be running already (firebird4-start.sh)
+#   --build BUILD     scripts/package.sh builds in BUILD (default build-release)
+#   PACKAGE           checks this .deb instead of building one (the Debian 13
+#                     desk checks the one built on Debian 12 too); the lintian
+#                     and file checks hold for it alike
+#   --screenshot PNG  the window after Connect, as a picture
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib.sh
+
+firebird4=0
+build="build-release"
+package=
+screenshot=
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --firebird4) firebird4=1 ;;
+    --build)
+      [ $# -ge 2 ] || fail "--build needs a folder"
+      build=$2
+      shift
+      ;;
+    --screenshot)
+      [ $# -ge 2 ] || fail "--screenshot needs a file"
+      screenshot=$(realpath -m "$2")
+      shift
+      ;;
+    -*) fail "unknown option $1 (usage: $0 [--firebird4] [--build BUILD | PACKAGE] [--screenshot PNG])" ;;
+    *)
+      [ -z "$package" ] || fail "one package at a time"
+      package=$(realpath -e "$1") || fail "no package $1"
+      ;;
+  esac
+  shift
+done
+if [ "$firebird4" = 1 ]; then
+  FIREBIRD_SERVER=127.0.0.1/3051
+  FIREBIRD_PASSWORD_FILE=/etc/firebird/4.0/SYSDBA.password
+  FIREBIRD_DATA=/var/lib/firebird/4.0/data
+fi
 
 INI=$SITE_SETTINGS
 DB=$FIREBIRD_DATA/dwindle-package-check.fdb
@@ -48,7 +90,7 @@ cleanup() {
   # The site's settings file, exactly as it was: content, mode, owner, times.
   local restored=0
   restore_site_settings "$work" && restored=1
-  [ "$database" = 1 ] && printf 'DROP DATABASE;\n' | sysdba_isql "127.0.0.1:$DB" >/dev/null
+  [ "$database" = 1 ] && printf 'DROP DATABASE;\n' | sysdba_isql "$FIREBIRD_SERVER:$DB" >/dev/null
   if [ "$installed" = 1 ]; then
     log "removing the package"
     DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq dwindle >/dev/null
@@ -70,7 +112,9 @@ if [ ${#tools[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${tools[@]}" >/dev/null
 fi
 
-package=$(bash scripts/package.sh | tail -n 1)
+if [ -z "$package" ]; then
+  package=$(bash scripts/package.sh "$build" | tail -n 1)
+fi
 log "package $package"
 
 log "lintian"
@@ -83,8 +127,18 @@ grep -qx 'License: Expat' "$work/root$COPYRIGHT" || fail "the package's copyrigh
 # The package's files as a tree: besides the file itself, appstreamcli checks
 # that its name matches its id and that the desktop entry it launches is there.
 # --strict: a warning or hint fails the check too; only pedantic notes pass.
+# The one exception: AppStream before 1.0 (Debian 12's 0.16) notes the
+# developer tag of AppStream 1.0 as unknown, and may say no more than that.
 log "appstreamcli"
-appstreamcli validate-tree --no-net --strict "$work/root" || fail "the AppStream metainfo does not validate"
+if ! appstreamcli validate-tree --no-net --strict "$work/root" >"$work/appstream.txt" 2>&1; then
+  cat "$work/appstream.txt" >&2
+  appstream_version=$(appstreamcli --version | sed -n 's/^AppStream version: //p')
+  notes=$(grep -E '^ +[EWIP]: ' "$work/appstream.txt" | sed -E 's/^ +//; s/:[0-9~]+: /: /')
+  if [ "${appstream_version%%.*}" != 0 ] || [ "$notes" != "I: org.example.dwindle: unknown-tag developer" ]; then
+    fail "the AppStream metainfo does not validate"
+  fi
+  log "appstreamcli $appstream_version predates the developer tag of AppStream 1.0: accepted"
+fi
 
 log "installing with apt-get"
 installed=1
@@ -106,23 +160,28 @@ if dpkg -L dwindle | grep -q '^/etc'; then
 fi
 
 # The local server, the check's own database, and /etc/paxtor.ini naming it.
-bash scripts/firebird-start.sh
+if [ "$firebird4" = 1 ]; then
+  port_answers() { (exec 3<>/dev/tcp/127.0.0.1/3051) 2>/dev/null; }
+  wait_for 20 port_answers || fail "no Firebird 4 server answers on 127.0.0.1:3051 (scripts/firebird4-start.sh starts it)"
+else
+  bash scripts/firebird-start.sh
+fi
 SYSDBA_PASSWORD=$(sysdba_password)
 if [ -e "$DB" ]; then
-  printf 'DROP DATABASE;\n' | sysdba_isql "127.0.0.1:$DB" >/dev/null || fail "cannot drop the leftover $DB"
+  printf 'DROP DATABASE;\n' | sysdba_isql "$FIREBIRD_SERVER:$DB" >/dev/null || fail "cannot drop the leftover $DB"
 fi
 database=1
-printf "CREATE DATABASE '127.0.0.1:%s';\n" "$DB" | sysdba_isql >/dev/null
+printf "CREATE DATABASE '%s:%s';\n" "$FIREBIRD_SERVER" "$DB" | sysdba_isql >/dev/null
 # The HR tables, and the program's user set up from the installed file with the
 # site guide's own command; the server must then hold exactly its four rights.
 printf '%s\n' 'CREATE TABLE EMPLOYEES (EMPLOYEEID INTEGER);' \
   'CREATE TABLE PERSONS (EMPLOYEEID INTEGER, FIRSTNAME VARCHAR(40), LASTNAME VARCHAR(40), IMAGEID INTEGER);' \
-  'CREATE TABLE IMAGES (IMAGEID INTEGER, IMAGE BLOB, IMAGETYPE VARCHAR(10));' | sysdba_isql "127.0.0.1:$DB"
-sysdba_isql -i "${SITE_SQL[0]}" "127.0.0.1:$DB" || fail "${SITE_SQL[0]} does not run"
-rights=$(printf "SET HEADING OFF;\nSELECT COUNT(*) FROM RDB\$USER_PRIVILEGES WHERE RDB\$USER = 'PHOTOKEEPER';\n" | sysdba_isql "127.0.0.1:$DB" | tr -d '[:space:]')
+  'CREATE TABLE IMAGES (IMAGEID INTEGER, IMAGE BLOB, IMAGETYPE VARCHAR(10));' | sysdba_isql "$FIREBIRD_SERVER:$DB"
+sysdba_isql -i "${SITE_SQL[0]}" "$FIREBIRD_SERVER:$DB" || fail "${SITE_SQL[0]} does not run"
+rights=$(printf "SET HEADING OFF;\nSELECT COUNT(*) FROM RDB\$USER_PRIVILEGES WHERE RDB\$USER = 'PHOTOKEEPER';\n" | sysdba_isql "$FIREBIRD_SERVER:$DB" | tr -d '[:space:]')
 [ "$rights" = 4 ] || fail "photokeeper-create.sql gave PHOTOKEEPER $rights rights, not 4"
 # The installed check on that database: no rows, and rights enough for Run.
-printf '[PAXTOR]\nSERVER=127.0.0.1\nPATH=%s\n' "$DB" >"$work/check.ini"
+printf '[PAXTOR]\nSERVER=%s\nPATH=%s\n' "$FIREBIRD_SERVER" "$DB" >"$work/check.ini"
 /usr/bin/dwindle-check --settings "$work/check.ini" >"$work/check.txt" ||
   fail "dwindle-check ended with $? on the check's database: $(cat "$work/check.txt")"
 grep -qx 'rights    enough for Run' "$work/check.txt" || fail "dwindle-check finds the rights short: $(cat "$work/check.txt")"
@@ -142,6 +201,10 @@ xprop -id "$wid" _NET_WM_ICON | grep -q 'Icon (32 x 32)' || fail "the window car
 click_connect "$wid"
 wait_for 15 attached "$app" || { cat "$work/dwindle.log" >&2; fail "the server lists no attachment of the program"; }
 log "connected: the server lists the program's attachment as PHOTOKEEPER"
+if [ -n "$screenshot" ]; then
+  import -window "$wid" "$screenshot" || fail "no screenshot of the window"
+  log "the window: $screenshot"
+fi
 
 # A termination request goes through the close guard: no run, so the program
 # ends normally, commits and detaches. A watchdog ends a program that hangs.

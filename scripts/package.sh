@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Builds the Debian package: installs what is missing, makes a release build of
-# the program (without tests and benchmarks) in build-release/, and packs it
-# with CPack. The last line of the output is the package file's path:
+# the program (without tests and benchmarks) in build-release/ (or the folder
+# BUILD), and packs it with CPack. The last line of the output is the package
+# file's path:
 #   sudo apt install "$(scripts/package.sh | tail -n 1)"
+#   scripts/package.sh [BUILD]     (the Debian 13 desk packs in build-debian13-release/)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib.sh
 
-build="build-release"
+[ $# -le 1 ] || fail "usage: $0 [BUILD]"
+build=${1:-build-release}
 # Everything but the package's path goes to stderr.
 {
   bash scripts/install-deps.sh

@@ -211,14 +211,12 @@ void errorExit(j_common_ptr cinfo)
     std::longjmp(err->jump, 1);
 }
 
-} // namespace
-
-std::vector<std::uint8_t> makePortrait(const PortraitRecipe& recipe)
+// The painter's rows compressed. A function of its own, so that the frame of
+// its setjmp holds nothing that changes after it but what the compressor
+// owns: the painter and its random source change with every row (GCC's
+// -Wclobbered warned of the source in a release build).
+std::vector<std::uint8_t> compressPortrait(const PortraitRecipe& recipe, Painter& painter)
 {
-    if (recipe.width < 1 || recipe.height < 1 || recipe.width > 65500 || recipe.height > 65500)
-        throw std::invalid_argument("portrait size out of range");
-    SeedRandom random(recipe.seed);
-    Painter painter(recipe, random);
     std::vector<std::uint8_t> rgb(static_cast<std::size_t>(recipe.width) * 3);
     std::vector<std::uint8_t> gray(static_cast<std::size_t>(recipe.width));
 
@@ -264,6 +262,17 @@ std::vector<std::uint8_t> makePortrait(const PortraitRecipe& recipe)
     return out;
 }
 
+} // namespace
+
+std::vector<std::uint8_t> makePortrait(const PortraitRecipe& recipe)
+{
+    if (recipe.width < 1 || recipe.height < 1 || recipe.width > 65500 || recipe.height > 65500)
+        throw std::invalid_argument("portrait size out of range");
+    SeedRandom random(recipe.seed);
+    Painter painter(recipe, random);
+    return compressPortrait(recipe, painter);
+}
+
 PortraitRecipe portraitSpec(std::uint64_t setSeed, int index)
 {
     SeedRandom r(setSeed * 0x100000001B3ull + static_cast<std::uint64_t>(index) * 0x9E3779B97F4A7C15ull + 17);
@@ -301,9 +310,13 @@ std::vector<std::uint8_t> padJpegTo(std::vector<std::uint8_t> jpeg, std::size_t 
         comments.insert(comments.end(), length - 2, static_cast<std::uint8_t>('.'));
         missing -= segment;
     }
-    jpeg.insert(jpeg.begin() + 2, comments.begin(), comments.end());
-    jpeg.insert(jpeg.end(), missing, 0);
-    return jpeg;
+    // SOI, the comments, the rest, the zeros: written into a vector of the
+    // full size (an insert that moves the picture's bytes makes GCC 14 warn
+    // of a copy from a null pointer, -Wnull-dereference).
+    std::vector<std::uint8_t> padded(size, 0);
+    const auto at = std::copy(jpeg.begin(), jpeg.begin() + 2, padded.begin());
+    std::copy(jpeg.begin() + 2, jpeg.end(), std::copy(comments.begin(), comments.end(), at));
+    return padded;
 }
 
 std::vector<std::uint8_t> makePortrait(std::uint64_t seed, int quality, double texture, int width, int height)

@@ -41,7 +41,10 @@ TestServer readTestServer()
     }
     server.address = fromEnvironment("DWINDLE_TEST_SERVER", server.address);
     server.dataDir = fromEnvironment("DWINDLE_TEST_DATA_DIR", server.dataDir);
-    server.localDataDir = fromEnvironment("DWINDLE_TEST_LOCAL_DATA_DIR", server.localDataDir);
+    // Set and empty: this process does not see the server's files (the
+    // Debian 13 desk's tests, inside the tree, and the host's Firebird 3).
+    if (const char* localDataDir = std::getenv("DWINDLE_TEST_LOCAL_DATA_DIR"))
+        server.localDataDir = localDataDir;
     server.passwordFile = fromEnvironment("DWINDLE_TEST_SYSDBA_PASSWORD_FILE", server.passwordFile);
     server.exampleScript = fromEnvironment("DWINDLE_TEST_EXAMPLE_SCRIPT", server.exampleScript);
     return server;

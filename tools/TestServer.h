@@ -8,8 +8,8 @@
 // reads no environment. Each of the server's places may be named apart, for a
 // process that sees the server's files elsewhere (the Debian 13 desk's tests,
 // run inside the tree): DWINDLE_TEST_SERVER, DWINDLE_TEST_DATA_DIR,
-// DWINDLE_TEST_LOCAL_DATA_DIR, DWINDLE_TEST_SYSDBA_PASSWORD_FILE and
-// DWINDLE_TEST_EXAMPLE_SCRIPT.
+// DWINDLE_TEST_LOCAL_DATA_DIR (set and empty where the process cannot see
+// them), DWINDLE_TEST_SYSDBA_PASSWORD_FILE and DWINDLE_TEST_EXAMPLE_SCRIPT.
 
 #include <string>
 

@@ -106,7 +106,14 @@ INSTANTIATE_TEST_SUITE_P(
 // and has the same tables, view and grants.
 TEST(OtherDatabases, FirebirdsExampleIsNotTheHrDatabase)
 {
-    const std::string& script = tools::testServer().exampleScript;
+    // The server's version's script; where this machine has only the other
+    // version's (a Debian 13 desk has Firebird 4's, which Firebird 3 takes
+    // too), that one.
+    std::string script = tools::testServer().exampleScript;
+    for (const char* other : {"/usr/share/doc/firebird4.0-common-doc/examples/employee.sql.gz",
+                              "/usr/share/doc/firebird3.0-common-doc/examples/employee.sql.gz"})
+        if (!std::ifstream(script))
+            script = other;
     ASSERT_TRUE(std::ifstream(script)) << script
                                        << " is missing: scripts/install-deps.sh installs firebird3.0-examples, "
                                        << "scripts/firebird4-start.sh firebird4.0-examples in the Debian 13 tree";

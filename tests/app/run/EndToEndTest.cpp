@@ -20,14 +20,13 @@ TEST_F(EndToEnd, JpgPicturesOverTheLimitAreReencodedAndNothingElseChanges)
     std::vector<tools::PictureRow> rows = tools::demoRows(10, 77);
     ASSERT_EQ(rows.back().lastName, tools::kBrokenRowLastName);
     rows.pop_back();
-    int over = 0, under = 0, jpgRows = 0, multiScanOver = 0, grayOver = 0;
+    int over = 0, under = 0, multiScanOver = 0, grayOver = 0;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const auto id = static_cast<std::int32_t>(i + 1);
         db.addEmployee(id);
         db.addPerson(id, rows[i].firstName, rows[i].lastName, id);
         db.addImage(id, rows[i].bytes, rows[i].type);
         if (rows[i].type == "JPG") {
-            ++jpgRows;
             const bool written = rows[i].bytes->size() > 50000;
             (written ? over : under) += 1;
             const JpegLayout layout = readLayout(*rows[i].bytes);

@@ -84,7 +84,16 @@ void typeFileNameAndOpen(QFileDialog* dialog, const QString& text)
     ASSERT_NE(edit, nullptr);
     // A user types into the field of the active dialog: with the focus
     // elsewhere, Qt's dialog rewrites the field from the list's selection.
+#if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
     QApplication::setActiveWindow(dialog);
+#else
+    // Qt 6.5 deprecates the call above for this request, which the platform
+    // carries out in its own time. Waited for by the application's active
+    // window: the dialog's QWindow counts as active already while the window
+    // it belongs to is.
+    dialog->activateWindow();
+    EXPECT_TRUE(QTest::qWaitFor([dialog] { return QApplication::activeWindow() == dialog; }));
+#endif
     edit->setFocus(Qt::OtherFocusReason);
     EXPECT_TRUE(edit->hasFocus());
     edit->selectAll();
