@@ -18,9 +18,14 @@ namespace dwindle {
 // Below this many pixel bytes a bitmap is a plain QImage.
 inline constexpr std::size_t kPooledMinimumBytes = 256 * 1024;
 // At most this many free buffers, and this many bytes of them, are kept; the
-// oldest go first.
-inline constexpr std::size_t kPooledMaximumCount = 4;
-inline constexpr std::size_t kPooledMaximumBytes = 48u * 1024 * 1024;
+// oldest go first. A run makes the pictures of several rows at once (the
+// runner's workers, each row with its stored picture's and its re-encoding's
+// bitmaps, and the boxes' copies): with room for four buffers the rest were
+// unmapped and mapped again all the time, a quarter of a million page
+// faults in a run of 400 portraits against 77,000 with sixteen
+// (perf stat -e page-faults on dwindle-bench-run --window, 1 worker).
+inline constexpr std::size_t kPooledMaximumCount = 16;
+inline constexpr std::size_t kPooledMaximumBytes = 96u * 1024 * 1024;
 
 // An uninitialised bitmap with rows 4-byte aligned, as QImage(width, height,
 // format) makes it; a null image when the memory cannot be had. Writing to
