@@ -20,7 +20,8 @@ namespace {
 class FloorSink final : public RunSink {
 public:
     FloorSink(PictureStore& store, RunFigures& figures) : store_(store), figures_(figures) {}
-    RowWork work() const override { return RowWork{false, true}; }
+    // The re-encoding decoded whole, as its box would take it.
+    void shrunk(const RowPictures& pictures) override { pictures.result->EnsureBitmap(); }
     void write(std::int32_t imageId, TMemoryStream& shrunk) override
     {
         store_.UpdateImage(imageId, shrunk);

@@ -50,8 +50,10 @@ struct RowWork {
     // The images kept with the row's bytes, to be shown; without them a row
     // made ahead holds its bytes and facts alone while it waits for its turn.
     bool images = false;
-    // Decode the re-encoding too (what the shrunk picture's box does to show
-    // it), so that its box takes those pixels instead of decoding.
+    // Where the row is made ahead of its turn, decode the re-encoding too
+    // (what the shrunk picture's box does to show it), so that its box takes
+    // those pixels instead of decoding; a row made at its turn leaves that to
+    // the box, which decodes only the part it shows.
     bool decodeShrunk = false;
 };
 

@@ -187,7 +187,7 @@ void Runner::run(RunSink& sink)
                 pictures = std::make_unique<RowPictures>();
                 pictures->stored.WriteShared(row.job->stored());
                 const double start = threadSeconds();
-                makeRowPictures(*pictures, work, &stages);
+                makeRowPictures(*pictures, RowWork{work.images, false}, &stages);
                 outcome.workSeconds = threadSeconds() - start;
             }
         } catch (...) {
