@@ -7,18 +7,36 @@
 
 namespace dwindle::check {
 
+void PlanRecorder::decided(const RowOutcome& outcome)
+{
+    if (outcome.row == 0) {
+        plan_.listingFailure = outcome;
+        return;
+    }
+    PlannedRow& row = plan_.rows.emplace_back();
+    static_cast<RowOutcome&>(row) = outcome;
+    recorded(row);
+    if (progress_)
+        progress_(static_cast<int>(plan_.rows.size()), plan_.count);
+}
+
+bool PlanRecorder::goesOnAfter(const RowOutcome& stop)
+{
+    if ((stop.stage == StopStage::Listing || stop.stage == StopStage::Read) && stop.row > 0)
+        std::rethrow_exception(stop.failure);
+    return true;
+}
+
 namespace {
 
-// The plan's sink: each outcome recorded, the first write refused where the
-// server is taken to refuse it.
-class PlanSink final : public RunSink {
+// The plan's sink: the first write refused where the server is taken to
+// refuse it, the others left out.
+class PlanSink final : public PlanRecorder {
 public:
     PlanSink(ListingPlan& plan, const PlanProgress& progress, const std::optional<WriteRefusal>& refusal)
-        : plan_(plan), progress_(progress), refusal_(refusal)
+        : PlanRecorder(plan, progress), refusal_(refusal)
     {
     }
-
-    void started(int count) override { plan_.count = count; }
 
     void write(std::int32_t, TMemoryStream&) override
     {
@@ -28,37 +46,15 @@ public:
         }
     }
 
-    void decided(const RowOutcome& outcome) override
-    {
-        if (outcome.row == 0) {
-            plan_.listingFailure = outcome;
-            return;
-        }
-        PlannedRow& row = plan_.rows.emplace_back();
-        static_cast<RowOutcome&>(row) = outcome;
-        // An inferred refusal reads as the records tell it, without the
-        // failure box's final full stop.
-        if (outcome.stage == StopStage::Write && refusal_ && !refusal_->boxText)
-            row.message = refusal_->message;
-        if (progress_)
-            progress_(static_cast<int>(plan_.rows.size()), plan_.count);
-    }
-
-    // A stopping picture or write is planned past, as if it had been dealt
-    // with; after a failure of the listing itself the check cannot tell the
-    // rest.
-    bool goesOnAfter(const RowOutcome& stop) override
-    {
-        if ((stop.stage == StopStage::Listing || stop.stage == StopStage::Read) && stop.row > 0)
-            std::rethrow_exception(stop.failure);
-        return true;
-    }
-
-    void ended() override { plan_.complete = true; }
-
 private:
-    ListingPlan& plan_;
-    const PlanProgress& progress_;
+    // An inferred refusal reads as the records tell it, without the failure
+    // box's final full stop.
+    void recorded(PlannedRow& row) override
+    {
+        if (row.stage == StopStage::Write && refusal_ && !refusal_->boxText)
+            row.message = refusal_->message;
+    }
+
     const std::optional<WriteRefusal>& refusal_;
     bool refused_ = false;
 };

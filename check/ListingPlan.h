@@ -5,6 +5,7 @@
 // order and the stops are the run's own.
 
 #include "run/RowOutcome.h"
+#include "run/RunSink.h"
 
 #include <cstdint>
 #include <deque>
@@ -55,6 +56,29 @@ private:
 
 // Progress: rows done of the count, on the calling thread.
 using PlanProgress = std::function<void(int done, int count)>;
+
+// A sink that records each outcome into a plan: the count at the start,
+// every row as the runner decides it, a stop before the first row as the
+// plan's listingFailure. It goes on after a picture or a write that stops
+// the run, as if it had been dealt with; after a failure of the listing
+// itself it raises it: the check cannot tell the rest.
+class PlanRecorder : public RunSink {
+public:
+    PlanRecorder(ListingPlan& plan, const PlanProgress& progress) : plan_(plan), progress_(progress) {}
+
+    void started(int count) override { plan_.count = count; }
+    void decided(const RowOutcome& outcome) override;
+    bool goesOnAfter(const RowOutcome& stop) override;
+    void ended() override { plan_.complete = true; }
+
+protected:
+    // The row just recorded, for a sink that adds what it knows of it.
+    virtual void recorded(PlannedRow& /*row*/) {}
+
+private:
+    ListingPlan& plan_;
+    const PlanProgress& progress_;
+};
 
 // The plan on the rows of source, read on the calling thread, their pictures
 // made on `workers` threads. The first write meets `refusal` when there is

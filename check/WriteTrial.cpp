@@ -54,14 +54,12 @@ std::int32_t unusedImageId(PictureStore& store)
 // Writes as the window writes, through the store's UpdateImage in its
 // transaction, reads each write back in the same transaction, and records
 // the outcomes as a plan does.
-class RehearsalSink : public RunSink {
+class RehearsalSink : public PlanRecorder {
 public:
     RehearsalSink(PictureStore& store, ListingPlan& plan, const PlanProgress& progress)
-        : store_(store), plan_(plan), progress_(progress), readBack_("qryReadBack", *store.dbPaxtor(), kReadBackSql)
+        : PlanRecorder(plan, progress), store_(store), readBack_("qryReadBack", *store.dbPaxtor(), kReadBackSql)
     {
     }
-
-    void started(int count) override { plan_.count = count; }
 
     void write(std::int32_t imageId, TMemoryStream& shrunk) override
     {
@@ -83,36 +81,15 @@ public:
         readBack_.Close();
     }
 
-    void decided(const RowOutcome& outcome) override
+private:
+    void recorded(PlannedRow& row) override
     {
-        if (outcome.row == 0) {
-            plan_.listingFailure = outcome;
-            return;
-        }
-        PlannedRow& row = plan_.rows.emplace_back();
-        static_cast<RowOutcome&>(row) = outcome;
-        if (outcome.action == RowAction::Write)
+        if (row.action == RowAction::Write)
             row.heldBytes = held_;
         held_.reset();
-        if (progress_)
-            progress_(static_cast<int>(plan_.rows.size()), plan_.count);
     }
 
-    bool goesOnAfter(const RowOutcome& stop) override
-    {
-        if ((stop.stage == StopStage::Listing || stop.stage == StopStage::Read) && stop.row > 0)
-            std::rethrow_exception(stop.failure);
-        return true;
-    }
-
-    void ended() override { plan_.complete = true; }
-
-protected:
     PictureStore& store_;
-    ListingPlan& plan_;
-    const PlanProgress& progress_;
-
-private:
     TIBQuery readBack_;
     std::optional<std::int64_t> held_;
 };

@@ -83,10 +83,5 @@ SYSDBA_PASSWORD=$(sysdba_password)
 # The tree's own fbsvcmgr: the server's version of the tool.
 svc() { inside fbsvcmgr "127.0.0.1/$PORT:service_mgr" -user SYSDBA -password "$SYSDBA_PASSWORD" "$@"; }
 
-if svc action_display_user sec_username PHOTOKEEPER | grep -qi '^photokeeper\b'; then
-  log "user photokeeper exists"
-else
-  log "creating user photokeeper"
-  svc action_add_user sec_username PHOTOKEEPER sec_password kd370
-fi
+ensure_photokeeper
 log "ready on 127.0.0.1:$PORT (databases in $tree/var/lib/firebird/$FB_VER/data)"

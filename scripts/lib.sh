@@ -51,6 +51,18 @@ sysdba_password() {
   printf '%s\n' "$password"
 }
 
+# Creates the program's user photokeeper (password kd370) on a server when
+# it does not know it yet; svc, defined by the caller, runs that server's
+# fbsvcmgr as SYSDBA with the arguments given.
+ensure_photokeeper() {
+  if svc action_display_user sec_username PHOTOKEEPER | grep -qi '^photokeeper\b'; then
+    log "user photokeeper exists"
+  else
+    log "creating user photokeeper"
+    svc action_add_user sec_username PHOTOKEEPER sec_password kd370
+  fi
+}
+
 # isql-fb as SYSDBA, the password taken from $SYSDBA_PASSWORD (set it once with
 # SYSDBA_PASSWORD=$(sysdba_password)); arguments go to isql-fb.
 sysdba_isql() { isql-fb -q -user SYSDBA -password "$SYSDBA_PASSWORD" "$@"; }

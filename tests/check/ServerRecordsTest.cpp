@@ -18,21 +18,6 @@
 namespace dwindle::test {
 namespace {
 
-bool contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
-
-// The report's line that begins so.
-std::string lineStarting(const std::string& report, const std::string& start)
-{
-    std::istringstream in(report);
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind(start, 0) == 0)
-            return line;
-    return {};
-}
-
 bool firebird4()
 {
     return tools::testServer().version >= 4;

@@ -26,11 +26,6 @@ std::vector<std::string> settingsArgs(const tools::TempDir& dir)
     return {"--settings", dir.file("paxtor.ini")};
 }
 
-bool contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
-
 // The report's lines that begin so.
 std::vector<std::string> linesStarting(const std::string& report, const std::string& start)
 {

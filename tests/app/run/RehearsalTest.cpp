@@ -18,20 +18,6 @@
 namespace dwindle::test {
 namespace {
 
-std::string lineStarting(const std::string& report, const std::string& start)
-{
-    std::istringstream in(report);
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind(start, 0) == 0)
-            return line;
-    return {};
-}
-
-bool contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
-
 // A box's text on one line, as the report gives a message of several lines.
 std::string onOneLine(std::string text)
 {

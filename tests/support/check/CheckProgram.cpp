@@ -191,4 +191,18 @@ std::vector<MixedRow> addMixedRows(tools::TestDatabase& db)
     return rows;
 }
 
+std::string lineStarting(const std::string& report, const std::string& start)
+{
+    std::istringstream in(report);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(start, 0) == 0)
+            return line;
+    return {};
+}
+
+bool contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
 } // namespace dwindle::test

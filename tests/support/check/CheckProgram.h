@@ -33,6 +33,11 @@ CheckResult runCheckProgramIntoFile(const std::vector<std::string>& args);
 // the terminal received them.
 CheckResult runCheckProgramOnTerminal(const std::vector<std::string>& args);
 
+// The report's line that begins with start (its head, such as "run now"),
+// whole; empty when there is none. And whether text holds part.
+std::string lineStarting(const std::string& report, const std::string& start);
+bool contains(const std::string& text, const std::string& part);
+
 // One line of the plan, by column name (row, imageid, lastname, ...).
 using TsvRow = std::map<std::string, std::string>;
 
