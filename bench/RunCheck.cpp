@@ -107,6 +107,8 @@ int compareCheck(const std::string& self, const std::vector<int>& sizes)
                 "  check:   %s, from its start to its end (connect, read, plan, report), then\n"
                 "  window:  the whole program, window offscreen, Connect + Run clicked, from the click on Run\n"
                 "           to the program's end (commit included)\n"
+                "  floor:   the job's floor in one thread (on a copy of the database): where the window's run\n"
+                "           stood before it made its pictures ahead on the desk's other cores\n"
                 "  peak memory: the check's from wait4 (ru_maxrss), the window's VmHWM\n\n",
                 DWINDLE_CHECK_PROGRAM);
     std::fflush(stdout);
@@ -115,15 +117,19 @@ int compareCheck(const std::string& self, const std::vector<int>& sizes)
         int n;
         CheckFigures check;
         RunFigures window;
+        RunFigures floor;
     };
     std::vector<Line> lines;
     for (int n : sizes) {
         tools::TestDatabase db;
+        tools::TestDatabase copy;
         std::printf("N=%d: %lld bytes of JPEG\n", n, seedPortraits(db, n).bytes);
+        seedPortraits(copy, n);
         std::fflush(stdout);
 
-        Line line{n, runCheckProgram(db.location()), runChild("", self, "--window", db.location())};
-        for (const std::string* failure : {&line.check.failure, &line.window.failure})
+        Line line{n, runCheckProgram(db.location()), runChild("", self, "--window", db.location()),
+                  runChild("", self, "--floor", copy.location())};
+        for (const std::string* failure : {&line.check.failure, &line.window.failure, &line.floor.failure})
             if (!failure->empty())
                 std::printf("  FAILURE: %s", failure->c_str());
         std::printf("  check:  %8.2f s  CPU %7.2f s  peak %6.1f MiB  (expects %.2f s for the run: decode and "
@@ -132,8 +138,10 @@ int compareCheck(const std::string& self, const std::vector<int>& sizes)
                     line.check.workSeconds, line.check.read, line.check.written, 1000.0 * line.check.roundTripSeconds);
         std::printf("  window: %8.2f s  CPU %7.2f s  peak %6.1f MiB\n", line.window.seconds, line.window.cpuSeconds,
                     mib(line.window.peakKiB));
-        std::printf("  check/window %.3f (target <= 0.60 at N=1000)\n\n",
-                    ratio(line.check.seconds, line.window.seconds));
+        std::printf("  floor:  %8.2f s  CPU %7.2f s\n", line.floor.seconds, line.floor.cpuSeconds);
+        std::printf("  check/window %.3f  check/floor %.3f (target <= 0.40)  expected/window %.3f\n\n",
+                    ratio(line.check.seconds, line.window.seconds), ratio(line.check.seconds, line.floor.seconds),
+                    ratio(line.check.expectedSeconds, line.window.seconds));
         std::fflush(stdout);
         lines.push_back(line);
     }
@@ -147,10 +155,15 @@ int compareCheck(const std::string& self, const std::vector<int>& sizes)
     if (lines.size() >= 2) {
         const Line& small = lines.front();
         const Line& large = lines.back();
-        std::printf(
-            "peak memory of the check, N=%d against N=%d: %.1f MiB vs %.1f MiB, %+.1f %% (target: flat)\n", large.n,
-            small.n, mib(large.check.peakKiB), mib(small.check.peakKiB),
-            100.0 * (ratio(static_cast<double>(large.check.peakKiB), static_cast<double>(small.check.peakKiB)) - 1.0));
+        auto growth = [](long more, long fewer) {
+            return 100.0 * (ratio(static_cast<double>(more), static_cast<double>(fewer)) - 1.0);
+        };
+        std::printf("peak memory of the check, N=%d against N=%d: %.1f MiB vs %.1f MiB, %+.1f %% (target: flat)\n",
+                    large.n, small.n, mib(large.check.peakKiB), mib(small.check.peakKiB),
+                    growth(large.check.peakKiB, small.check.peakKiB));
+        std::printf("peak memory of the window, N=%d against N=%d: %.1f MiB vs %.1f MiB, %+.1f %% (target: flat)\n",
+                    large.n, small.n, mib(large.window.peakKiB), mib(small.window.peakKiB),
+                    growth(large.window.peakKiB, small.window.peakKiB));
     }
     return 0;
 }

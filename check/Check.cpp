@@ -16,6 +16,7 @@
 #include "db/DatabaseLocation.h"
 #include "db/PictureStore.h"
 #include "run/ListingSource.h"
+#include "run/Runner.h"
 
 #include <algorithm>
 #include <cctype>
@@ -60,11 +61,16 @@ std::string askVersion(TIBDatabase& database, double& roundTripSeconds)
     return version;
 }
 
+// The threads that make the rows' pictures beside the one that reads them,
+// which makes pictures too while it waits: as many as the window's run has,
+// one per core beyond the reader's (one at the least). On 2 cores and 1000
+// generated portraits, 1 took 3.17 s, 2 took 3.33 s and 3 took 3.43 s: more
+// threads than cores only take turns.
 int workers(const Options& options)
 {
     if (options.jobs > 0)
         return options.jobs;
-    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    return std::max(1, windowWorkers());
 }
 
 } // namespace

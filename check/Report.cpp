@@ -2,6 +2,7 @@
 
 #include "core/FailureText.h"
 #include "run/RowRules.h"
+#include "run/Runner.h"
 
 #include <algorithm>
 #include <cctype>
@@ -339,6 +340,11 @@ int exitStatus(const ReportHeader& header, const ListingPlan& plan)
     return s.stop || s.listingFailure || !header.rights.missing.empty() ? 1 : 0;
 }
 
+double windowWorkFactor() noexcept
+{
+    return windowWorkers() > 0 ? kWindowWorkFactorAhead : kWindowWorkFactor;
+}
+
 double expectedRoundTrips(const ListingPlan& plan, int limitRow)
 {
     double roundTrips = kRoundTripsPerRun;
@@ -363,7 +369,7 @@ double expectedSeconds(const ListingPlan& plan, double roundTripSeconds, int lim
         if (row.read)
             work += row.workSeconds;
     }
-    return work * kWindowWorkFactor + expectedRoundTrips(plan, limitRow) * roundTripSeconds;
+    return work * windowWorkFactor() + expectedRoundTrips(plan, limitRow) * roundTripSeconds;
 }
 
 namespace {

@@ -28,12 +28,13 @@ namespace dwindle::check {
 // picture in pieces of kBlobPieceBytes, one round trip each. Reading one
 // takes two more (opening it and asking its length), writing one back two
 // more (creating the new picture, and the update); the run's own are Connect,
-// the two statements, the commit and the detach at the program's end. On
-// 1000 generated portraits the count so made is 13835, the proxy's 13836 or
-// 13837.
+// its three statements (the count, the listing, the ids of several
+// pictures), the commit and the detach at the program's end. On 300
+// generated portraits at 5 ms (scripts/bench.sh --rtt 5 300) the count so
+// made is 4197, the proxy's 4198.
 inline constexpr double kRoundTripsPerReadRow = 2;
 inline constexpr double kRoundTripsPerWrittenRow = 2;
-inline constexpr double kRoundTripsPerRun = 14;
+inline constexpr double kRoundTripsPerRun = 17;
 // The window's time on a handled row against the decode and re-encode that
 // the check times (its threads' processor time): the window also shows both
 // sides, handles its events, and waits for the server to read and write the
@@ -44,6 +45,14 @@ inline constexpr double kRoundTripsPerRun = 14;
 // delaying proxy and on the direct connection), up to 2.7 at load 3. With
 // 2.1 the estimate was 0.95 of the run at 0 ms and 1.03 at 5 ms (load 1).
 inline constexpr double kWindowWorkFactor = 2.1;
+// The same on a desk of several cores, where the window's run makes the
+// rows' pictures ahead on the other cores (run/Runner.h) while its own thread
+// shows and writes: measured on 2 cores, 1 worker (dwindle-bench-run --check,
+// N = 200, 1000, 2000): 0.76, 0.79 and 0.71.
+inline constexpr double kWindowWorkFactorAhead = 0.75;
+
+// The factor for the window's run on this desk.
+double windowWorkFactor() noexcept;
 
 // A picture that more than one row of the listing shows (persons sharing an
 // IMAGEID), or that IMAGES holds several of: the rows of that id in their

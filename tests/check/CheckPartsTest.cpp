@@ -148,7 +148,7 @@ TEST(TsvValues, KeepEveryRowOnOneLineOfNineFields)
 
 // ---------------------------------------------------------------- expected round trips
 
-// The run's round trips as the window makes them: 14 of its own; for a
+// The run's round trips as the window makes them: 17 of its own; for a
 // picture it reads, 2 and one per 16 KB piece; for one it writes back, 2 more
 // and one per 16 KB piece of the re-encoding. Counted here by hand for each
 // row of a small plan.
@@ -170,9 +170,9 @@ TEST(ExpectedRoundTrips, CountThePiecesOfEveryPictureRunMoves)
     plan.rows.push_back(row(3, RowAction::Write, 16385, 16384)); // 2 + 2, written 2 + 1
     plan.rows.push_back(row(4, RowAction::Stop, 0, {}));         // 2 + 0: an empty picture is read
     plan.rows.push_back(row(5, RowAction::Write, 65537, 32769)); // 2 + 5, written 2 + 3
-    EXPECT_EQ(expectedRoundTrips(plan), 14 + 3 + 4 + 3 + 2 + 7 + 5);
-    EXPECT_EQ(expectedRoundTrips(plan, 4), 14 + 3 + 4 + 3 + 2); // the run stops at row 4, after reading it
-    EXPECT_EQ(expectedRoundTrips(ListingPlan{}), 14);
+    EXPECT_EQ(expectedRoundTrips(plan), 17 + 3 + 4 + 3 + 2 + 7 + 5);
+    EXPECT_EQ(expectedRoundTrips(plan, 4), 17 + 3 + 4 + 3 + 2); // the run stops at row 4, after reading it
+    EXPECT_EQ(expectedRoundTrips(ListingPlan{}), 17);
 }
 
 // ---------------------------------------------------------------- the report
