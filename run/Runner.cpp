@@ -132,6 +132,14 @@ void Runner::run(RunSink& sink)
     RowStages stages;
     stages.storedLoaded = [&](const RowPictures& p) { sink.storedLoaded(p); };
     stages.shrunk = [&](const RowPictures& p) { sink.shrunk(p); };
+    // A row that stops the run, handed to the sink, which says whether the
+    // run goes on.
+    auto goesOnAfterStop = [&](const RowOutcome& row, StopStage stage, std::exception_ptr failure,
+                               const SharedBytes* stored) {
+        const RowOutcome stop = stopped(row, stage, failure, stored);
+        sink.decided(stop);
+        return sink.goesOnAfter(stop);
+    };
 
     while (true) {
         readAhead(work);
@@ -145,9 +153,7 @@ void Runner::run(RunSink& sink)
         outcome.row = row.row;
         outcome.windowCount = count_;
         if (row.fetchFailure) {
-            const RowOutcome stop = stopped(outcome, StopStage::Listing, row.fetchFailure, nullptr);
-            sink.decided(stop);
-            sink.goesOnAfter(stop);
+            goesOnAfterStop(outcome, StopStage::Listing, row.fetchFailure, nullptr);
             return; // no row to go on with
         }
         outcome.imageId = row.columns.imageId;
@@ -167,9 +173,7 @@ void Runner::run(RunSink& sink)
         outcome.windowPosition = ++position_;
         sink.handling(outcome);
         if (row.readFailure) {
-            const RowOutcome stop = stopped(outcome, StopStage::Read, row.readFailure, nullptr);
-            sink.decided(stop);
-            if (!sink.goesOnAfter(stop))
+            if (!goesOnAfterStop(outcome, StopStage::Read, row.readFailure, nullptr))
                 return;
             continue;
         }
@@ -191,11 +195,9 @@ void Runner::run(RunSink& sink)
                 outcome.workSeconds = threadSeconds() - start;
             }
         } catch (...) {
-            outcome.facts.storedBytes = static_cast<std::int64_t>(row.job->stored().size());
-            const RowOutcome stop = stopped(outcome, StopStage::Picture, std::current_exception(), &row.job->stored());
             pictures.reset();
-            sink.decided(stop);
-            if (!sink.goesOnAfter(stop))
+            outcome.facts.storedBytes = static_cast<std::int64_t>(row.job->stored().size());
+            if (!goesOnAfterStop(outcome, StopStage::Picture, std::current_exception(), &row.job->stored()))
                 return;
             continue;
         }
@@ -209,11 +211,8 @@ void Runner::run(RunSink& sink)
                 pictures->shrunk.SetPosition(0);
                 sink.write(outcome.imageId, pictures->shrunk);
             } catch (...) {
-                const RowOutcome stop =
-                    stopped(outcome, StopStage::Write, std::current_exception(), &row.job->stored());
                 pictures.reset();
-                sink.decided(stop);
-                if (!sink.goesOnAfter(stop))
+                if (!goesOnAfterStop(outcome, StopStage::Write, std::current_exception(), &row.job->stored()))
                     return;
                 continue;
             }
