@@ -50,7 +50,7 @@ void makeRowPictures(RowPictures& p, const RowWork& work, const RowStages* stage
     p.result->LoadJpeg(p.shrunk);
     facts.shrunkWidth = p.result->Width();
     facts.shrunkHeight = p.result->Height();
-    if (work.decodeShrunk)
+    if (work.decodeShrunk && std::int64_t{facts.shrunkWidth} * facts.shrunkHeight <= kShrunkDecodedAheadPixels)
         p.result->EnsureBitmap();
     if (stages && stages->shrunk)
         stages->shrunk(p);
@@ -63,7 +63,8 @@ std::int64_t rowPicturesCost(const TMemoryStream& stored, const RowWork& work)
     // does not give counts as nothing beyond the bytes.
     const std::int64_t pixels = std::int64_t{markers.frameWidth} * markers.frameHeight;
     const std::int64_t decoded = pixels * (markers.frameComponents == 1 ? 1 : 3);
-    return stored.Size() * 2 + decoded * (work.decodeShrunk ? 2 : 1);
+    const bool shrunkDecoded = work.decodeShrunk && pixels <= kShrunkDecodedAheadPixels;
+    return stored.Size() * 2 + decoded * (shrunkDecoded ? 2 : 1);
 }
 
 } // namespace dwindle

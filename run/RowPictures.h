@@ -45,6 +45,11 @@ struct RowStages {
     std::function<void(const RowPictures&)> shrunk;
 };
 
+// The largest re-encoding decoded ahead for its box: a portrait of 1200 x 1600
+// is; an upload of 6000 x 4000 would hold 72 MB for a box that shows a corner
+// of it.
+inline constexpr std::int64_t kShrunkDecodedAheadPixels = 4'000'000;
+
 // How much of the work a sink keeps.
 struct RowWork {
     // The images kept with the row's bytes, to be shown; without them a row
@@ -52,8 +57,9 @@ struct RowWork {
     bool images = false;
     // Where the row is made ahead of its turn, decode the re-encoding too
     // (what the shrunk picture's box does to show it), so that its box takes
-    // those pixels instead of decoding; a row made at its turn leaves that to
-    // the box, which decodes only the part it shows.
+    // those pixels instead of decoding; a row made at its turn, and a picture
+    // of more than kShrunkDecodedAheadPixels, leave that to the box, which
+    // decodes only the part it shows.
     bool decodeShrunk = false;
 };
 

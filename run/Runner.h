@@ -32,7 +32,7 @@ struct RunnerOptions {
     int workers = 0;
     // The rows' pictures in flight, read but not yet at their turn, in bytes
     // as rowPicturesCost() tells them; at least one row is always read.
-    std::int64_t bytesAhead = std::int64_t{192} << 20;
+    std::int64_t bytesAhead = std::int64_t{64} << 20;
 };
 
 // The worker threads that the window's run uses: one per core beyond the one
