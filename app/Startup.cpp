@@ -6,6 +6,7 @@
 #include "ShutdownSignals.h"
 #include "TApplication.h"
 #include "TfrmDwindle.h"
+#include "db/ClientLibrary.h"
 #include "db/DeskCodePage.h"
 #include "picture/JPEGImage.h"
 
@@ -77,6 +78,9 @@ int runDwindle(int argc, char** argv, const DwindleConfig& config)
     int qtArgc = 1;
     char* qtArgv[] = {argc > 0 && argv[0] ? argv[0] : fallbackName, nullptr};
     TApplication app(qtArgc, qtArgv);
+    // After Qt, which sets the desk's locale: a desk in the C locale still
+    // reaches a database whose path has letters beyond ASCII.
+    useUtf8CharacterTypes();
     if (config.onApplicationCreated)
         config.onApplicationCreated();
 

@@ -4,7 +4,7 @@
 // round-trip time, for databases of N generated portraits.
 //
 // The proxy counts the round trips of the whole program. Those of a run on a
-// database without rows (Connect, Run's two statements, the commit and the
+// database without rows (Connect, Run's three statements, the commit and the
 // detach at the end) are the fixed part; the rest, divided by N, are the round
 // trips per JPG row.
 #include "DelayProxy.h"
@@ -72,7 +72,7 @@ int runAtDistance(const std::string& self, const std::vector<int>& sizes, const 
         none = measure(proxy, wrap, self, empty);
     }
     std::printf(
-        "no rows: %.2f s, %ld round trips (Connect, Run's two statements, the commit and detach at the end)\n\n",
+        "no rows: %.2f s, %ld round trips (Connect, Run's three statements, the commit and detach at the end)\n\n",
         none.figures.seconds, none.roundTrips);
     std::fflush(stdout);
 

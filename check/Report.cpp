@@ -146,7 +146,8 @@ std::string perRowProviso(const ReportHeader& header)
     std::string list;
     for (std::size_t i = 0; i < names.size(); ++i)
         list += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
-    return ", unless the trigger" + std::string(names.size() == 1 ? " " : "s ") + list + " refuses or changes a row" +
+    return ", unless the trigger" + std::string(names.size() == 1 ? " " : "s ") + list +
+           (names.size() == 1 ? " refuses or changes a row" : " refuse or change a row") +
            " (dwindle-check --rehearse tells)";
 }
 

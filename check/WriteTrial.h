@@ -15,7 +15,8 @@
 //   the server answered it, row by row.
 // The rows written are held until the rollback; what a rollback cannot undo
 // (a sequence that a trigger advances) stays advanced, and the space that the
-// rolled-back pictures took is the database's until the next sweep.
+// rolled-back pictures took stays in the database file, which a sweep does
+// not give back: a backup and restore does.
 
 #include "ListingPlan.h"
 #include "db/DatabaseLocation.h"

@@ -111,6 +111,31 @@ TEST(Startup, NamesOfSetNoneReadInTheCodePageOfTheDesksLanguage)
     EXPECT_EQ(western.lines.join(u'|').toStdString(), "NAMES\tÈâàí\tÈâàíîâ");
 }
 
+// A database file named with letters beyond ASCII: the client library
+// converts its path from the program's character types, which a desk in the
+// C locale gives as ASCII; the window connects and runs there too.
+TEST(Startup, APathWithLettersBeyondAsciiIsReachedInTheCLocale)
+{
+    tools::TestSchema schema;
+    schema.fileSuffix = " Größe";
+    tools::TestDatabase db(schema);
+    tools::TempDir settings;
+    db.addPortrait(1, "Al", "Adams", 10, tools::makePortrait(62, 80, 0.2, 64, 64));
+    db.writeSettings(settings.path());
+    const QStringList args = {QStringLiteral("names"), QString::fromStdString(settings.path())};
+    for (const char* lang : {"C", "C.UTF-8", ""}) {
+        SCOPED_TRACE(lang);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* v : {"LC_ALL", "LC_MESSAGES", "LC_CTYPE", "LANGUAGE", "LANG"})
+            environment.remove(QString::fromLatin1(v));
+        if (*lang)
+            environment.insert(QStringLiteral("LANG"), QString::fromLatin1(lang));
+        const ProbeResult result = runProbe(args, environment);
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.lines.join(u'|').toStdString(), "NAMES\tAl\tAdams");
+    }
+}
+
 // Two ways to end the program after a write: its close box, and termination
 // requests from the system (refused once while a run is flagged). Either way
 // it exits with 0, shows no box, and the write is committed.

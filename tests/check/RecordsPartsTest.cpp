@@ -220,6 +220,27 @@ TEST(RecordsAgainstTheServer, AServerThatLetsTheUpdateThroughOutweighsTheRecords
         << report;
 }
 
+// Triggers that decide row by row qualify the "run now" line, one or several.
+TEST(RecordsAgainstTheServer, TriggersThatDecidePerRowQualifyThePlan)
+{
+    OneWrite w;
+    w.header.triggers.clear();
+    for (const char* name : {"T_FROZEN", "T_SMALL"}) {
+        ImagesTrigger trigger;
+        trigger.name = name;
+        trigger.firesOn = "before update";
+        trigger.setsImage = true;
+        w.header.triggers.push_back(trigger);
+        const std::string expected =
+            w.header.triggers.size() == 1
+                ? "run now   passes every row, unless the trigger T_FROZEN refuses or changes a row (dwindle-check "
+                  "--rehearse tells): writes 1, keeps 0, passes over 0\n"
+                : "run now   passes every row, unless the triggers T_FROZEN or T_SMALL refuse or change a row "
+                  "(dwindle-check --rehearse tells): writes 1, keeps 0, passes over 0\n";
+        EXPECT_NE(w.report().find(expected), std::string::npos) << w.report();
+    }
+}
+
 // Without the server's answer, the plan's first write meets the refusal that
 // the records tell (the plan's sink raises it at that row, ListingPlan.h);
 // the report then says so, in the records' words.
