@@ -6,6 +6,10 @@
 # without .sh (or $LOG_NAME when set before sourcing).
 
 LOG_NAME=${LOG_NAME:-$(basename "$0" .sh)}
+# ccache takes the paths under the checkout as relative to it, so that a
+# fresh clone elsewhere (CI's) finds what an earlier build compiled.
+CCACHE_BASEDIR=${CCACHE_BASEDIR:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}
+export CCACHE_BASEDIR
 # The title of the program's main window.
 DWINDLE_CAPTION='Korvane Resize Employee Pictures'
 # The local server as a settings file's SERVER names it (the Firebird 3
