@@ -232,4 +232,9 @@ void TfrmDwindle::UpdateImage(std::int32_t ImageId, TStream& Stream)
     FStore->UpdateImage(ImageId, Stream);
 }
 
+void TfrmDwindle::UpdateImage(const PictureId& ImageId, TStream& Stream)
+{
+    FStore->UpdateImage(ImageId, Stream);
+}
+
 } // namespace dwindle

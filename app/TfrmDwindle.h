@@ -9,6 +9,7 @@
 
 #include "DwindleConfig.h"
 #include "WindowControls.h"
+#include "db/ExactValue.h"
 
 #include <QWidget>
 
@@ -80,7 +81,11 @@ private:
     TOpenPictureDialog* dlgOpenImage = nullptr;
     TIBQuery* qryCount = nullptr;
 
+    // Writes the stream as the picture of ImageId. The Update Image command
+    // passes the number typed; a run passes each row's id as the listing read
+    // it, of the column's own type, so that the row read is the row written.
     void UpdateImage(std::int32_t ImageId, TStream& Stream);
+    void UpdateImage(const PictureId& ImageId, TStream& Stream);
 
     class RunWindow; // what the window does with each row of a run (TfrmDwindleRun.cpp)
 

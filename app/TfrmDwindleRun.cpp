@@ -138,7 +138,7 @@ public:
         repaintChanged(f_);
     }
 
-    void write(std::int32_t imageId, TMemoryStream& shrunk) override { f_.UpdateImage(imageId, shrunk); }
+    void write(const RowOutcome& row, TMemoryStream& shrunk) override { f_.UpdateImage(row.imageId, shrunk); }
 
     void between(const RowOutcome&) override
     {

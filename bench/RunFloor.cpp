@@ -22,9 +22,9 @@ public:
     FloorSink(PictureStore& store, RunFigures& figures) : store_(store), figures_(figures) {}
     // The re-encoding decoded whole, as its box would take it.
     void shrunk(const RowPictures& pictures) override { pictures.result->EnsureBitmap(); }
-    void write(std::int32_t imageId, TMemoryStream& shrunk) override
+    void write(const RowOutcome& row, TMemoryStream& shrunk) override
     {
-        store_.UpdateImage(imageId, shrunk);
+        store_.UpdateImage(row.imageId, shrunk);
         ++figures_.written;
     }
     void decided(const RowOutcome& outcome) override { figures_.pictures += outcome.read ? 1 : 0; }

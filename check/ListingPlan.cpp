@@ -38,7 +38,7 @@ public:
     {
     }
 
-    void write(std::int32_t, TMemoryStream&) override
+    void write(const RowOutcome&, TMemoryStream&) override
     {
         if (refusal_ && !refused_) {
             refused_ = true;

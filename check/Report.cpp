@@ -10,6 +10,7 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 namespace dwindle::check {
 
@@ -158,7 +159,7 @@ std::string perRowProviso(const ReportHeader& header)
 // it goes to the end, a refused write going through once fixed).
 std::int64_t bytesAfterRun(const ListingPlan& plan, int limitRow)
 {
-    std::map<std::int32_t, std::int64_t> written;
+    std::unordered_map<PictureId, std::int64_t, ExactValueHash> written;
     std::int64_t bytes = 0;
     for (const PlannedRow& row : plan.rows) {
         if (!row.read)
@@ -249,8 +250,8 @@ PlanSummary summarize(const ReportHeader& header, const ListingPlan& plan)
     else if (header.listingFailure)
         s.listingFailure = header.listingFailure;
     std::map<std::string, int> types;
-    std::map<std::int32_t, std::vector<const PlannedRow*>> byId;
-    std::map<std::int32_t, std::vector<const PlannedRow*>> several;
+    std::unordered_map<PictureId, std::vector<const PlannedRow*>, ExactValueHash> byId;
+    std::unordered_map<PictureId, std::vector<const PlannedRow*>, ExactValueHash> several;
     for (const PlannedRow& row : plan.rows) {
         ++types[displayType(row)];
         switch (row.action) {
@@ -300,6 +301,14 @@ PlanSummary summarize(const ReportHeader& header, const ListingPlan& plan)
             ++s.profiles;
             s.profilesWritten += row.action == RowAction::Write ? 1 : 0;
         }
+    }
+    for (const PlannedRow& row : plan.rows) {
+        if (row.imageId.isNull())
+            continue;
+        if (row.imageId.typeName() != "INTEGER")
+            s.idType = row.imageId.typeName();
+        s.textIds = row.imageId.isText();
+        break;
     }
     s.types.assign(types.begin(), types.end());
     std::stable_sort(s.types.begin(), s.types.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
@@ -686,8 +695,9 @@ enum class Table { Stops, Damaged, Changed };
 void writeTable(std::ostream& out, const std::vector<const PlannedRow*>& rows, Table table)
 {
     const bool stops = table == Table::Stops;
-    std::size_t last = 9, firstName = 10, message = 7;
+    std::size_t id = 7, last = 9, firstName = 10, message = 7;
     for (const PlannedRow* r : rows) {
+        id = std::max(id, width(r->imageId.text()));
         last = std::max(last, width(r->lastName));
         firstName = std::max(firstName, width(r->firstName));
         message = std::max(message, width(oneLine(r->message)));
@@ -695,7 +705,7 @@ void writeTable(std::ostream& out, const std::vector<const PlannedRow*>& rows, T
     out << "  " << padded("row", 6);
     if (stops)
         out << padded("window", 14);
-    out << padded("imageid", 9) << padded("last name", last + 2) << padded("first name", firstName + 2);
+    out << padded("imageid", id + 2) << padded("last name", last + 2) << padded("first name", firstName + 2);
     if (stops)
         out << padded("message", message + 2);
     out << (table == Table::Changed ? "written  held\n" : "bytes\n");
@@ -703,9 +713,11 @@ void writeTable(std::ostream& out, const std::vector<const PlannedRow*>& rows, T
         out << "  " << padded(std::to_string(r->row), 6);
         if (stops)
             out << padded(std::to_string(r->windowPosition) + " of " + std::to_string(r->windowCount), 14);
-        out << padded(std::to_string(r->imageId), 9) << padded(r->lastName, last + 2)
+        out << padded(r->imageId.text(), id + 2) << padded(r->lastName, last + 2)
             << padded(r->firstName, firstName + 2);
-        if (stops)
+        if (stops && *r->bytesKind == '\0')
+            out << padded(oneLine(r->message), message + 2) << "not read\n"; // its picture was not read
+        else if (stops)
             out << padded(oneLine(r->message), message + 2) << r->bytesKind << " (" << r->facts.storedBytes
                 << " bytes)\n";
         else if (table == Table::Changed)
@@ -805,6 +817,9 @@ void writeReport(std::ostream& out, const ReportHeader& header, const ListingPla
                 << (typeRows.second == 1 ? std::string("this row")
                                          : "these " + std::to_string(typeRows.second) + " rows")
                 << '\n';
+    if (!s.idType.empty())
+        out << "ids       IMAGEID is " << s.idType << ": Run writes each picture back under its id as stored"
+            << (s.textIds ? ", as text ('01' and '1' are two ids)" : "") << '\n';
     if (s.count != s.listed)
         out << "warning   the run's count says " << s.count << " rows, its listing has " << s.listed << '\n';
 
@@ -812,7 +827,7 @@ void writeReport(std::ostream& out, const ReportHeader& header, const ListingPla
         std::vector<std::string> rows;
         for (const PlannedRow* r : shared.rows)
             rows.push_back(name(*r) + " (row " + std::to_string(r->row) + ")");
-        out << (&shared == &s.shared.front() ? "shared    " : "          ") << "IMAGEID " << shared.imageId
+        out << (&shared == &s.shared.front() ? "shared    " : "          ") << "IMAGEID " << shared.imageId.quoted()
             << " shows for " << joined(rows, "; ");
         const auto written = std::find_if(shared.rows.begin(), shared.rows.end(),
                                           [](const PlannedRow* r) { return r->action == RowAction::Write; });
@@ -825,8 +840,8 @@ void writeReport(std::ostream& out, const ReportHeader& header, const ListingPla
         for (const PlannedRow* r : several.rows)
             rows.push_back(std::to_string(r->row) + " (" + name(*r) + ", " + displayType(*r) +
                            (r->read ? ", " + std::to_string(r->facts.storedBytes) + " bytes)" : ")"));
-        out << (&several == &s.severalPictures.front() ? "several   " : "          ") << "IMAGEID " << several.imageId
-            << " holds different pictures in IMAGES, at rows " << joined(rows)
+        out << (&several == &s.severalPictures.front() ? "several   " : "          ") << "IMAGEID "
+            << several.imageId.quoted() << " holds different pictures in IMAGES, at rows " << joined(rows)
             << ": Run keeps them all, as its update by IMAGEID would write one re-encoding over each\n";
     }
 

@@ -58,7 +58,7 @@ double windowWorkFactor() noexcept;
 // IMAGEID), or that IMAGES holds several of: the rows of that id in their
 // order.
 struct SharedPicture {
-    std::int32_t imageId = 0;
+    PictureId imageId;
     std::vector<const PlannedRow*> rows;
 };
 
@@ -92,6 +92,8 @@ struct PlanSummary {
     int count = 0;                                  // the run's count statement: the window's "of N"
     std::vector<std::pair<std::string, int>> types; // displayed type, rows; most rows first
     std::vector<std::string> nearlyJpg;             // displayed types that look like "JPG" and are not it
+    std::string idType;                             // IMAGEID's type where it is not INTEGER ("VARCHAR(10)")
+    bool textIds = false;                           // IMAGEID is text
     // Where the run as things are stops: its first stopping row, or null when
     // it goes to the end (or stops before its first row: listingFailure).
     const PlannedRow* stop = nullptr;

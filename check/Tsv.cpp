@@ -31,8 +31,8 @@ void writeTsv(std::ostream& out, const ListingPlan& plan)
 {
     out << kTsvHeader << '\n';
     for (const PlannedRow& r : plan.rows) {
-        out << r.row << '\t' << r.imageId << '\t' << tsvEscape(r.lastName) << '\t' << tsvEscape(r.firstName) << '\t'
-            << tsvEscape(r.type) << '\t' << rowActionName(r.action) << '\t';
+        out << r.row << '\t' << tsvEscape(r.imageId.text()) << '\t' << tsvEscape(r.lastName) << '\t'
+            << tsvEscape(r.firstName) << '\t' << tsvEscape(r.type) << '\t' << rowActionName(r.action) << '\t';
         if (r.read)
             out << r.facts.storedBytes;
         out << '\t';

@@ -14,41 +14,22 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
-#include <limits>
 
 namespace dwindle::check {
 
 namespace {
 
-const std::vector<std::string> kIdRangeSql = {
-    "select min(imageid) as LOWEST, max(imageid) as HIGHEST from images",
-};
-
-// The pictures of one id as the server holds them now, in the transaction
-// that wrote them.
+// The picture that the listing's row showed, as the server holds it now, in
+// the transaction that wrote it: read by the IMAGES row's own key, not by its
+// picture id, so that a write that reached another row than the one read
+// shows.
 const std::vector<std::string> kReadBackSql = {
-    "select image as IMAGE from images where imageid = :IMAGEID",
+    "select image as IMAGE from images where rdb$db_key = :IMAGES_ROW",
 };
 
 std::string failureBoxText()
 {
     return failureText(describeFailure(std::current_exception()).message);
-}
-
-// A picture id that no row of IMAGES has: one below the lowest, or one above
-// the highest when the lowest is the smallest integer.
-std::int32_t unusedImageId(PictureStore& store)
-{
-    TIBQuery range("qryImageIdRange", *store.dbPaxtor(), kIdRangeSql);
-    range.Open();
-    std::int32_t id = 0;
-    if (!range.FieldByName("LOWEST").IsNull()) {
-        const std::int32_t lowest = range.FieldByName("LOWEST").AsInteger();
-        id = lowest > std::numeric_limits<std::int32_t>::min() ? lowest - 1
-                                                               : range.FieldByName("HIGHEST").AsInteger() + 1;
-    }
-    range.Close();
-    return id;
 }
 
 // Writes as the window writes, through the store's UpdateImage in its
@@ -61,13 +42,14 @@ public:
     {
     }
 
-    void write(std::int32_t imageId, TMemoryStream& shrunk) override
+    void write(const RowOutcome& row, TMemoryStream& shrunk) override
     {
-        store_.UpdateImage(imageId, shrunk);
+        store_.UpdateImage(row.imageId, shrunk);
         held_.reset();
-        // Every row of the id holds the written bytes, unless a trigger
-        // changed them or kept the old ones.
-        readBack_.ParamByName("IMAGEID").SetAsInteger(imageId);
+        // The row that the listing read holds the written bytes, unless a
+        // trigger changed them or kept the old ones, or the update by its
+        // picture id did not reach it.
+        readBack_.ParamByName("IMAGES_ROW").SetAsExactValue(row.imagesRow);
         for (readBack_.Open(); !readBack_.Eof(); readBack_.Next()) {
             TMemoryStream held;
             readBack_.FieldByName("IMAGE").SaveToStream(held);
@@ -99,10 +81,10 @@ class TrialSink final : public RehearsalSink {
 public:
     using RehearsalSink::RehearsalSink;
 
-    void write(std::int32_t imageId, TMemoryStream& shrunk) override
+    void write(const RowOutcome& row, TMemoryStream& shrunk) override
     {
         wrote_ = true;
-        RehearsalSink::write(imageId, shrunk);
+        RehearsalSink::write(row, shrunk);
     }
     bool goesOnAfter(const RowOutcome& stop) override { return !wrote_ && RehearsalSink::goesOnAfter(stop); }
     bool wantsMore() const override { return !wrote_; }
@@ -121,7 +103,7 @@ ListingPlan writeAlong(const DatabaseLocation& where, int workers, const PlanPro
     store.Connect(where);
     ListingPlan plan;
     try {
-        ListingSource rows(store, PicturePieces::Large);
+        ListingSource rows(store, PicturePieces::Large, ListingRows::WithKeys);
         Sink sink(store, plan, progress);
         Runner runner(rows, RunnerOptions{workers < 1 ? 1 : workers});
         runner.run(sink);
@@ -138,17 +120,11 @@ ListingPlan writeAlong(const DatabaseLocation& where, int workers, const PlanPro
 
 std::optional<std::string> updateRefusal(PictureStore& store)
 {
-    std::int32_t id = 0;
-    try {
-        id = unusedImageId(store);
-    } catch (const EIBInterBaseRoleError&) {
-        // No right to read IMAGES: the run stops at its listing, before any
-        // write, and the plan tells that.
-        return std::nullopt;
-    }
+    // The update for the picture id NULL, which no row has whatever the
+    // column's type.
     TMemoryStream nothing;
     try {
-        store.UpdateImage(id, nothing);
+        store.UpdateImage(PictureId(), nothing);
     } catch (const EIBInterBaseRoleError&) { // SQL code -551: no permission
         return failureBoxText();
     } catch (const EIBInterBaseError& e) {

@@ -22,4 +22,11 @@ enum class PicturePieces {
     Large,  // pieces of up to kLargeBlobPieceBytes: the same bytes in about half the round trips
 };
 
+// Which rows a listing tells beyond the run's columns.
+enum class ListingRows {
+    AsRun,    // the run's listing, its columns alone
+    WithKeys, // the same rows, each with the key of the IMAGES row it shows (its RDB$DB_KEY), so that a
+              // rehearsal reads back the row that the listing read and not the rows that an update happens to match
+};
+
 } // namespace dwindle

@@ -5,8 +5,9 @@
 
 namespace dwindle {
 
-PictureListing::PictureListing(PictureStore& store, PicturePieces pieces)
-    : count_(*store.qryCount()), images_(*store.qryImages())
+PictureListing::PictureListing(PictureStore& store, PicturePieces pieces, ListingRows rows)
+    : count_(*store.qryCount()), images_(rows == ListingRows::WithKeys ? *store.qryImagesKeyed() : *store.qryImages()),
+      keyed_(rows == ListingRows::WithKeys)
 {
     count_.Close();
     count_.Open();
@@ -17,7 +18,7 @@ PictureListing::PictureListing(PictureStore& store, PicturePieces pieces)
     TIBQuery& several = *store.qrySeveralPictures();
     several.Close();
     for (several.Open(); !several.Eof(); several.Next())
-        severalPictures_.insert(several.FieldByName("ImageId").AsInteger());
+        severalPictures_.insert(several.FieldByName("ImageId").AsExactValue());
     several.Close();
 }
 
@@ -56,9 +57,14 @@ std::string PictureListing::lastName() const
     return images_.FieldByName("LastName").AsUtf8String();
 }
 
-std::int32_t PictureListing::imageId() const
+PictureId PictureListing::imageId() const
 {
-    return images_.FieldByName("ImageId").AsInteger();
+    return images_.FieldByName("ImageId").AsExactValue();
+}
+
+ExactValue PictureListing::imagesRow() const
+{
+    return keyed_ ? images_.FieldByName("IMAGES_ROW").AsExactValue() : ExactValue();
 }
 
 void PictureListing::readPicture(TStream& stream) const

@@ -6,10 +6,10 @@
 // benchmarks read the listing here and nowhere else.
 
 #include "BlobPieces.h"
+#include "ExactValue.h"
 
 #include <cstdint>
 #include <string>
-#include <unordered_set>
 
 namespace dwindle {
 
@@ -24,7 +24,8 @@ public:
     // row, and reads the picture ids that hold several pictures. The store's statements are shared: a listing opened later
     // on the same store (a run started inside another) moves this one too.
     // Failures of the server leave the constructor.
-    explicit PictureListing(PictureStore& store, PicturePieces pieces = PicturePieces::Window);
+    explicit PictureListing(PictureStore& store, PicturePieces pieces = PicturePieces::Window,
+                            ListingRows rows = ListingRows::AsRun);
 
     // The count statement's "EmpCount": the rows of the listing, of every type.
     std::int32_t count() const;
@@ -32,7 +33,7 @@ public:
     // The picture ids under which IMAGES holds rows with different pictures
     // (qrySeveralPictures): the update by IMAGEID would write over all of
     // them. Usually none.
-    const std::unordered_set<std::int32_t>& severalPictures() const noexcept { return severalPictures_; }
+    const PictureIds& severalPictures() const noexcept { return severalPictures_; }
 
     // The listing's end flag, and the move to the next row (nothing once at
     // the end).
@@ -47,8 +48,12 @@ public:
     // "FirstName" and "LastName" as UTF-8, for a person to read.
     std::string firstName() const;
     std::string lastName() const;
-    // "ImageId"; 0 for NULL.
-    std::int32_t imageId() const;
+    // "ImageId" exactly as the server sent it, of the column's own type
+    // (ExactValue.h): the update writes the row back by it.
+    PictureId imageId() const;
+    // With ListingRows::WithKeys, the key of the IMAGES row that the current
+    // row shows (its RDB$DB_KEY, to be bound back as it is); NULL otherwise.
+    ExactValue imagesRow() const;
     // "Image", the stored picture, whole, written at the stream's position
     // (nothing for NULL). Read from the server at the first call for a row.
     void readPicture(TStream& stream) const;
@@ -60,7 +65,8 @@ public:
 private:
     TIBQuery& count_;
     TIBQuery& images_;
-    std::unordered_set<std::int32_t> severalPictures_;
+    bool keyed_ = false;
+    PictureIds severalPictures_;
 };
 
 } // namespace dwindle

@@ -37,6 +37,17 @@ const std::vector<std::string> kImagesSql = {
     "  p.firstname",
 };
 
+// The listing as the run reads it, each row with the key of the IMAGES row it
+// shows, by which a rehearsal reads its writes back. The rows, their order
+// and the run's columns are the listing's own.
+std::vector<std::string> imagesKeyedSql()
+{
+    std::vector<std::string> sql = kImagesSql;
+    sql.at(6) = "  i.imagetype,";
+    sql.insert(sql.begin() + 7, "  i.rdb$db_key as IMAGES_ROW");
+    return sql;
+}
+
 // The picture ids under which IMAGES holds more than one picture: rows whose
 // bytes differ (a NULL picture differs from any bytes). An HR application that
 // keeps a portrait's history, or a table without a key that took an upload
@@ -76,6 +87,7 @@ PictureStore::PictureStore(const std::string& clientLibrary, int lockTimeoutSeco
         qryUpdateImage_ = std::make_unique<TIBQuery>("qryUpdateImage", *dbPaxtor_, kUpdateImageSql);
         qryCount_ = std::make_unique<TIBQuery>("qryCount", *dbPaxtor_, kCountSql);
         qrySeveralPictures_ = std::make_unique<TIBQuery>("qrySeveralPictures", *dbPaxtor_, kSeveralPicturesSql);
+        qryImagesKeyed_ = std::make_unique<TIBQuery>("qryImagesKeyed", *dbPaxtor_, imagesKeyedSql());
     } catch (...) {
         (void)Release();
         throw;
@@ -95,9 +107,9 @@ void PictureStore::Connect(const DatabaseLocation& where)
     dbPaxtor_->SetConnected(true);
 }
 
-PictureListing PictureStore::openListing(PicturePieces pieces)
+PictureListing PictureStore::openListing(PicturePieces pieces, ListingRows rows)
 {
-    return PictureListing(*this, pieces);
+    return PictureListing(*this, pieces, rows);
 }
 
 void PictureStore::SetReadOnly(bool readOnly)
@@ -116,15 +128,16 @@ void PictureStore::Rollback()
         IBTransaction1_->Rollback();
 }
 
-void PictureStore::UpdateImage(std::int32_t imageId, TStream& stream)
+void PictureStore::UpdateImage(const PictureId& imageId, TStream& stream)
 {
-    qryUpdateImage_->ParamByName("IMAGEID").SetAsInteger(imageId);
+    qryUpdateImage_->ParamByName("IMAGEID").SetAsExactValue(imageId);
     qryUpdateImage_->ParamByName("IMAGE").LoadFromStream(stream);
     qryUpdateImage_->ExecSQL();
 }
 
 std::exception_ptr PictureStore::Release() noexcept
 {
+    qryImagesKeyed_.reset();
     qrySeveralPictures_.reset();
     qryCount_.reset();
     qryUpdateImage_.reset();

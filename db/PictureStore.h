@@ -71,6 +71,7 @@ public:
     TIBQuery* qryUpdateImage() const noexcept { return qryUpdateImage_.get(); }
     TIBQuery* qryCount() const noexcept { return qryCount_.get(); }
     TIBQuery* qrySeveralPictures() const noexcept { return qrySeveralPictures_.get(); }
+    TIBQuery* qryImagesKeyed() const noexcept { return qryImagesKeyed_.get(); }
 
     // Connect's work on the database, in this order: a connection left open by
     // an earlier Connect whose dialect inquiry failed is closed; the database
@@ -82,7 +83,7 @@ public:
 
     // The picture listing as a run reads it, executed anew in the open
     // transaction (started when it is not active; PictureListing.h).
-    PictureListing openListing(PicturePieces pieces = PicturePieces::Window);
+    PictureListing openListing(PicturePieces pieces = PicturePieces::Window, ListingRows rows = ListingRows::AsRun);
 
     // The transaction: read-only (set before it starts: no row is locked
     // and nothing can be written whatever the user's rights), and its end by
@@ -97,8 +98,12 @@ public:
     // position, as the picture of every row whose IMAGEID is imageId, in the
     // open transaction (started when it is not active); the stream is left at
     // its end and stays the caller's. An id that matches no row changes
-    // nothing and reports nothing.
-    void UpdateImage(std::int32_t imageId, TStream& stream);
+    // nothing and reports nothing. The id is bound as it is: a run's, as the
+    // listing read it, of the column's own type, so that the update finds the
+    // row that the listing read ('01' stays '01'); a typed number as a
+    // 32-bit INTEGER, which the server converts to the column's type.
+    void UpdateImage(const PictureId& imageId, TStream& stream);
+    void UpdateImage(std::int32_t imageId, TStream& stream) { UpdateImage(PictureId::integer(imageId), stream); }
 
     // What the program's end does: releases the components in reverse
     // creation order. Releasing the active transaction closes the listing and
@@ -114,6 +119,7 @@ private:
     std::unique_ptr<TIBQuery> qryUpdateImage_;
     std::unique_ptr<TIBQuery> qryCount_;
     std::unique_ptr<TIBQuery> qrySeveralPictures_;
+    std::unique_ptr<TIBQuery> qryImagesKeyed_;
 };
 
 } // namespace dwindle

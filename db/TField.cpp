@@ -195,6 +195,45 @@ std::int32_t TField::AsInteger() const
     }
 }
 
+ExactValue TField::AsExactValue() const
+{
+    const XSQLVAR& v = query_.out.var(index_);
+    const int sqlType = v.sqltype & ~1;
+    ExactValue::Type type{sqlType, v.sqlsubtype, v.sqlscale, v.sqllen};
+    if (IsNull())
+        return ExactValue(type, {}, true, {});
+    const std::size_t size = static_cast<std::size_t>(v.sqllen) + (sqlType == SQL_VARYING ? sizeof(ISC_USHORT) : 0);
+    std::string text;
+    switch (sqlType) {
+    case SQL_TEXT:
+        text = AsUtf8String();
+        text.erase(text.find_last_not_of(' ') + 1);
+        break;
+    case SQL_VARYING:
+        text = AsUtf8String();
+        break;
+    case SQL_SHORT:
+    case SQL_LONG:
+    case SQL_INT64:
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+    case SQL_BOOLEAN:
+        text = AsString();
+        break;
+    default: {
+        // A type that has no text here (a date, a Firebird 4 type): its bytes.
+        static const char digits[] = "0123456789abcdef";
+        text = "0x";
+        for (std::size_t i = 0; i < static_cast<std::size_t>(v.sqllen); ++i) {
+            const auto byte = static_cast<unsigned char>(v.sqldata[i]);
+            text += digits[byte >> 4];
+            text += digits[byte & 0xF];
+        }
+    }
+    }
+    return ExactValue(type, std::string(v.sqldata, size), false, std::move(text));
+}
+
 void TField::SaveToStream(TStream& stream) const
 {
     if (IsNull())

@@ -1,6 +1,7 @@
 #pragma once
 // The columns of a statement's current row (TIBQuery, IBQuery.h).
 
+#include "ExactValue.h"
 #include "core/Stream.h"
 
 #include <cstdint>
@@ -27,6 +28,10 @@ public:
     // values (a picture's type) use AsString.
     std::string AsUtf8String() const;
     std::int32_t AsInteger() const; // NULL gives 0
+    // The value exactly as the server sent it, of the column's own type, to
+    // be bound back unchanged (ExactValue.h); its text as AsUtf8String gives
+    // it, a CHAR value without its padding.
+    ExactValue AsExactValue() const;
     // A blob column: its whole content written at the stream's position.
     void SaveToStream(TStream& stream) const;
 

@@ -38,6 +38,13 @@ void TParam::SetAsString(const std::string& value)
     kind_ = Kind::Text;
 }
 
+void TParam::SetAsExactValue(const ExactValue& value)
+{
+    exact_ = value;
+    bytes_ = SharedBytes();
+    kind_ = Kind::Exact;
+}
+
 void TParam::Clear()
 {
     bytes_ = SharedBytes();
@@ -76,6 +83,23 @@ void QueryState::bindParameters()
             in.allocateBuffer(index);
             if (!p.bytes().empty())
                 std::memcpy(v.sqldata, p.bytes().data(), p.bytes().size());
+            *v.sqlind = 0;
+            break;
+        }
+        case TParam::Kind::Exact: {
+            // The type and the bytes as the server sent them: the server
+            // takes the value as it gave it, without a conversion.
+            const ExactValue& value = p.exact();
+            if (value.isNull()) {
+                *v.sqlind = -1;
+                break;
+            }
+            v.sqltype = static_cast<ISC_SHORT>(value.type().sqlType | 1);
+            v.sqlsubtype = static_cast<ISC_SHORT>(value.type().sqlSubtype);
+            v.sqlscale = static_cast<ISC_SHORT>(value.type().sqlScale);
+            v.sqllen = static_cast<ISC_SHORT>(value.type().sqlLength);
+            in.allocateBuffer(index);
+            std::memcpy(v.sqldata, value.data().data(), value.data().size());
             *v.sqlind = 0;
             break;
         }

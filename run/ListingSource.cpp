@@ -8,7 +8,7 @@ namespace dwindle {
 void ListingSource::open()
 {
     listing_.reset();
-    listing_.emplace(store_.openListing(pieces_));
+    listing_.emplace(store_.openListing(pieces_, rows_));
 }
 
 int ListingSource::count() const
@@ -16,7 +16,7 @@ int ListingSource::count() const
     return listing_->count();
 }
 
-const std::unordered_set<std::int32_t>& ListingSource::severalPictures() const
+const PictureIds& ListingSource::severalPictures() const
 {
     return listing_->severalPictures();
 }
@@ -28,12 +28,31 @@ bool ListingSource::atEnd() const
 
 ListedRow ListingSource::current() const
 {
+    // Every column is read whatever another's failure, so that a row passed
+    // over by its type is passed over as the window would (it reads nothing
+    // else of it), and a failure names what could be read of the person. The
+    // first failure is kept, its column named as the site's tables name it.
     ListedRow row;
-    row.imageId = listing_->imageId();
-    row.firstName = listing_->firstName();
-    row.lastName = listing_->lastName();
-    row.type = listing_->type();
-    row.typeNull = listing_->typeIsNull();
+    row.typeRead = false;
+    auto read = [&](const char* column, auto&& readColumn) {
+        try {
+            readColumn();
+        } catch (...) {
+            if (!row.columnFailure) {
+                row.columnFailure = std::current_exception();
+                row.unreadColumn = column;
+            }
+        }
+    };
+    read("PERSONS.LASTNAME", [&] { row.lastName = listing_->lastName(); });
+    read("PERSONS.FIRSTNAME", [&] { row.firstName = listing_->firstName(); });
+    read("IMAGES.IMAGETYPE", [&] {
+        row.type = listing_->type();
+        row.typeNull = listing_->typeIsNull();
+        row.typeRead = true;
+    });
+    read("IMAGES.IMAGEID", [&] { row.imageId = listing_->imageId(); });
+    read("IMAGES.RDB$DB_KEY", [&] { row.imagesRow = listing_->imagesRow(); });
     return row;
 }
 

@@ -16,14 +16,15 @@ class PictureStore;
 class ListingSource final : public RowSource {
 public:
     // Does not take ownership of the store, which must outlive the source.
-    explicit ListingSource(PictureStore& store, PicturePieces pieces = PicturePieces::Window)
-        : store_(store), pieces_(pieces)
+    explicit ListingSource(PictureStore& store, PicturePieces pieces = PicturePieces::Window,
+                           ListingRows rows = ListingRows::AsRun)
+        : store_(store), pieces_(pieces), rows_(rows)
     {
     }
 
     void open() override;
     int count() const override;
-    const std::unordered_set<std::int32_t>& severalPictures() const override;
+    const PictureIds& severalPictures() const override;
     bool atEnd() const override;
     ListedRow current() const override;
     void readPicture(TMemoryStream& stream) override;
@@ -35,6 +36,7 @@ public:
 private:
     PictureStore& store_;
     PicturePieces pieces_;
+    ListingRows rows_;
     std::optional<PictureListing> listing_;
 };
 

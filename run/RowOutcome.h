@@ -5,6 +5,7 @@
 // benchmarks all read the same value.
 
 #include "RowRules.h"
+#include "db/ExactValue.h"
 
 #include <cstdint>
 #include <exception>
@@ -16,6 +17,7 @@ namespace dwindle {
 enum class StopStage {
     None,
     Listing, // the count or the listing could not be executed, or the next row not fetched
+    Columns, // a column of the row (its type, names or id) could not be read
     Read,    // the row's stored picture could not be read from the server
     Picture, // the stored bytes do not load, decode or encode (EJPEG, out of memory)
     Write,   // the server refused the write of the re-encoding
@@ -31,11 +33,12 @@ struct RowOutcome {
     int windowPosition = 0;
     int windowCount = 0;
 
-    std::int32_t imageId = 0;
+    PictureId imageId;     // as the listing read it, of the column's own type
     std::string firstName; // UTF-8, as the window shows them
     std::string lastName;
     std::string type; // as stored, blanks kept; "" for NULL
     bool typeNull = false;
+    ExactValue imagesRow; // the IMAGES row's key, where the source tells it
 
     RowAction action = RowAction::Pass;
     KeepReason reason = KeepReason::None; // Keep only

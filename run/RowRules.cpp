@@ -64,7 +64,7 @@ RowDecision decideWrite(const ShrinkFacts& facts, const IdFacts& id) noexcept
     return RowDecision{RowAction::Write, KeepReason::None};
 }
 
-RowDecision WriteRule::decide(std::int32_t imageId, const ShrinkFacts& facts)
+RowDecision WriteRule::decide(const PictureId& imageId, const ShrinkFacts& facts)
 {
     const RowDecision decision =
         decideWrite(facts, IdFacts{severalPictures_.contains(imageId), written_.contains(imageId)});

@@ -5,9 +5,10 @@
 // that the window's run, dwindle-check's plan, its rehearsal and the
 // benchmarks follow the same rules.
 
+#include "db/ExactValue.h"
+
 #include <cstdint>
 #include <string_view>
-#include <unordered_set>
 #include <utility>
 
 namespace dwindle {
@@ -104,18 +105,16 @@ class WriteRule {
 public:
     // severalPictures: the ids under which IMAGES holds different pictures
     // (PictureListing::severalPictures), never written.
-    explicit WriteRule(std::unordered_set<std::int32_t> severalPictures = {})
-        : severalPictures_(std::move(severalPictures))
-    {
-    }
+    explicit WriteRule(PictureIds severalPictures = {}) : severalPictures_(std::move(severalPictures)) {}
 
     // The decision for the handled row of this picture id; a Write is
-    // remembered.
-    RowDecision decide(std::int32_t imageId, const ShrinkFacts& facts);
+    // remembered. Ids are the same when the server compares them as equal
+    // (ExactValue.h): '1' and '01' are two ids, 1 and '1' never meet.
+    RowDecision decide(const PictureId& imageId, const ShrinkFacts& facts);
 
 private:
-    std::unordered_set<std::int32_t> severalPictures_;
-    std::unordered_set<std::int32_t> written_;
+    PictureIds severalPictures_;
+    PictureIds written_;
 };
 
 } // namespace dwindle

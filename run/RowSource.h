@@ -4,20 +4,30 @@
 // The runner reads it on its own thread, in the listing's order.
 
 #include "core/Stream.h"
+#include "db/ExactValue.h"
 
-#include <cstdint>
+#include <exception>
 #include <string>
-#include <unordered_set>
 
 namespace dwindle {
 
 // One row's columns, as the run reads them.
 struct ListedRow {
-    std::int32_t imageId = 0;
+    PictureId imageId;     // as the server sent it, of the column's own type
     std::string firstName; // UTF-8
     std::string lastName;
     std::string type; // as stored, blanks kept; "" for NULL
     bool typeNull = false;
+    // The key of the IMAGES row that the row shows, where the source tells it
+    // (ListingRows::WithKeys); NULL otherwise.
+    ExactValue imagesRow;
+
+    // A column that could not be read: the failure, and the column as the
+    // site names it ("IMAGES.IMAGETYPE"). The columns read before it hold
+    // their values; typeRead tells whether the type is among them.
+    std::exception_ptr columnFailure;
+    std::string unreadColumn;
+    bool typeRead = true;
 };
 
 class RowSource {
@@ -30,9 +40,11 @@ public:
     // The count statement's rows: what the bar counts to.
     virtual int count() const = 0;
     // The picture ids under which IMAGES holds several different pictures.
-    virtual const std::unordered_set<std::int32_t>& severalPictures() const = 0;
+    virtual const PictureIds& severalPictures() const = 0;
 
     virtual bool atEnd() const = 0;
+    // The current row's columns; a column that cannot be read is told in the
+    // row (columnFailure), not raised.
     virtual ListedRow current() const = 0;
     // The current row's stored picture, whole, written into the empty
     // stream. Failures leave the call.

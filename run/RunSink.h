@@ -7,6 +7,7 @@
 
 #include "RowOutcome.h"
 #include "RowPictures.h"
+#include "db/ExactValue.h"
 
 #include <cstdint>
 
@@ -30,9 +31,10 @@ public:
     virtual void storedLoaded(const RowPictures& /*pictures*/) {}
     // The re-encoding made and loaded back (pictures.result, pictures.shrunk).
     virtual void shrunk(const RowPictures& /*pictures*/) {}
-    // The re-encoding replaces the stored picture of imageId: shrunk holds
-    // it, at its first byte. A failure is the row's stop.
-    virtual void write(std::int32_t /*imageId*/, TMemoryStream& /*shrunk*/) {}
+    // The re-encoding replaces the stored picture of the row's picture id
+    // (row.imageId, as the listing read it): shrunk holds it, at its first
+    // byte. A failure is the row's stop.
+    virtual void write(const RowOutcome& /*row*/, TMemoryStream& /*shrunk*/) {}
     // The row's outcome, every row's, decided; a stop too.
     virtual void decided(const RowOutcome& /*outcome*/) {}
     // After a handled row that did not stop the run: the window processes

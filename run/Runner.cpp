@@ -1,6 +1,7 @@
 #include "Runner.h"
 
 #include "RunSink.h"
+#include "core/Exceptions.h"
 #include "core/FailureText.h"
 #include "picture/ByteKind.h"
 
@@ -63,14 +64,26 @@ void Runner::readAhead(const RowWork& work)
     // row is read at its turn.
     const std::size_t rowsAhead = workers_.threads() == 0 ? 1 : 2 * static_cast<std::size_t>(workers_.threads()) + 2;
     while (!sourceDone_ && pending_.size() < rowsAhead && (pending_.empty() || pendingCost_ < options_.bytesAhead)) {
-        if (source_.atEnd()) {
+        // Whatever fails here is met at its own row's turn, so that the rows
+        // before it are handled as if nothing had been read ahead.
+        Pending p;
+        p.row = nextRow_;
+        try {
+            if (source_.atEnd()) {
+                sourceDone_ = true;
+                break;
+            }
+            p.columns = source_.current();
+        } catch (...) {
+            p.fetchFailure = std::current_exception();
+            pending_.push_back(std::move(p));
             sourceDone_ = true;
             break;
         }
-        Pending p;
-        p.row = nextRow_++;
-        p.columns = source_.current();
-        if (isShrunkType(p.columns.type)) {
+        ++nextRow_;
+        if (p.columns.columnFailure && p.columns.typeRead && !isShrunkType(p.columns.type))
+            p.columns.columnFailure = nullptr; // passed over by its type: nothing else of it is read
+        if (isShrunkType(p.columns.type) && !p.columns.columnFailure) {
             // Only a row that the run handles has its picture read.
             try {
                 TMemoryStream stored;
@@ -99,6 +112,19 @@ void Runner::readAhead(const RowWork& work)
             sourceDone_ = true;
         }
     }
+}
+
+// The failure of a column, worded for the person at the desk: the column as
+// the site's tables name it, the person of the row, and the cause.
+std::exception_ptr Runner::unreadColumn(const RowOutcome& row, const std::string& column,
+                                        std::exception_ptr cause) const
+{
+    std::string person = row.lastName.empty() || row.firstName.empty() ? row.lastName + row.firstName
+                                                                       : row.lastName + ", " + row.firstName;
+    std::string message = column + " of " + (person.empty() ? "the person" : person) + " (row " +
+                          std::to_string(row.row) +
+                          " of the listing) cannot be read: " + describeFailure(cause).message;
+    return std::make_exception_ptr(EDatabaseError(std::move(message)));
 }
 
 RowOutcome Runner::stopped(RowOutcome outcome, StopStage stage, std::exception_ptr failure,
@@ -157,10 +183,23 @@ void Runner::run(RunSink& sink)
             return; // no row to go on with
         }
         outcome.imageId = row.columns.imageId;
+        outcome.imagesRow = row.columns.imagesRow;
         outcome.firstName = std::move(row.columns.firstName);
         outcome.lastName = std::move(row.columns.lastName);
         outcome.type = std::move(row.columns.type);
         outcome.typeNull = row.columns.typeNull;
+        if (row.columns.columnFailure) {
+            // A row typed "JPG" moves the bar before its other columns are
+            // read; a type that cannot be read leaves it where it was.
+            outcome.windowPosition = row.columns.typeRead ? ++position_ : position_;
+            if (row.columns.typeRead)
+                sink.handling(outcome);
+            const std::exception_ptr failure =
+                unreadColumn(outcome, row.columns.unreadColumn, row.columns.columnFailure);
+            if (!goesOnAfterStop(outcome, StopStage::Columns, failure, nullptr))
+                return;
+            continue;
+        }
         if (!isShrunkType(outcome.type)) {
             sink.decided(outcome);
             if (!sink.wantsMore())
@@ -209,7 +248,7 @@ void Runner::run(RunSink& sink)
         if (outcome.action == RowAction::Write) {
             try {
                 pictures->shrunk.SetPosition(0);
-                sink.write(outcome.imageId, pictures->shrunk);
+                sink.write(outcome, pictures->shrunk);
             } catch (...) {
                 pictures.reset();
                 if (!goesOnAfterStop(outcome, StopStage::Write, std::current_exception(), &row.job->stored()))

@@ -21,6 +21,7 @@
 #include <deque>
 #include <exception>
 #include <memory>
+#include <string>
 
 namespace dwindle {
 
@@ -59,6 +60,7 @@ private:
     void openListing();
     void dropPending() noexcept;
     void readAhead(const RowWork& work);
+    std::exception_ptr unreadColumn(const RowOutcome& row, const std::string& column, std::exception_ptr cause) const;
     RowOutcome stopped(RowOutcome outcome, StopStage stage, std::exception_ptr failure,
                        const SharedBytes* stored) const;
 

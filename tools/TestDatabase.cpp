@@ -162,6 +162,21 @@ void TestDatabase::addImage(std::int32_t imageId, const std::optional<Bytes>& im
         commit();
 }
 
+void TestDatabase::addImageKeyed(const std::string& imageIdLiteral, const Bytes& image, const std::string& imageType)
+{
+    Writer& w = writer();
+    TIBQuery insert(
+        "qryAddImageKeyed", w.db,
+        {"insert into images (imageid, image, imagetype) values (" + imageIdLiteral + ", :IMAGE, :IMAGETYPE)"});
+    TMemoryStream stream;
+    fillStream(stream, image);
+    insert.ParamByName("IMAGE").LoadFromStream(stream);
+    insert.ParamByName("IMAGETYPE").SetAsString(imageType);
+    insert.ExecSQL();
+    if (autoCommit_)
+        commit();
+}
+
 void TestDatabase::addPortrait(std::int32_t employeeId, const std::string& firstName, const std::string& lastName,
                                std::int32_t imageId, const Bytes& image, const std::string& imageType)
 {

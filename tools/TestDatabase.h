@@ -60,6 +60,9 @@ public:
     void addPerson(std::int32_t employeeId, const std::string& firstName, const std::string& lastName,
                    std::optional<std::int32_t> imageId);
     void addImage(std::int32_t imageId, const std::optional<Bytes>& image, const std::optional<std::string>& imageType);
+    // A picture under an id of the column's own type, written as SQL writes
+    // it ("'01'", "4294967297"), for tables whose IMAGEID is no integer.
+    void addImageKeyed(const std::string& imageIdLiteral, const Bytes& image, const std::string& imageType = "JPG");
     // Employee, person and picture in one go.
     void addPortrait(std::int32_t employeeId, const std::string& firstName, const std::string& lastName,
                      std::int32_t imageId, const Bytes& image, const std::string& imageType = "JPG");

@@ -183,7 +183,7 @@ PlannedRow planned(int number, std::int32_t imageId, const std::string& type, Ro
 {
     PlannedRow r;
     r.row = number;
-    r.imageId = imageId;
+    r.imageId = PictureId::integer(imageId);
     r.lastName = "Row" + std::to_string(number);
     r.firstName = "Al";
     r.type = type;

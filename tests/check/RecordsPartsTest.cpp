@@ -170,7 +170,7 @@ struct OneWrite {
     {
         PlannedRow row;
         row.row = 1;
-        row.imageId = 1;
+        row.imageId = PictureId::integer(1);
         row.lastName = "Adams";
         row.firstName = "Al";
         row.type = "JPG";

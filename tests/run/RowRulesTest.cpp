@@ -101,6 +101,11 @@ INSTANTIATE_TEST_SUITE_P(
                    KeepReason::NotOverLimit}),
     [](const ::testing::TestParamInfo<ReasonCase>& p) { return std::string(p.param.name); });
 
+PictureId id(std::int32_t value)
+{
+    return PictureId::integer(value);
+}
+
 // The rule over a run's rows: a picture id written once is kept at every
 // later row; ids not written stay free.
 TEST(WriteRuleInARun, APictureWrittenAtOneRowIsKeptAtTheLaterRowsOfTheSameId)
@@ -108,23 +113,51 @@ TEST(WriteRuleInARun, APictureWrittenAtOneRowIsKeptAtTheLaterRowsOfTheSameId)
     dwindle::WriteRule rule;
     const ShrinkFacts writes = facts(60000, 20000);
     const ShrinkFacts small = facts(40000, 20000);
-    EXPECT_EQ(rule.decide(7, writes).action, RowAction::Write);
-    EXPECT_EQ(rule.decide(7, writes).reason, KeepReason::Shared);
-    EXPECT_EQ(rule.decide(8, writes).action, RowAction::Write);
-    EXPECT_EQ(rule.decide(9, small).reason, KeepReason::NotOverLimit);
-    EXPECT_EQ(rule.decide(9, writes).action, RowAction::Write) << "a kept picture was not written";
-    EXPECT_EQ(rule.decide(7, small).reason, KeepReason::Shared);
+    EXPECT_EQ(rule.decide(id(7), writes).action, RowAction::Write);
+    EXPECT_EQ(rule.decide(id(7), writes).reason, KeepReason::Shared);
+    EXPECT_EQ(rule.decide(id(8), writes).action, RowAction::Write);
+    EXPECT_EQ(rule.decide(id(9), small).reason, KeepReason::NotOverLimit);
+    EXPECT_EQ(rule.decide(id(9), writes).action, RowAction::Write) << "a kept picture was not written";
+    EXPECT_EQ(rule.decide(id(7), small).reason, KeepReason::Shared);
 }
 
 // An id under which IMAGES holds several pictures is kept at every row, and
 // being kept it leaves the other ids as they were.
 TEST(WriteRuleInARun, AnIdWithSeveralPicturesIsNeverWritten)
 {
-    dwindle::WriteRule rule({5});
+    dwindle::WriteRule rule({id(5)});
     const ShrinkFacts writes = facts(60000, 20000);
-    EXPECT_EQ(rule.decide(5, writes).reason, KeepReason::SeveralPictures);
-    EXPECT_EQ(rule.decide(5, writes).reason, KeepReason::SeveralPictures);
-    EXPECT_EQ(rule.decide(6, writes).action, RowAction::Write);
+    EXPECT_EQ(rule.decide(id(5), writes).reason, KeepReason::SeveralPictures);
+    EXPECT_EQ(rule.decide(id(5), writes).reason, KeepReason::SeveralPictures);
+    EXPECT_EQ(rule.decide(id(6), writes).action, RowAction::Write);
+}
+
+// Ids as a site's text column holds them: the rule remembers the exact text,
+// so '01' written leaves '1' free; the blanks that pad a CHAR id do not make
+// another id (the server compares without them); a text and a number never
+// meet.
+TEST(WriteRuleInARun, TextIdsAreRememberedAsTheServerComparesThem)
+{
+    struct Case {
+        PictureId written;
+        PictureId later;
+        bool same;
+    };
+    const Case cases[] = {
+        {PictureId::varchar("01"), PictureId::varchar("1"), false},
+        {PictureId::varchar("0002"), PictureId::varchar("2"), false},
+        {PictureId::varchar(" 3"), PictureId::varchar("3"), false},
+        {PictureId::varchar("1"), PictureId::varchar("1     "), true},
+        {PictureId::varchar("01"), PictureId::varchar("01"), true},
+        {PictureId::varchar("1"), id(1), false},
+    };
+    const ShrinkFacts writes = facts(60000, 20000);
+    for (const Case& c : cases) {
+        dwindle::WriteRule rule;
+        ASSERT_EQ(rule.decide(c.written, writes).action, RowAction::Write);
+        EXPECT_EQ(rule.decide(c.later, writes).action, c.same ? RowAction::Keep : RowAction::Write)
+            << c.written.quoted() << " then " << c.later.quoted();
+    }
 }
 
 } // namespace

@@ -53,7 +53,7 @@ TEST_P(OnWorkers, WritesAndKeepsFollowTheReferenceCodec)
     RecordingSink sink;
     const std::vector<RowOutcome> outcomes = runOn(rows, GetParam(), sink);
     ASSERT_EQ(outcomes.size(), pictures.size());
-    std::vector<std::pair<std::int32_t, Bytes>> expectedWrites;
+    std::vector<std::pair<PictureId, Bytes>> expectedWrites;
     for (std::size_t i = 0; i < pictures.size(); ++i) {
         SCOPED_TRACE(i + 1);
         const Bytes shrunk = referenceShrink(pictures[i], 40, false);
@@ -170,7 +170,7 @@ TEST_P(OnWorkers, SharedAndSeveralPictureIdsFollowTheRulesMemory)
     const Bytes large = tools::makePortrait(6, 95, 1.5, 480, 640);
     MemoryRows rows({memoryRow(7, "JPG", large), memoryRow(8, "JPG", large), memoryRow(7, "JPG", large),
                      memoryRow(9, "JPG", large)},
-                    {8});
+                    {PictureId::integer(8)});
     RecordingSink sink;
     const std::vector<RowOutcome> o = runOn(rows, GetParam(), sink);
     ASSERT_EQ(o.size(), 4u);
@@ -179,8 +179,8 @@ TEST_P(OnWorkers, SharedAndSeveralPictureIdsFollowTheRulesMemory)
     EXPECT_EQ(o[2].reason, KeepReason::Shared);
     EXPECT_EQ(o[3].action, RowAction::Write);
     ASSERT_EQ(sink.writes.size(), 2u);
-    EXPECT_EQ(sink.writes[0].first, 7);
-    EXPECT_EQ(sink.writes[1].first, 9);
+    EXPECT_EQ(sink.writes[0].first, PictureId::integer(7));
+    EXPECT_EQ(sink.writes[1].first, PictureId::integer(9));
 }
 
 // ---------------------------------------------------------------- the window's stop
@@ -203,7 +203,7 @@ TEST_P(OnWorkers, AStopEndsTheRunAndNothingAfterItIsWritten)
     EXPECT_EQ(sink.outcomes[1].action, RowAction::Stop);
     EXPECT_EQ(sink.outcomes[1].windowPosition, 2);
     ASSERT_EQ(sink.writes.size(), 1u);
-    EXPECT_EQ(sink.writes[0].first, 1);
+    EXPECT_EQ(sink.writes[0].first, PictureId::integer(1));
     EXPECT_FALSE(sink.reachedEnd);
 }
 
@@ -225,6 +225,55 @@ TEST_P(OnWorkers, FailuresOfTheSourceStopAtTheirStage)
     EXPECT_EQ(stop.windowPosition, 2);
     EXPECT_EQ(stop.message, "Error reading data from the connection.");
     EXPECT_EQ(rows.picturesRead(), (std::vector<std::size_t>{0, 1})) << "read on after a failed read";
+}
+
+// A column that cannot be read stops the run at its own row, whatever was
+// read ahead: the rows before it are handled and written as without workers,
+// the failure names the column and the person, and the bar has moved for a
+// row typed "JPG" but not for one whose type could not be read. The window's
+// run ends there; a plan goes on with the rows after it.
+TEST_P(OnWorkers, AColumnThatCannotBeReadStopsAtItsOwnRow)
+{
+    const Bytes large = tools::makePortrait(14, 95, 1.5, 480, 640);
+    struct Case {
+        const char* column;
+        bool typeRead;
+        int windowPosition;
+    };
+    for (const Case& c : {Case{"IMAGES.IMAGEID", true, 3}, Case{"IMAGES.IMAGETYPE", false, 2}}) {
+        SCOPED_TRACE(c.column);
+        auto list = [&] {
+            std::vector<MemoryRow> rows;
+            for (std::int32_t id = 1; id <= 8; ++id)
+                rows.push_back(memoryRow(id, "JPG", large));
+            rows[2].columns.columnFailure =
+                std::make_exception_ptr(EDatabaseError("qryImages: Value of field 'IMAGEID' is out of range"));
+            rows[2].columns.unreadColumn = c.column;
+            rows[2].columns.typeRead = c.typeRead;
+            return rows;
+        };
+        MemoryRows rows(list());
+        EndsAtStop window;
+        Runner(rows, RunnerOptions{GetParam()}).run(window);
+        ASSERT_EQ(window.outcomes.size(), 3u);
+        EXPECT_EQ(window.writes.size(), 2u) << "the rows before the failing one are not all written";
+        const RowOutcome& stop = window.outcomes[2];
+        EXPECT_EQ(stop.row, 3);
+        EXPECT_EQ(stop.action, RowAction::Stop);
+        EXPECT_EQ(stop.stage, StopStage::Columns);
+        EXPECT_EQ(stop.windowPosition, c.windowPosition);
+        EXPECT_EQ(stop.message, std::string(c.column) + " of Row 3, Al (row 3 of the listing) cannot be read: " +
+                                    "qryImages: Value of field 'IMAGEID' is out of range.");
+
+        MemoryRows planned(list());
+        RecordingSink plan;
+        Runner(planned, RunnerOptions{GetParam()}).run(plan);
+        ASSERT_EQ(plan.outcomes.size(), 8u);
+        EXPECT_EQ(plan.outcomes[2].stage, StopStage::Columns);
+        EXPECT_EQ(plan.writes.size(), 7u);
+        EXPECT_EQ(plan.outcomes[7].windowPosition, c.windowPosition + 5);
+        EXPECT_TRUE(plan.reachedEnd);
+    }
 }
 
 // ---------------------------------------------------------------- a run inside a run
@@ -306,9 +355,9 @@ TEST(Agreement, TheOutcomesAreTheSameWhateverTheWorkers)
         };
     };
     std::vector<std::vector<RowOutcome>> outcomes;
-    std::vector<std::vector<std::pair<std::int32_t, Bytes>>> writes;
+    std::vector<std::vector<std::pair<PictureId, Bytes>>> writes;
     for (const int workers : {0, 1, 2, 5}) {
-        MemoryRows rows(list(), {7});
+        MemoryRows rows(list(), {PictureId::integer(7)});
         RecordingSink sink;
         runOn(rows, workers, sink);
         outcomes.push_back(sink.outcomes);

@@ -5,7 +5,7 @@ namespace dwindle::test {
 MemoryRow memoryRow(std::int32_t imageId, std::string type, Bytes picture)
 {
     MemoryRow row;
-    row.columns.imageId = imageId;
+    row.columns.imageId = PictureId::integer(imageId);
     row.columns.lastName = "Row " + std::to_string(imageId);
     row.columns.firstName = "Al";
     row.columns.type = std::move(type);
@@ -35,10 +35,10 @@ void MemoryRows::next()
         ++at_;
 }
 
-void RecordingSink::write(std::int32_t imageId, TMemoryStream& shrunk)
+void RecordingSink::write(const RowOutcome& row, TMemoryStream& shrunk)
 {
     const std::uint8_t* bytes = std::as_const(shrunk).Memory();
-    writes.emplace_back(imageId, Bytes(bytes, bytes + shrunk.Size()));
+    writes.emplace_back(row.imageId, Bytes(bytes, bytes + shrunk.Size()));
 }
 
 } // namespace dwindle::test

@@ -10,8 +10,17 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
+
+namespace dwindle {
+// How a test's failure shows a picture id.
+inline void PrintTo(const ExactValue& value, std::ostream* os)
+{
+    *os << value.quoted();
+}
+} // namespace dwindle
 
 namespace dwindle::test {
 
@@ -26,14 +35,14 @@ MemoryRow memoryRow(std::int32_t imageId, std::string type, Bytes picture);
 
 class MemoryRows final : public RowSource {
 public:
-    explicit MemoryRows(std::vector<MemoryRow> rows, std::unordered_set<std::int32_t> severalPictures = {})
+    explicit MemoryRows(std::vector<MemoryRow> rows, PictureIds severalPictures = {})
         : rows_(std::move(rows)), severalPictures_(std::move(severalPictures))
     {
     }
 
     void open() override;
     int count() const override { return static_cast<int>(rows_.size()); }
-    const std::unordered_set<std::int32_t>& severalPictures() const override { return severalPictures_; }
+    const PictureIds& severalPictures() const override { return severalPictures_; }
     bool atEnd() const override { return at_ >= rows_.size(); }
     ListedRow current() const override { return rows_.at(at_).columns; }
     void readPicture(TMemoryStream& stream) override;
@@ -45,7 +54,7 @@ public:
 
 private:
     std::vector<MemoryRow> rows_;
-    std::unordered_set<std::int32_t> severalPictures_;
+    PictureIds severalPictures_;
     std::size_t at_ = 0;
     int opened_ = 0;
     std::vector<std::size_t> picturesRead_;
@@ -56,13 +65,13 @@ private:
 class RecordingSink : public RunSink {
 public:
     RowWork work() const override { return work_; }
-    void write(std::int32_t imageId, TMemoryStream& shrunk) override;
+    void write(const RowOutcome& row, TMemoryStream& shrunk) override;
     void decided(const RowOutcome& outcome) override { outcomes.push_back(outcome); }
     bool goesOnAfter(const RowOutcome&) override { return true; }
     void ended() override { reachedEnd = true; }
 
     std::vector<RowOutcome> outcomes;
-    std::vector<std::pair<std::int32_t, Bytes>> writes;
+    std::vector<std::pair<PictureId, Bytes>> writes;
     bool reachedEnd = false;
     RowWork work_{};
 };
