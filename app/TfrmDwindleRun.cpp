@@ -1,11 +1,11 @@
 // The Run command: the batch shrink run. The runner (run/Runner.h) walks
-// every row of the picture listing and decides each one; the window is its
-// sink: for each row typed exactly "JPG" it shows the stored picture, then
-// the re-encoding at quality 40 beside the run's maxima, writes where the
-// runner says so through UpdateImage, in the open transaction, and processes
-// its pending messages. At the end of the listing the bar stands full. A row
-// that stops the run shows its failure. Nothing is committed here: the
-// transaction ends when the program does.
+// every row of the picture listing and decides each one; the window observes
+// it: for each row typed exactly "JPG" it shows the stored picture, then the
+// re-encoding at quality 40 beside the run's maxima, and processes its
+// pending messages; its writer writes where the runner says so through
+// UpdateImage, in the open transaction. At the end of the listing the bar
+// stands full. A row that stops the run ends it, and its failure is shown.
+// Nothing is committed here: the transaction ends when the program does.
 
 #include "TImage.h"
 #include "TLabel.h"
@@ -13,7 +13,8 @@
 #include "TfrmDwindle.h"
 #include "core/Stream.h"
 #include "run/ListingSource.h"
-#include "run/RunSink.h"
+#include "run/RunObserver.h"
+#include "run/RunWriter.h"
 #include "run/Runner.h"
 
 #include <QAbstractEventDispatcher>
@@ -76,7 +77,7 @@ void repaintChanged(QWidget& window)
 // What the window does with each row of one run. The busy flag is set when
 // the listing has opened and cleared first whichever way the run ends; the
 // maxima are the run's own.
-class TfrmDwindle::RunWindow final : public RunSink {
+class TfrmDwindle::RunWindow final : public RunObserver, public RunWriter {
 public:
     explicit RunWindow(TfrmDwindle& form) : f_(form) {}
     ~RunWindow() override
@@ -138,7 +139,11 @@ public:
         repaintChanged(f_);
     }
 
-    void write(const RowOutcome& row, TMemoryStream& shrunk) override { f_.UpdateImage(row.imageId, shrunk); }
+    std::optional<std::string> write(const RowOutcome& row, TMemoryStream& shrunk) override
+    {
+        f_.UpdateImage(row.imageId, shrunk);
+        return std::nullopt;
+    }
 
     void between(const RowOutcome&) override
     {
@@ -150,15 +155,11 @@ public:
         processPendingMessages();
     }
 
-    // The failure goes to the default handler, which shows it; the run
-    // stays where it stopped.
-    bool goesOnAfter(const RowOutcome& stop) override { std::rethrow_exception(stop.failure); }
-
     // The end of the listing: the bar, which counts only the JPG rows on the
     // way, stands full and the count reads "N of N", so that a finished run
     // looks finished. An outer run whose nested run reached the end gets
     // here too, with the same count.
-    void ended() override { showProgress(f_.pbCount->Max()); }
+    void showEnd() { showProgress(f_.pbCount->Max()); }
 
 private:
     // The bar's position (its maximum is the run's count since started()),
@@ -185,7 +186,13 @@ void TfrmDwindle::btnRunClick(QObject* /*Sender*/)
     // The listing is executed anew, so a run (also one started inside
     // another) always begins at the first row.
     RunWindow window(*this);
-    FRunner->run(window);
+    const RunEnd end = FRunner->run(window, window);
+    if (end.how == RunEnd::How::Listed)
+        window.showEnd();
+    // The failure goes to the default handler, which shows it; the run
+    // stays where it stopped.
+    if (end.stop)
+        std::rethrow_exception(end.stop->failure);
 }
 
 } // namespace dwindle

@@ -8,8 +8,9 @@
 
 #include "db/PictureStore.h"
 #include "run/ListingSource.h"
-#include "run/RunSink.h"
+#include "run/RunObserver.h"
 #include "run/Runner.h"
+#include "run/StoreWriter.h"
 
 #include <chrono>
 
@@ -17,21 +18,18 @@ namespace dwindle::bench {
 
 namespace {
 
-class FloorSink final : public RunSink {
+class FloorObserver final : public RunObserver {
 public:
-    FloorSink(PictureStore& store, RunFigures& figures) : store_(store), figures_(figures) {}
+    explicit FloorObserver(RunFigures& figures) : figures_(figures) {}
     // The re-encoding decoded whole, as its box would take it.
     void shrunk(const RowPictures& pictures) override { pictures.result->EnsureBitmap(); }
-    void write(const RowOutcome& row, TMemoryStream& shrunk) override
+    void decided(const RowOutcome& outcome) override
     {
-        store_.UpdateImage(row.imageId, shrunk);
-        ++figures_.written;
+        figures_.pictures += outcome.read ? 1 : 0;
+        figures_.written += outcome.action == RowAction::Write ? 1 : 0;
     }
-    void decided(const RowOutcome& outcome) override { figures_.pictures += outcome.read ? 1 : 0; }
-    bool goesOnAfter(const RowOutcome& stop) override { std::rethrow_exception(stop.failure); }
 
 private:
-    PictureStore& store_;
     RunFigures& figures_;
 };
 
@@ -47,8 +45,11 @@ RunFigures runFloor(const DatabaseLocation& where)
     const auto start = std::chrono::steady_clock::now();
     {
         ListingSource rows(store);
-        FloorSink sink(store, figures);
-        Runner(rows, RunnerOptions{0}).run(sink);
+        FloorObserver observer(figures);
+        StoreWriter writer(store);
+        const RunEnd end = Runner(rows, RunnerOptions{0}).run(observer, writer);
+        if (end.stop)
+            std::rethrow_exception(end.stop->failure);
         rows.close();
     }
     store.Commit();

@@ -1,6 +1,5 @@
 #include "ListingPlan.h"
 
-#include "run/RunSink.h"
 #include "run/Runner.h"
 
 #include <exception>
@@ -20,41 +19,32 @@ void PlanRecorder::decided(const RowOutcome& outcome)
         progress_(static_cast<int>(plan_.rows.size()), plan_.count);
 }
 
-bool PlanRecorder::goesOnAfter(const RowOutcome& stop)
+void PlanRecorder::finish(const RunEnd& end)
 {
-    if ((stop.stage == StopStage::Listing || stop.stage == StopStage::Read) && stop.row > 0)
-        std::rethrow_exception(stop.failure);
-    return true;
+    if (end.how == RunEnd::How::Listed)
+        plan_.complete = true;
+    else if (end.stop && end.stop->row > 0 && end.stop->failure &&
+             (end.stop->stage == StopStage::Listing || end.stop->stage == StopStage::Read))
+        std::rethrow_exception(end.stop->failure);
 }
 
 namespace {
 
-// The plan's sink: the first write refused where the server is taken to
-// refuse it, the others left out.
-class PlanSink final : public PlanRecorder {
+// The plan's writes: none, but the first one answered as the server is taken
+// to answer it, where it is taken to refuse it.
+class PlanWrites final : public RunWriter {
 public:
-    PlanSink(ListingPlan& plan, const PlanProgress& progress, const std::optional<WriteRefusal>& refusal)
-        : PlanRecorder(plan, progress), refusal_(refusal)
-    {
-    }
+    explicit PlanWrites(const std::optional<WriteRefusal>& refusal) : refusal_(refusal) {}
 
-    void write(const RowOutcome&, TMemoryStream&) override
+    std::optional<std::string> write(const RowOutcome&, TMemoryStream&) override
     {
-        if (refusal_ && !refused_) {
-            refused_ = true;
-            throw EWriteRefused(*refusal_);
-        }
+        if (!refusal_ || refused_)
+            return std::nullopt;
+        refused_ = true;
+        return refusal_->message;
     }
 
 private:
-    // An inferred refusal reads as the records tell it, without the failure
-    // box's final full stop.
-    void recorded(PlannedRow& row) override
-    {
-        if (row.stage == StopStage::Write && refusal_ && !refusal_->boxText)
-            row.message = refusal_->message;
-    }
-
     const std::optional<WriteRefusal>& refusal_;
     bool refused_ = false;
 };
@@ -65,9 +55,11 @@ ListingPlan planListing(RowSource& source, int workers, const PlanProgress& prog
                         const std::optional<WriteRefusal>& refusal)
 {
     ListingPlan plan;
-    PlanSink sink(plan, progress, refusal);
+    plan.assumedRefusal = refusal;
+    PlanRecorder recorder(plan, progress);
+    PlanWrites writes(refusal);
     Runner runner(source, RunnerOptions{workers < 1 ? 1 : workers});
-    runner.run(sink);
+    recorder.finish(runner.run(recorder, writes, kPlanPolicy));
     return plan;
 }
 

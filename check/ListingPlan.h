@@ -5,7 +5,9 @@
 // order and the stops are the run's own.
 
 #include "run/RowOutcome.h"
-#include "run/RunSink.h"
+#include "run/RunObserver.h"
+#include "run/RunWriter.h"
+#include "run/Runner.h"
 
 #include <cstdint>
 #include <deque>
@@ -26,13 +28,6 @@ struct PlannedRow : RowOutcome {
     std::optional<std::int64_t> heldBytes;
 };
 
-struct ListingPlan {
-    int count = 0;                            // what the run's bar counts to (its count statement)
-    std::deque<PlannedRow> rows;              // every listing row, in the run's order
-    std::optional<RowOutcome> listingFailure; // the count or the listing failed: the run stops before its first row
-    bool complete = false;                    // the listing was read to its end
-};
-
 // What the server is taken to answer to Run's first write, where the plan
 // does not write: the refusal's text, and whether it is the failure box's
 // own text (the server's answer to a probe or a trial) or inferred from the
@@ -42,43 +37,46 @@ struct WriteRefusal {
     bool boxText = true;
 };
 
-// The raised form of an inferred refusal, so that the runner meets it at the
-// first write as it meets the server's.
-class EWriteRefused : public std::exception {
-public:
-    explicit EWriteRefused(WriteRefusal refusal) : refusal_(std::move(refusal)) {}
-    const char* what() const noexcept override { return refusal_.message.c_str(); }
-    const WriteRefusal& refusal() const noexcept { return refusal_; }
-
-private:
-    WriteRefusal refusal_;
+struct ListingPlan {
+    int count = 0;                            // what the run's bar counts to (its count statement)
+    std::deque<PlannedRow> rows;              // every listing row, in the run's order
+    std::optional<RowOutcome> listingFailure; // the count or the listing failed: the run stops before its first row
+    bool complete = false;                    // the listing was read to its end
+    // The answer that the plan took for Run's first write, where it wrote
+    // nothing: that write's stop is this refusal.
+    std::optional<WriteRefusal> assumedRefusal;
 };
 
 // Progress: rows done of the count, on the calling thread.
 using PlanProgress = std::function<void(int done, int count)>;
 
-// A sink that records each outcome into a plan: the count at the start,
-// every row as the runner decides it, a stop before the first row as the
-// plan's listingFailure. It goes on after a picture or a write that stops
-// the run, as if it had been dealt with; after a failure of the listing
-// itself it raises it: the check cannot tell the rest.
-class PlanRecorder : public RunSink {
+// Records each outcome into a plan: the count at the start, every row as the
+// runner decides it, a stop before the first row as the plan's
+// listingFailure.
+class PlanRecorder : public RunObserver {
 public:
     PlanRecorder(ListingPlan& plan, const PlanProgress& progress) : plan_(plan), progress_(progress) {}
 
     void started(int count) override { plan_.count = count; }
     void decided(const RowOutcome& outcome) override;
-    bool goesOnAfter(const RowOutcome& stop) override;
-    void ended() override { plan_.complete = true; }
+
+    // The run's end as a plan takes it: the listing's end makes it complete;
+    // a failure of the listing after its first row, which leaves nothing to
+    // go on with, leaves the call: the check cannot tell the rest.
+    void finish(const RunEnd& end);
 
 protected:
-    // The row just recorded, for a sink that adds what it knows of it.
+    // The row just recorded, for a recorder that adds what it knows of it.
     virtual void recorded(PlannedRow& /*row*/) {}
 
 private:
     ListingPlan& plan_;
     const PlanProgress& progress_;
 };
+
+// The policy of a plan: every row is told, after a picture or a write that
+// stops the run as if it had been dealt with.
+inline constexpr RunPolicy kPlanPolicy{AfterStop::GoOn, false};
 
 // The plan on the rows of source, read on the calling thread, their pictures
 // made on `workers` threads. The first write meets `refusal` when there is

@@ -1,5 +1,9 @@
 #include "Options.h"
 
+#include "run/RowRules.h"
+
+#include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 namespace dwindle::check {
@@ -58,6 +62,21 @@ Options parseOptions(const std::vector<std::string>& args, const std::string& de
     return options;
 }
 
+namespace {
+
+// Why Run keeps a picture, as the plan's report and table of values name it,
+// in the order in which Run weighs them.
+std::string keepReasonsText()
+{
+    std::string text = "\nWhy Run keeps a picture that it re-encodes (the first that holds):\n";
+    for (const KeepReasonRow& row : keepReasons())
+        text += "  " + std::string(row.word) + std::string(18 - std::min<std::size_t>(17, std::strlen(row.word)), ' ') +
+                row.meaning + "\n";
+    return text;
+}
+
+} // namespace
+
 std::string usageText(const std::string& defaultSettings)
 {
     return "Usage: dwindle-check [--settings FILE] [--tsv FILE|-] [--jobs N] [--try-write | --rehearse]\n"
@@ -92,7 +111,8 @@ std::string usageText(const std::string& defaultSettings)
            "Exit status: 0 the run would go to the end and the rights are enough;\n"
            "1 the run would stop (a picture, a right, a trigger) or a right is missing;\n"
            "2 the settings are unreadable or incomplete, the database cannot be reached\n"
-           "or lacks the tables Run reads, or the arguments are wrong.\n";
+           "or lacks the tables Run reads, or the arguments are wrong.\n" +
+           keepReasonsText();
 }
 
 } // namespace dwindle::check

@@ -262,15 +262,10 @@ PlanSummary summarize(const ReportHeader& header, const ListingPlan& plan)
             s.stops.push_back(&row);
             if (!s.stop) {
                 s.stop = &row;
-                s.stopInferred = row.stage == StopStage::Write && row.failure && [&] {
-                    try {
-                        std::rethrow_exception(row.failure);
-                    } catch (const EWriteRefused& e) {
-                        return !e.refusal().boxText;
-                    } catch (...) {
-                        return false;
-                    }
-                }();
+                // The plan's first write met the refusal it assumed: one
+                // inferred from the records reads as they tell it.
+                s.stopInferred = row.stage == StopStage::Write && !row.failure && plan.assumedRefusal &&
+                                 !plan.assumedRefusal->boxText;
             }
             if (row.stage == StopStage::Write)
                 ++s.writesRefused;

@@ -6,8 +6,8 @@
 #include "db/IBQuery.h"
 #include "db/PictureStore.h"
 #include "run/ListingSource.h"
-#include "run/RunSink.h"
 #include "run/Runner.h"
+#include "run/StoreWriter.h"
 
 #include <ibase.h>
 
@@ -35,17 +35,17 @@ std::string failureBoxText()
 // Writes as the window writes, through the store's UpdateImage in its
 // transaction, reads each write back in the same transaction, and records
 // the outcomes as a plan does.
-class RehearsalSink : public PlanRecorder {
+class Rehearsal final : public PlanRecorder, public StoreWriter {
 public:
-    RehearsalSink(PictureStore& store, ListingPlan& plan, const PlanProgress& progress)
-        : PlanRecorder(plan, progress), store_(store), readBack_("qryReadBack", *store.dbPaxtor(), kReadBackSql)
+    Rehearsal(PictureStore& store, ListingPlan& plan, const PlanProgress& progress)
+        : PlanRecorder(plan, progress), StoreWriter(store), readBack_("qryReadBack", *store.dbPaxtor(), kReadBackSql)
     {
     }
 
-    void write(const RowOutcome& row, TMemoryStream& shrunk) override
+    std::optional<std::string> write(const RowOutcome& row, TMemoryStream& shrunk) override
     {
-        store_.UpdateImage(row.imageId, shrunk);
         held_.reset();
+        StoreWriter::write(row, shrunk);
         // The row that the listing read holds the written bytes, unless a
         // trigger changed them or kept the old ones, or the update by its
         // picture id did not reach it.
@@ -61,6 +61,7 @@ public:
                 held_ = held.Size();
         }
         readBack_.Close();
+        return std::nullopt;
     }
 
 private:
@@ -71,42 +72,23 @@ private:
         held_.reset();
     }
 
-    PictureStore& store_;
     TIBQuery readBack_;
     std::optional<std::int64_t> held_;
-};
-
-// The rehearsal up to the first write.
-class TrialSink final : public RehearsalSink {
-public:
-    using RehearsalSink::RehearsalSink;
-
-    void write(const RowOutcome& row, TMemoryStream& shrunk) override
-    {
-        wrote_ = true;
-        RehearsalSink::write(row, shrunk);
-    }
-    bool goesOnAfter(const RowOutcome& stop) override { return !wrote_ && RehearsalSink::goesOnAfter(stop); }
-    bool wantsMore() const override { return !wrote_; }
-
-private:
-    bool wrote_ = false;
 };
 
 // A second connection for the writes, whose transaction waits on no lock (a
 // row that another user holds is reported, not waited for), the run on it,
 // and the rollback whatever happens.
-template <class Sink>
-ListingPlan writeAlong(const DatabaseLocation& where, int workers, const PlanProgress& progress)
+ListingPlan writeAlong(const DatabaseLocation& where, int workers, const PlanProgress& progress, RunPolicy policy)
 {
     PictureStore store(defaultClientLibrary(), 0);
     store.Connect(where);
     ListingPlan plan;
     try {
         ListingSource rows(store, PicturePieces::Large, ListingRows::WithKeys);
-        Sink sink(store, plan, progress);
+        Rehearsal rehearsal(store, plan, progress);
         Runner runner(rows, RunnerOptions{workers < 1 ? 1 : workers});
-        runner.run(sink);
+        rehearsal.finish(runner.run(rehearsal, rehearsal, policy));
         rows.close();
     } catch (...) {
         store.Rollback();
@@ -139,7 +121,8 @@ std::optional<std::string> updateRefusal(PictureStore& store)
 
 TrialWrite tryFirstWrite(const DatabaseLocation& where, int workers)
 {
-    const ListingPlan plan = writeAlong<TrialSink>(where, workers, {});
+    // Up to the first write, made or refused.
+    const ListingPlan plan = writeAlong(where, workers, {}, RunPolicy{AfterStop::GoOn, true});
     TrialWrite trial;
     if (!plan.rows.empty()) {
         const PlannedRow& last = plan.rows.back();
@@ -151,7 +134,7 @@ TrialWrite tryFirstWrite(const DatabaseLocation& where, int workers)
 
 ListingPlan rehearse(const DatabaseLocation& where, int workers, const PlanProgress& progress)
 {
-    return writeAlong<RehearsalSink>(where, workers, progress);
+    return writeAlong(where, workers, progress, kPlanPolicy);
 }
 
 } // namespace dwindle::check

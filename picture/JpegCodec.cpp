@@ -59,6 +59,7 @@ public:
             jpeg_destroy_compress(&cinfo);
             throwFailure(err);
         }
+        attachMonitor(err, cinfo);
         attachMemoryDestination(destination, cinfo, out);
     }
     ~Compressor() { jpeg_destroy_compress(&cinfo); }

@@ -1,9 +1,11 @@
 #include "JpegGuard.h"
 
+#include "Cancellation.h"
 #include "core/Exceptions.h"
 
 #include <jerror.h>
 
+#include <climits>
 #include <string>
 
 namespace dwindle::jpeg {
@@ -51,15 +53,20 @@ void emitMessage(j_common_ptr cinfo, int level)
 }
 void outputMessage(j_common_ptr) {}
 
-// libjpeg counts the scans as it reads their headers; the monitor runs before
-// each step of taking in data, so a scan beyond the limit is refused before
-// any of its data is decoded. It leaves by the error manager's jump, as a
-// fatal error does.
-void monitorScans(j_common_ptr cinfo)
+// libjpeg calls its progress monitor before each step of taking in data and
+// for every row it delivers or takes: work that has been called off
+// (Cancellation.h) ends there, and a decode's scan beyond the limit is
+// refused (libjpeg counts the scans as it reads their headers) before any of
+// its data is decoded. Either leaves by the error manager's jump, as a fatal
+// error does.
+void monitor(j_common_ptr cinfo)
 {
-    const auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
     ErrorManager& err = managerOf(cinfo);
-    if (d->input_scan_number <= err.maxScans)
+    if (workCalledOff()) {
+        err.calledOff = true;
+        cinfo->err->error_exit(cinfo);
+    }
+    if (!cinfo->is_decompressor || reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number <= err.maxScans)
         return;
     err.tooManyScans = true;
     cinfo->err->error_exit(cinfo);
@@ -91,6 +98,7 @@ void attachErrorManager(ErrorManager& err, jpeg_common_struct& common) noexcept
     err.code = 0;
     err.pending = nullptr;
     err.tooManyScans = false;
+    err.calledOff = false;
     err.madeUpPixels = false;
     common.err = &err.pub;
     common.client_data = &err;
@@ -100,7 +108,15 @@ void attachScanLimit(ErrorManager& err, jpeg_decompress_struct& cinfo, int maxSc
 {
     err.maxScans = maxScans;
     err.progress = jpeg_progress_mgr{};
-    err.progress.progress_monitor = monitorScans;
+    err.progress.progress_monitor = monitor;
+    cinfo.progress = &err.progress;
+}
+
+void attachMonitor(ErrorManager& err, jpeg_compress_struct& cinfo) noexcept
+{
+    err.maxScans = INT_MAX;
+    err.progress = jpeg_progress_mgr{};
+    err.progress.progress_monitor = monitor;
     cinfo.progress = &err.progress;
 }
 
@@ -128,6 +144,8 @@ void throwFailure(const ErrorManager& err)
 {
     if (err.pending)
         std::rethrow_exception(err.pending);
+    if (err.calledOff)
+        throw EAbort("The picture's work was called off");
     if (err.tooManyScans)
         throw EJPEG("JPEG error: the picture has more than " + std::to_string(err.maxScans) + " scans");
     if (err.code == JERR_OUT_OF_MEMORY)

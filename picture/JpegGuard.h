@@ -23,6 +23,7 @@ struct ErrorManager {
     jpeg_progress_mgr progress{};
     int maxScans = 0;          // the scan limit of attachScanLimit
     bool tooManyScans = false; // the decode met a scan beyond it
+    bool calledOff = false;    // the thread's work was called off (Cancellation.h)
     bool madeUpPixels = false; // a warning said that pixels were made up (madeUpPixels())
 };
 
@@ -51,9 +52,12 @@ bool madeUpPixels(int warningCode) noexcept;
 // Watches a decompressor's scans through libjpeg's progress monitor, which
 // libjpeg calls while it takes in the data of a multi-scan picture and for
 // every row it delivers: at the first scan beyond maxScans the decode fails
-// (throwFailure raises the scan limit's failure). Call after
-// attachErrorManager.
+// (throwFailure raises the scan limit's failure). The monitor also ends work
+// that has been called off (Cancellation.h: throwFailure raises EAbort).
+// Call after the struct is created.
 void attachScanLimit(ErrorManager& err, jpeg_decompress_struct& cinfo, int maxScans) noexcept;
+// The same monitor for a compressor, for the work called off alone.
+void attachMonitor(ErrorManager& err, jpeg_compress_struct& cinfo) noexcept;
 
 // Our own libjpeg callbacks (source and destination managers) catch the
 // failures of their C++ work, keep them with keepPending, and then leave with
@@ -69,7 +73,7 @@ bool runGuarded(ErrorManager& err, void (*step)(void*), void* context) noexcept;
 
 // Raises the failure that runGuarded caught: the pending callback failure,
 // the scan limit's EJPEG, EOutOfMemory for libjpeg's out-of-memory
-// error, otherwise EJPEG(code).
+// error, EAbort for work called off, otherwise EJPEG(code).
 [[noreturn]] void throwFailure(const ErrorManager& err);
 
 // Runs a step given as a lambda under the guard and raises its failure.

@@ -16,9 +16,11 @@ int ListingSource::count() const
     return listing_->count();
 }
 
-const PictureIds& ListingSource::severalPictures() const
+IdFacts ListingSource::idFacts(const PictureId& imageId) const
 {
-    return listing_->severalPictures();
+    IdFacts facts;
+    facts.severalPictures = listing_->severalPictures().contains(imageId);
+    return facts;
 }
 
 bool ListingSource::atEnd() const

@@ -24,7 +24,7 @@ public:
 
     void open() override;
     int count() const override;
-    const PictureIds& severalPictures() const override;
+    IdFacts idFacts(const PictureId& imageId) const override;
     bool atEnd() const override;
     ListedRow current() const override;
     void readPicture(TMemoryStream& stream) override;

@@ -17,57 +17,82 @@ const char* rowActionName(RowAction action) noexcept
     return "pass";
 }
 
+namespace {
+
+// The rules, one per reason, each with why it keeps the picture.
+
+// The update writes every row of the id: a re-encoding is never written over
+// a row that holds other bytes than the ones it was made from.
+bool holdsSeveralPictures(const ShrinkFacts&, const IdFacts& id) noexcept
+{
+    return id.severalPictures;
+}
+
+// The picture was written at an earlier row: once is enough, and the later
+// row may read the re-encoding, which would be shrunk a second time.
+bool wasWrittenEarlier(const ShrinkFacts&, const IdFacts& id) noexcept
+{
+    return id.writtenEarlier;
+}
+
+// Writing a re-encoding of made-up pixels would turn damage into a
+// well-formed picture and lose the part of the data that was still there.
+bool madeUpPixels(const ShrinkFacts& facts, const IdFacts&) noexcept
+{
+    return facts.madeUpPixels;
+}
+
+// Viewers that honour the tag show the stored picture upright; the
+// re-encoding has no tag and would show turned or mirrored everywhere.
+bool turnedByItsTag(const ShrinkFacts& facts, const IdFacts&) noexcept
+{
+    return facts.orientation >= 2 && facts.orientation <= 8;
+}
+
+bool notOverTheLimit(const ShrinkFacts& facts, const IdFacts&) noexcept
+{
+    return storedSizeAsKept(facts.storedBytes) <= kWriteBackAbove;
+}
+
+// A picture stored at a low quality would come back larger and worse.
+bool notSmaller(const ShrinkFacts& facts, const IdFacts&) noexcept
+{
+    return facts.shrunkBytes >= storedSizeAsKept(facts.storedBytes);
+}
+
+constexpr KeepReasonRow kKeepReasons[] = {
+#define DWINDLE_KEEP_REASON_ROW(Name, word, meaning, rule) {KeepReason::Name, word, meaning, rule},
+    DWINDLE_KEEP_REASONS(DWINDLE_KEEP_REASON_ROW)
+#undef DWINDLE_KEEP_REASON_ROW
+};
+
+} // namespace
+
+std::span<const KeepReasonRow> keepReasons() noexcept
+{
+    return kKeepReasons;
+}
+
 const char* keepReasonName(KeepReason reason) noexcept
 {
-    switch (reason) {
-    case KeepReason::None:
-        return "";
-    case KeepReason::SeveralPictures:
-        return "several pictures";
-    case KeepReason::Shared:
-        return "shared";
-    case KeepReason::Damaged:
-        return "damaged";
-    case KeepReason::Oriented:
-        return "oriented";
-    case KeepReason::NotOverLimit:
-        return "not over 50000";
-    case KeepReason::NotSmaller:
-        return "not smaller";
-    }
+    for (const KeepReasonRow& row : kKeepReasons)
+        if (row.reason == reason)
+            return row.word;
     return "";
 }
 
 RowDecision decideWrite(const ShrinkFacts& facts, const IdFacts& id) noexcept
 {
-    auto keep = [](KeepReason reason) { return RowDecision{RowAction::Keep, reason}; };
-    // The update writes every row of the id: a re-encoding is never written
-    // over a row that holds other bytes than the ones it was made from.
-    if (id.severalPictures)
-        return keep(KeepReason::SeveralPictures);
-    if (id.writtenEarlier)
-        return keep(KeepReason::Shared);
-    // Writing a re-encoding of made-up pixels would turn damage into a
-    // well-formed picture and lose the part of the data that was still there.
-    if (facts.madeUpPixels)
-        return keep(KeepReason::Damaged);
-    // Viewers that honour the tag show the stored picture upright; the
-    // re-encoding has no tag and would show turned or mirrored everywhere.
-    if (facts.orientation >= 2 && facts.orientation <= 8)
-        return keep(KeepReason::Oriented);
-    const std::int32_t stored = storedSizeAsKept(facts.storedBytes);
-    if (stored <= kWriteBackAbove)
-        return keep(KeepReason::NotOverLimit);
-    // A picture stored at a low quality would come back larger and worse.
-    if (facts.shrunkBytes >= stored)
-        return keep(KeepReason::NotSmaller);
+    for (const KeepReasonRow& row : kKeepReasons)
+        if (row.holds(facts, id))
+            return RowDecision{RowAction::Keep, row.reason};
     return RowDecision{RowAction::Write, KeepReason::None};
 }
 
-RowDecision WriteRule::decide(const PictureId& imageId, const ShrinkFacts& facts)
+RowDecision WriteRule::decide(const PictureId& imageId, IdFacts id, const ShrinkFacts& facts)
 {
-    const RowDecision decision =
-        decideWrite(facts, IdFacts{severalPictures_.contains(imageId), written_.contains(imageId)});
+    id.writtenEarlier = written_.contains(imageId);
+    const RowDecision decision = decideWrite(facts, id);
     if (decision.action == RowAction::Write)
         written_.insert(imageId);
     return decision;

@@ -8,8 +8,8 @@
 #include "db/ExactValue.h"
 
 #include <cstdint>
+#include <span>
 #include <string_view>
-#include <utility>
 
 namespace dwindle {
 
@@ -44,23 +44,8 @@ enum class RowAction {
     Keep,  // re-encoded and shown; the stored picture stays
 };
 
-// Why a re-encoded row keeps its stored picture. Where several hold, the
-// first in this order is given.
-enum class KeepReason {
-    None,            // not kept
-    SeveralPictures, // IMAGES holds other pictures under this IMAGEID too: the update by IMAGEID would overwrite them
-    Shared,          // the run wrote this picture at an earlier row (persons sharing one IMAGEID)
-    Damaged,         // the decode made up pixels: the data ends early or is corrupt
-    Oriented,        // an Exif orientation of 2 to 8: upright only by its tag, which the re-encoding drops
-    NotOverLimit,    // stored in 50000 bytes or fewer
-    NotSmaller,      // the re-encoding is not smaller than the stored picture
-};
-
 // "pass", "stop", "write" or "keep".
 const char* rowActionName(RowAction action) noexcept;
-// How a plan names the reason: "several pictures", "shared", "damaged",
-// "oriented", "not over 50000", "not smaller"; "" for None.
-const char* keepReasonName(KeepReason reason) noexcept;
 
 // What the re-encoding of one stored picture found: the facts that the write
 // rule weighs, the pictures' sizes, and one fact that the rule does not weigh
@@ -77,15 +62,57 @@ struct ShrinkFacts {
     std::int32_t shrunkHeight = 0;
 };
 
-struct RowDecision {
-    RowAction action = RowAction::Pass;
-    KeepReason reason = KeepReason::None; // Keep only
-};
-
-// What the run knows of a row's picture id beyond the row's own bytes.
+// What the run knows of a row's picture id beyond the row's own bytes: what
+// the source tells of it (RowSource::idFacts) and what the run remembers.
 struct IdFacts {
     bool severalPictures = false; // IMAGES holds rows with other bytes under this id
     bool writtenEarlier = false;  // this run wrote the id at an earlier row
+};
+
+// Why a re-encoded row keeps its stored picture: one row each, in the order
+// in which the write rule weighs them (the first that holds is the row's
+// reason). Each row names the reason, the word by which the plan, its
+// table of values and its report give it, what it means for a person, and
+// the rule that tells whether it holds (RowRules.cpp). The enum, the rule,
+// the plan's words and the check's --help all read this table.
+//
+// X(Name, word, meaning, rule)
+
+// clang-format off
+#define DWINDLE_KEEP_REASONS(X)                                                                                        \
+    X(SeveralPictures, "several pictures", "IMAGES holds other pictures under its IMAGEID", holdsSeveralPictures)      \
+    X(Shared,          "shared",           "Run wrote its IMAGEID at an earlier row",       wasWrittenEarlier)         \
+    X(Damaged,         "damaged",          "its data ends early or is corrupt",             madeUpPixels)              \
+    X(Oriented,        "oriented",         "upright only by its Exif orientation tag",      turnedByItsTag)            \
+    X(NotOverLimit,    "not over 50000",   "stored in 50000 bytes or fewer",                notOverTheLimit)           \
+    X(NotSmaller,      "not smaller",      "its re-encoding is not smaller",                notSmaller)
+// clang-format on
+
+enum class KeepReason {
+    None, // not kept
+#define DWINDLE_KEEP_REASON_ENUM(Name, word, meaning, rule) Name,
+    DWINDLE_KEEP_REASONS(DWINDLE_KEEP_REASON_ENUM)
+#undef DWINDLE_KEEP_REASON_ENUM
+};
+
+// One row of the table.
+struct KeepReasonRow {
+    KeepReason reason;
+    const char* word;
+    const char* meaning;
+    bool (*holds)(const ShrinkFacts& facts, const IdFacts& id) noexcept;
+};
+
+// The table's rows in their order.
+std::span<const KeepReasonRow> keepReasons() noexcept;
+
+// How the plan names a reason ("several pictures", "not over 50000", ...);
+// "" for None.
+const char* keepReasonName(KeepReason reason) noexcept;
+
+struct RowDecision {
+    RowAction action = RowAction::Pass;
+    KeepReason reason = KeepReason::None; // Keep only
 };
 
 // The write rule for a re-encoded picture: Write when its id holds this one
@@ -103,17 +130,13 @@ RowDecision decideWrite(const ShrinkFacts& facts, const IdFacts& id) noexcept;
 // ends the same and no picture is re-encoded twice in one run.
 class WriteRule {
 public:
-    // severalPictures: the ids under which IMAGES holds different pictures
-    // (PictureListing::severalPictures), never written.
-    explicit WriteRule(PictureIds severalPictures = {}) : severalPictures_(std::move(severalPictures)) {}
-
-    // The decision for the handled row of this picture id; a Write is
-    // remembered. Ids are the same when the server compares them as equal
-    // (ExactValue.h): '1' and '01' are two ids, 1 and '1' never meet.
-    RowDecision decide(const PictureId& imageId, const ShrinkFacts& facts);
+    // The decision for the handled row of this picture id, given what the
+    // source tells of the id; a Write is remembered. Ids are the same when
+    // the server compares them as equal (db/ExactValue.h): '1' and '01' are
+    // two ids, 1 and '1' never meet.
+    RowDecision decide(const PictureId& imageId, IdFacts id, const ShrinkFacts& facts);
 
 private:
-    PictureIds severalPictures_;
     PictureIds written_;
 };
 

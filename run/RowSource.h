@@ -3,6 +3,7 @@
 // (ListingSource.h), or rows held in memory for the tests and the fuzz target.
 // The runner reads it on its own thread, in the listing's order.
 
+#include "RowRules.h"
 #include "core/Stream.h"
 #include "db/ExactValue.h"
 
@@ -39,8 +40,11 @@ public:
     virtual void open() = 0;
     // The count statement's rows: what the bar counts to.
     virtual int count() const = 0;
-    // The picture ids under which IMAGES holds several different pictures.
-    virtual const PictureIds& severalPictures() const = 0;
+    // What the source knows of a picture id beyond its rows, for the write
+    // rule (RowRules.h): IdFacts' fields that the source tells (whether
+    // IMAGES holds several different pictures under it); the run's own
+    // memory is the rule's. Asked in the listing's order, after open().
+    virtual IdFacts idFacts(const PictureId& imageId) const = 0;
 
     virtual bool atEnd() const = 0;
     // The current row's columns; a column that cannot be read is told in the

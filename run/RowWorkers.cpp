@@ -1,5 +1,7 @@
 #include "RowWorkers.h"
 
+#include "picture/Cancellation.h"
+
 #include <algorithm>
 
 #include <time.h>
@@ -84,7 +86,26 @@ void RowWorkers::drop(const std::shared_ptr<RowJob>& job)
         job->state_ = RowJob::State::Dropped;
     } else {
         job->state_ = RowJob::State::Dropped; // the worker frees its pictures when it ends
+        job->calledOff_ = true;
     }
+}
+
+void RowWorkers::waitIdle()
+{
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [&] { return running_ == 0; });
+}
+
+int RowWorkers::running()
+{
+    const std::lock_guard lock(mutex_);
+    return running_;
+}
+
+int RowWorkers::inFlight()
+{
+    const std::lock_guard lock(mutex_);
+    return running_ + static_cast<int>(queue_.size());
 }
 
 void RowWorkers::work()
@@ -103,19 +124,22 @@ void RowWorkers::work()
 void RowWorkers::makeHere(RowJob& job, std::unique_lock<std::mutex>& lock)
 {
     job.state_ = RowJob::State::Running;
+    ++running_;
     lock.unlock();
     {
         std::unique_ptr<RowPictures> pictures;
         const double start = threadSeconds();
         try {
+            const CancelScope cancel(job.calledOff_);
             pictures = std::make_unique<RowPictures>();
             pictures->stored.WriteShared(job.stored());
             makeRowPictures(*pictures, job.work_);
             if (!job.work_.images)
                 pictures->dropImages();
         } catch (...) {
-            // The bytes' failure (or the machine's): the taker makes the
-            // row again and meets it at its stage, as the run shows it.
+            // The bytes' failure (or the machine's), or the work called
+            // off: the taker makes the row again and meets any failure at
+            // its stage, as the run shows it.
             pictures.reset();
         }
         const double seconds = threadSeconds() - start;
@@ -126,12 +150,13 @@ void RowWorkers::makeHere(RowJob& job, std::unique_lock<std::mutex>& lock)
             job.seconds_ = seconds;
             job.state_ = RowJob::State::Done;
         }
-        done_.notify_all();
         if (pictures) { // dropped meanwhile: freed here, not under the lock
             lock.unlock();
             pictures.reset();
             lock.lock();
         }
+        --running_;
+        done_.notify_all();
     }
 }
 

@@ -7,6 +7,7 @@
 #include "RowPictures.h"
 #include "core/Stream.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -33,6 +34,7 @@ private:
     State state_ = State::Queued;
     std::unique_ptr<RowPictures> pictures_; // made, when Done; null when the work failed
     double seconds_ = 0;
+    std::atomic<bool> calledOff_{false}; // dropped while it runs: its decode ends at its next step
 };
 
 // What take() hands over: the row's pictures made by a worker, or nothing
@@ -60,9 +62,16 @@ public:
     // queued rows' (or waits, when none is queued); none when no worker has
     // started (the job is then the taker's) or the work failed.
     TakenRow take(const std::shared_ptr<RowJob>& job);
-    // The job will not be taken: a queued one never starts, a running one's
-    // pictures are freed when it ends.
+    // The job will not be taken: a queued one never starts, a running one is
+    // called off (its decode ends at its next step) and its pictures are
+    // freed when it ends. A dropped job taken later is the taker's to make.
     void drop(const std::shared_ptr<RowJob>& job);
+    // Waits until no job runs (the jobs dropped before end at their next
+    // step).
+    void waitIdle();
+    // The jobs being made, and those queued or being made: what is in flight.
+    int running();
+    int inFlight();
 
 private:
     void work();
@@ -74,6 +83,7 @@ private:
     std::condition_variable queued_; // a job was queued, or the end came
     std::condition_variable done_;   // a job was done
     std::deque<std::shared_ptr<RowJob>> queue_;
+    int running_ = 0; // jobs being made, by a worker or by a taker
     bool ending_ = false;
     std::vector<std::thread> threads_;
 };

@@ -1,6 +1,7 @@
 #include "Runner.h"
 
-#include "RunSink.h"
+#include "RunObserver.h"
+#include "RunWriter.h"
 #include "core/Exceptions.h"
 #include "core/FailureText.h"
 #include "picture/ByteKind.h"
@@ -134,135 +135,145 @@ RowOutcome Runner::stopped(RowOutcome outcome, StopStage stage, std::exception_p
     outcome.reason = KeepReason::None;
     outcome.stage = stage;
     outcome.failure = failure;
-    outcome.message = failureText(describeFailure(failure).message);
+    outcome.message = failure ? failureText(describeFailure(failure).message) : std::string();
     if (stored)
         outcome.bytesKind = byteKind(stored->data(), stored->size());
     return outcome;
 }
 
-void Runner::run(RunSink& sink)
+void Runner::callOffWorkInFlight() noexcept
 {
-    const RowWork work = sink.work();
+    // The rows read ahead stay, to be made at their turn by the calling
+    // thread if an outer run goes on with them; their work stops now.
+    for (const Pending& p : pending_)
+        if (p.job)
+            workers_.drop(p.job);
+    workers_.waitIdle();
+}
+
+RunEnd Runner::run(RunObserver& observer, RunWriter& writer, RunPolicy policy)
+{
+    struct CallOff {
+        Runner& runner;
+        ~CallOff() { runner.callOffWorkInFlight(); }
+    } callOff{*this};
+
+    const RowWork work = observer.work();
     try {
         openListing();
     } catch (...) {
         // Before the first row: the window shows no row.
         const RowOutcome stop = stopped(RowOutcome{}, StopStage::Listing, std::current_exception(), nullptr);
-        sink.decided(stop);
-        sink.goesOnAfter(stop);
-        return;
+        observer.decided(stop);
+        return RunEnd{RunEnd::How::Stopped, stop};
     }
-    WriteRule rule(source_.severalPictures());
-    sink.started(count_);
+    observer.started(count_);
 
-    RowStages stages;
-    stages.storedLoaded = [&](const RowPictures& p) { sink.storedLoaded(p); };
-    stages.shrunk = [&](const RowPictures& p) { sink.shrunk(p); };
-    // A row that stops the run, handed to the sink, which says whether the
-    // run goes on.
-    auto goesOnAfterStop = [&](const RowOutcome& row, StopStage stage, std::exception_ptr failure,
-                               const SharedBytes* stored) {
-        const RowOutcome stop = stopped(row, stage, failure, stored);
-        sink.decided(stop);
-        return sink.goesOnAfter(stop);
-    };
-
+    WriteRule rule;
     while (true) {
         readAhead(work);
         if (pending_.empty())
-            break;
+            return RunEnd{RunEnd::How::Listed, std::nullopt};
         Pending row = std::move(pending_.front());
         pending_.pop_front();
         pendingCost_ -= row.cost;
 
-        RowOutcome outcome;
-        outcome.row = row.row;
-        outcome.windowCount = count_;
-        if (row.fetchFailure) {
-            goesOnAfterStop(outcome, StopStage::Listing, row.fetchFailure, nullptr);
-            return; // no row to go on with
+        const RowOutcome outcome = road(row, observer, writer, rule, work);
+        observer.decided(outcome);
+        if (outcome.action == RowAction::Stop) {
+            // After a failure of the listing or of a picture's read there
+            // is no next row to go on with.
+            const bool noNextRow = outcome.stage == StopStage::Listing || outcome.stage == StopStage::Read;
+            if (policy.afterStop == AfterStop::End || noNextRow)
+                return RunEnd{RunEnd::How::Stopped, outcome};
+        } else if (outcome.handled()) {
+            observer.between(outcome);
         }
-        outcome.imageId = row.columns.imageId;
-        outcome.imagesRow = row.columns.imagesRow;
-        outcome.firstName = std::move(row.columns.firstName);
-        outcome.lastName = std::move(row.columns.lastName);
-        outcome.type = std::move(row.columns.type);
-        outcome.typeNull = row.columns.typeNull;
-        if (row.columns.columnFailure) {
-            // A row typed "JPG" moves the bar before its other columns are
-            // read; a type that cannot be read leaves it where it was.
-            outcome.windowPosition = row.columns.typeRead ? ++position_ : position_;
-            if (row.columns.typeRead)
-                sink.handling(outcome);
-            const std::exception_ptr failure =
-                unreadColumn(outcome, row.columns.unreadColumn, row.columns.columnFailure);
-            if (!goesOnAfterStop(outcome, StopStage::Columns, failure, nullptr))
-                return;
-            continue;
-        }
-        if (!isShrunkType(outcome.type)) {
-            sink.decided(outcome);
-            if (!sink.wantsMore())
-                return;
-            continue;
-        }
-
-        // The road of a handled row.
-        outcome.read = true;
-        outcome.windowPosition = ++position_;
-        sink.handling(outcome);
-        if (row.readFailure) {
-            if (!goesOnAfterStop(outcome, StopStage::Read, row.readFailure, nullptr))
-                return;
-            continue;
-        }
-        std::unique_ptr<RowPictures> pictures;
-        try {
-            TakenRow taken = workers_.take(row.job);
-            if (taken.pictures) {
-                pictures = std::move(taken.pictures);
-                outcome.workSeconds = taken.seconds;
-                sink.storedLoaded(*pictures);
-                sink.shrunk(*pictures);
-            } else {
-                // Made here, the stages shown as they come; the failure of
-                // a worker's try is met again at its own stage.
-                pictures = std::make_unique<RowPictures>();
-                pictures->stored.WriteShared(row.job->stored());
-                const double start = threadSeconds();
-                makeRowPictures(*pictures, RowWork{work.images, false}, &stages);
-                outcome.workSeconds = threadSeconds() - start;
-            }
-        } catch (...) {
-            pictures.reset();
-            outcome.facts.storedBytes = static_cast<std::int64_t>(row.job->stored().size());
-            if (!goesOnAfterStop(outcome, StopStage::Picture, std::current_exception(), &row.job->stored()))
-                return;
-            continue;
-        }
-        outcome.facts = pictures->facts;
-        outcome.reencoded = true;
-        const RowDecision decision = rule.decide(outcome.imageId, outcome.facts);
-        outcome.action = decision.action;
-        outcome.reason = decision.reason;
-        if (outcome.action == RowAction::Write) {
-            try {
-                pictures->shrunk.SetPosition(0);
-                sink.write(outcome, pictures->shrunk);
-            } catch (...) {
-                pictures.reset();
-                if (!goesOnAfterStop(outcome, StopStage::Write, std::current_exception(), &row.job->stored()))
-                    return;
-                continue;
-            }
-        }
-        pictures.reset();
-        sink.decided(outcome);
-        sink.between(outcome);
-        if (!sink.wantsMore())
-            return;
+        const bool wrote = outcome.action == RowAction::Write ||
+                           (outcome.action == RowAction::Stop && outcome.stage == StopStage::Write);
+        if (policy.endAfterFirstWrite && wrote)
+            return RunEnd{RunEnd::How::FirstWrite, std::nullopt};
     }
-    sink.ended();
+}
+
+// The road of one row to its outcome: its columns, the pass rule, the stored
+// picture loaded and re-encoded (made ahead by a worker, or here with the
+// stages shown as they come), the write rule and the write.
+RowOutcome Runner::road(Pending& row, RunObserver& observer, RunWriter& writer, WriteRule& rule, const RowWork& work)
+{
+    RowOutcome outcome;
+    outcome.row = row.row;
+    outcome.windowCount = count_;
+    if (row.fetchFailure) {
+        outcome.windowPosition = position_;
+        return stopped(outcome, StopStage::Listing, row.fetchFailure, nullptr);
+    }
+    outcome.imageId = row.columns.imageId;
+    outcome.imagesRow = row.columns.imagesRow;
+    outcome.firstName = std::move(row.columns.firstName);
+    outcome.lastName = std::move(row.columns.lastName);
+    outcome.type = std::move(row.columns.type);
+    outcome.typeNull = row.columns.typeNull;
+    if (row.columns.columnFailure) {
+        // A row typed "JPG" moves the bar before its other columns are read;
+        // a type that cannot be read leaves it where it was.
+        outcome.windowPosition = row.columns.typeRead ? ++position_ : position_;
+        if (row.columns.typeRead)
+            observer.handling(outcome);
+        return stopped(outcome, StopStage::Columns,
+                       unreadColumn(outcome, row.columns.unreadColumn, row.columns.columnFailure), nullptr);
+    }
+    if (!isShrunkType(outcome.type))
+        return outcome;
+
+    outcome.read = true;
+    outcome.windowPosition = ++position_;
+    observer.handling(outcome);
+    if (row.readFailure)
+        return stopped(outcome, StopStage::Read, row.readFailure, nullptr);
+
+    std::unique_ptr<RowPictures> pictures;
+    try {
+        TakenRow taken = workers_.take(row.job);
+        if (taken.pictures) {
+            pictures = std::move(taken.pictures);
+            outcome.workSeconds = taken.seconds;
+            observer.storedLoaded(*pictures);
+            observer.shrunk(*pictures);
+        } else {
+            // Made here, the stages shown as they come; the failure of a
+            // worker's try is met again at its own stage.
+            pictures = std::make_unique<RowPictures>();
+            pictures->stored.WriteShared(row.job->stored());
+            RowStages stages;
+            stages.storedLoaded = [&](const RowPictures& p) { observer.storedLoaded(p); };
+            stages.shrunk = [&](const RowPictures& p) { observer.shrunk(p); };
+            const double start = threadSeconds();
+            makeRowPictures(*pictures, RowWork{work.images, false}, &stages);
+            outcome.workSeconds = threadSeconds() - start;
+        }
+    } catch (...) {
+        outcome.facts.storedBytes = static_cast<std::int64_t>(row.job->stored().size());
+        return stopped(outcome, StopStage::Picture, std::current_exception(), &row.job->stored());
+    }
+    outcome.facts = pictures->facts;
+    outcome.reencoded = true;
+    const RowDecision decision = rule.decide(outcome.imageId, source_.idFacts(outcome.imageId), outcome.facts);
+    outcome.action = decision.action;
+    outcome.reason = decision.reason;
+    if (outcome.action != RowAction::Write)
+        return outcome;
+    try {
+        pictures->shrunk.SetPosition(0);
+        if (std::optional<std::string> refusal = writer.write(outcome, pictures->shrunk)) {
+            RowOutcome stop = stopped(outcome, StopStage::Write, nullptr, &row.job->stored());
+            stop.message = std::move(*refusal);
+            return stop;
+        }
+    } catch (...) {
+        return stopped(outcome, StopStage::Write, std::current_exception(), &row.job->stored());
+    }
+    return outcome;
 }
 
 } // namespace dwindle

@@ -1,17 +1,22 @@
 #pragma once
 // The run: the listing's rows, each taken along the road of a row to one
-// outcome (RowOutcome.h), handed to a sink (RunSink.h). For a row typed
-// exactly "JPG": the stored picture read, loaded and shown, re-encoded at
-// quality 40 and shown, the write rule (RowRules.h) and the write. The rows'
-// pictures are made ahead of their turn on worker threads (RowWorkers.h);
-// the decision, the showing and the writes happen here, on the calling
-// thread and its one connection, in the listing's order.
+// outcome (RowOutcome.h). For a row typed exactly "JPG": the stored picture
+// read, loaded and shown, re-encoded at quality 40 and shown, the write rule
+// (RowRules.h) and the write. Three seams: the writer (RunWriter.h) makes the
+// one write, the observer (RunObserver.h) sees each stage and outcome, and
+// the policy (RunPolicy) says whether the run goes on after a stop; the run's
+// end comes back as a value (RunEnd). The rows' pictures are made ahead of
+// their turn on worker threads (RowWorkers.h); the decision, the showing and
+// the writes happen here, on the calling thread and its one connection, in
+// the listing's order.
 //
 // A runner lives as long as its source: a run started while another is in
 // progress (the window's nested run, from its processing of messages between
 // rows) opens the listing again and drops the work in flight, and the outer
 // run then goes on where the nested one left the listing, as the shared
 // statements would have it: at its end, or after the row that stopped it.
+// Whichever way a run ends, the work made ahead for it is called off before
+// the call returns: no worker goes on for rows that nobody takes now.
 
 #include "RowOutcome.h"
 #include "RowSource.h"
@@ -21,11 +26,13 @@
 #include <deque>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace dwindle {
 
-class RunSink;
+class RunObserver;
+class RunWriter;
 
 struct RunnerOptions {
     // Worker threads that make the rows' pictures ahead; 0: each row is made
@@ -34,6 +41,31 @@ struct RunnerOptions {
     // The rows' pictures in flight, read but not yet at their turn, in bytes
     // as rowPicturesCost() tells them; at least one row is always read.
     std::int64_t bytesAhead = std::int64_t{64} << 20;
+};
+
+// What a run does after a row that stops it.
+enum class AfterStop {
+    End,  // the window's run: its failure box opens and the run ends there
+    GoOn, // a plan's: every row is told, as if the stopping row had been dealt with
+};
+
+struct RunPolicy {
+    AfterStop afterStop = AfterStop::End;
+    // The run ends after its first write, made or refused: a write trial.
+    bool endAfterFirstWrite = false;
+};
+
+// How a run ended.
+struct RunEnd {
+    enum class How {
+        Listed,     // the listing's end was reached
+        Stopped,    // a stop ended it: the policy's End, or a failure of the listing that leaves no row to go on with
+        FirstWrite, // the policy's first write was reached
+    };
+    How how = How::Listed;
+    // Stopped: the row that stopped the run (row 0: before the first row,
+    // the listing did not open).
+    std::optional<RowOutcome> stop;
 };
 
 // The worker threads that the window's run uses: one per core beyond the one
@@ -48,18 +80,22 @@ public:
     Runner(const Runner&) = delete;
     Runner& operator=(const Runner&) = delete;
 
-    // One run over the whole listing, opened anew, each row's outcome handed
-    // to the sink. Returns at the listing's end, after a stop that the sink
-    // does not go on after, or when the sink wants no more; a failure that
-    // the sink raises leaves the call.
-    void run(RunSink& sink);
+    // One run over the whole listing, opened anew: each row's outcome decided
+    // in the listing's order, shown to the observer, its write made by the
+    // writer. A failure that the observer raises leaves the call.
+    RunEnd run(RunObserver& observer, RunWriter& writer, RunPolicy policy = {});
+
+    // The rows' work queued or being made on the workers: none between runs.
+    int workInFlight() { return workers_.inFlight(); }
 
 private:
     struct Pending;
 
     void openListing();
     void dropPending() noexcept;
+    void callOffWorkInFlight() noexcept;
     void readAhead(const RowWork& work);
+    RowOutcome road(Pending& row, RunObserver& observer, RunWriter& writer, WriteRule& rule, const RowWork& work);
     std::exception_ptr unreadColumn(const RowOutcome& row, const std::string& column, std::exception_ptr cause) const;
     RowOutcome stopped(RowOutcome outcome, StopStage stage, std::exception_ptr failure,
                        const SharedBytes* stored) const;

@@ -294,5 +294,56 @@ TEST(CheckFailures, ExitTwoWithTheMessageWhenItCannotCheck)
     EXPECT_NE(badArgument.err.find("option --tsv needs a value"), std::string::npos) << badArgument.err;
 }
 
+// A rehearsal that fails after it has written rows, where the failure is not
+// a write's: IMAGES is a view over a table of its own whose type column
+// divides by zero for Evans, the last row, so that the listing's fetch fails
+// there after the rows before it are written. A trigger of the table notes
+// each write in a transaction of its own, which the rehearsal's rollback does
+// not undo. The check ends with two and the server's message, and the
+// rehearsal's transaction is rolled back on that road too: after the check,
+// another connection finds every picture and the rows as they were.
+TEST(CheckFailures, ARehearsalThatTheListingStopsAfterItsWritesIsRolledBack)
+{
+    tools::TestDatabase db;
+    tools::TempDir settings;
+    const char* const names[] = {"Adams", "Brown", "Clark", "Davis", "Evans"};
+    for (std::int32_t id = 1; id <= 5; ++id)
+        db.addPortrait(id, "Al", names[id - 1], id, tools::makePortrait(40 + id, 95, 1.5, 480, 640));
+    for (const char* sql : {
+             "create table photos (photoid integer not null, image blob sub_type 0, imagetype varchar(10), "
+             "divisor integer)",
+             "insert into photos select imageid, image, imagetype, iif(imageid = 5, 0, 1) from images",
+             "drop table images",
+             "create view images (imageid, image, imagetype) as "
+             "select photoid, image, iif(1 / divisor = 1, imagetype, null) from photos",
+             "grant select, update (image) on images to user photokeeper",
+             "create table photos_written (photoid integer)",
+             "create trigger photos_au for photos after update as begin "
+             "in autonomous transaction do insert into photos_written values (new.photoid); end",
+             "grant insert on photos_written to trigger photos_au",
+         })
+        db.execute(sql);
+    const char* const photos = "select photoid as C0, image as C1 from photos order by photoid";
+    const auto before = db.select(photos);
+    ASSERT_EQ(before.size(), 5u);
+    db.writeSettings(settings.path());
+
+    const CheckResult rehearsal = runCheckProgram({"--settings", settings.file("paxtor.ini"), "--rehearse"});
+    EXPECT_EQ(rehearsal.exitCode, 2) << rehearsal.out << rehearsal.err;
+    EXPECT_EQ(rehearsal.out, "");
+    EXPECT_EQ(rehearsal.err, "dwindle-check: reading " + db.connectionString() +
+                                 " failed\narithmetic exception, numeric overflow, or string truncation\r\n"
+                                 "Integer divide by zero.  The code attempted to divide an integer value by an "
+                                 "integer divisor of zero.\n");
+
+    // The rows before Evans were written, and then rolled back.
+    EXPECT_EQ(db.select("select photoid as C0 from photos_written order by photoid"),
+              (std::vector<std::vector<std::string>>{{"1"}, {"2"}, {"3"}, {"4"}}));
+    const auto after = db.select(photos);
+    ASSERT_EQ(after.size(), before.size()) << "the rehearsal left a row more or less";
+    for (std::size_t i = 0; i < before.size(); ++i)
+        EXPECT_TRUE(after[i] == before[i]) << "the rehearsal left picture " << before[i][0] << " changed";
+}
+
 } // namespace
 } // namespace dwindle::test

@@ -242,7 +242,7 @@ TEST(RecordsAgainstTheServer, TriggersThatDecidePerRowQualifyThePlan)
 }
 
 // Without the server's answer, the plan's first write meets the refusal that
-// the records tell (the plan's sink raises it at that row, ListingPlan.h);
+// the records tell (the plan's writer answers it at that row, ListingPlan.h);
 // the report then says so, in the records' words.
 TEST(RecordsAgainstTheServer, WithoutTheServersAnswerTheRecordsStopTheRun)
 {
@@ -258,8 +258,8 @@ TEST(RecordsAgainstTheServer, WithoutTheServersAnswerTheRecordsStopTheRun)
     PlannedRow& row = w.plan.rows.front();
     row.action = RowAction::Stop;
     row.stage = StopStage::Write;
-    row.failure = std::make_exception_ptr(EWriteRefused(*refusal));
     row.message = refusal->message;
+    w.plan.assumedRefusal = refusal;
     EXPECT_EQ(exitStatus(w.header, w.plan), 1);
     EXPECT_NE(w.report().find("run now   stops at row 1 of 1 (Adams, Al), the window at 1 of 1, at its first write: "
                               "the trigger IMAGES_AU uses table IMAGES_LOG, on which neither PHOTOKEEPER nor the "

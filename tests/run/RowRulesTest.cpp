@@ -113,23 +113,24 @@ TEST(WriteRuleInARun, APictureWrittenAtOneRowIsKeptAtTheLaterRowsOfTheSameId)
     dwindle::WriteRule rule;
     const ShrinkFacts writes = facts(60000, 20000);
     const ShrinkFacts small = facts(40000, 20000);
-    EXPECT_EQ(rule.decide(id(7), writes).action, RowAction::Write);
-    EXPECT_EQ(rule.decide(id(7), writes).reason, KeepReason::Shared);
-    EXPECT_EQ(rule.decide(id(8), writes).action, RowAction::Write);
-    EXPECT_EQ(rule.decide(id(9), small).reason, KeepReason::NotOverLimit);
-    EXPECT_EQ(rule.decide(id(9), writes).action, RowAction::Write) << "a kept picture was not written";
-    EXPECT_EQ(rule.decide(id(7), small).reason, KeepReason::Shared);
+    EXPECT_EQ(rule.decide(id(7), {}, writes).action, RowAction::Write);
+    EXPECT_EQ(rule.decide(id(7), {}, writes).reason, KeepReason::Shared);
+    EXPECT_EQ(rule.decide(id(8), {}, writes).action, RowAction::Write);
+    EXPECT_EQ(rule.decide(id(9), {}, small).reason, KeepReason::NotOverLimit);
+    EXPECT_EQ(rule.decide(id(9), {}, writes).action, RowAction::Write) << "a kept picture was not written";
+    EXPECT_EQ(rule.decide(id(7), {}, small).reason, KeepReason::Shared);
 }
 
 // An id under which IMAGES holds several pictures is kept at every row, and
 // being kept it leaves the other ids as they were.
 TEST(WriteRuleInARun, AnIdWithSeveralPicturesIsNeverWritten)
 {
-    dwindle::WriteRule rule({id(5)});
+    dwindle::WriteRule rule;
     const ShrinkFacts writes = facts(60000, 20000);
-    EXPECT_EQ(rule.decide(id(5), writes).reason, KeepReason::SeveralPictures);
-    EXPECT_EQ(rule.decide(id(5), writes).reason, KeepReason::SeveralPictures);
-    EXPECT_EQ(rule.decide(id(6), writes).action, RowAction::Write);
+    const IdFacts several{true, false};
+    EXPECT_EQ(rule.decide(id(5), several, writes).reason, KeepReason::SeveralPictures);
+    EXPECT_EQ(rule.decide(id(5), several, writes).reason, KeepReason::SeveralPictures);
+    EXPECT_EQ(rule.decide(id(6), {}, writes).action, RowAction::Write);
 }
 
 // Ids as a site's text column holds them: the rule remembers the exact text,
@@ -154,8 +155,8 @@ TEST(WriteRuleInARun, TextIdsAreRememberedAsTheServerComparesThem)
     const ShrinkFacts writes = facts(60000, 20000);
     for (const Case& c : cases) {
         dwindle::WriteRule rule;
-        ASSERT_EQ(rule.decide(c.written, writes).action, RowAction::Write);
-        EXPECT_EQ(rule.decide(c.later, writes).action, c.same ? RowAction::Keep : RowAction::Write)
+        ASSERT_EQ(rule.decide(c.written, {}, writes).action, RowAction::Write);
+        EXPECT_EQ(rule.decide(c.later, {}, writes).action, c.same ? RowAction::Keep : RowAction::Write)
             << c.written.quoted() << " then " << c.later.quoted();
     }
 }

@@ -22,8 +22,7 @@ namespace {
 
 std::vector<RowOutcome> runOn(MemoryRows& rows, int workers, RecordingSink& sink)
 {
-    Runner runner(rows, RunnerOptions{workers});
-    runner.run(sink);
+    sink.runOn(Runner(rows, RunnerOptions{workers}));
     return sink.outcomes;
 }
 
@@ -189,7 +188,7 @@ TEST_P(OnWorkers, SharedAndSeveralPictureIdsFollowTheRulesMemory)
 // written or decided, whatever was read and made ahead.
 class EndsAtStop : public RecordingSink {
 public:
-    bool goesOnAfter(const RowOutcome&) override { return false; }
+    EndsAtStop() { policy.afterStop = AfterStop::End; }
 };
 
 TEST_P(OnWorkers, AStopEndsTheRunAndNothingAfterItIsWritten)
@@ -198,7 +197,7 @@ TEST_P(OnWorkers, AStopEndsTheRunAndNothingAfterItIsWritten)
     MemoryRows rows({memoryRow(1, "JPG", large), memoryRow(2, "JPG", tools::bitmapFile(60, 80, 3)),
                      memoryRow(3, "JPG", large), memoryRow(4, "JPG", large)});
     EndsAtStop sink;
-    Runner(rows, RunnerOptions{GetParam()}).run(sink);
+    sink.runOn(Runner(rows, RunnerOptions{GetParam()}));
     ASSERT_EQ(sink.outcomes.size(), 2u);
     EXPECT_EQ(sink.outcomes[1].action, RowAction::Stop);
     EXPECT_EQ(sink.outcomes[1].windowPosition, 2);
@@ -217,7 +216,7 @@ TEST_P(OnWorkers, FailuresOfTheSourceStopAtTheirStage)
     list[1].readFailure = std::make_exception_ptr(EIBInterBaseError("Error reading data from the connection", -902, 1));
     MemoryRows rows(std::move(list));
     EndsAtStop sink;
-    Runner(rows, RunnerOptions{GetParam()}).run(sink);
+    sink.runOn(Runner(rows, RunnerOptions{GetParam()}));
     ASSERT_EQ(sink.outcomes.size(), 2u);
     const RowOutcome& stop = sink.outcomes[1];
     EXPECT_EQ(stop.action, RowAction::Stop);
@@ -254,7 +253,7 @@ TEST_P(OnWorkers, AColumnThatCannotBeReadStopsAtItsOwnRow)
         };
         MemoryRows rows(list());
         EndsAtStop window;
-        Runner(rows, RunnerOptions{GetParam()}).run(window);
+        window.runOn(Runner(rows, RunnerOptions{GetParam()}));
         ASSERT_EQ(window.outcomes.size(), 3u);
         EXPECT_EQ(window.writes.size(), 2u) << "the rows before the failing one are not all written";
         const RowOutcome& stop = window.outcomes[2];
@@ -267,13 +266,37 @@ TEST_P(OnWorkers, AColumnThatCannotBeReadStopsAtItsOwnRow)
 
         MemoryRows planned(list());
         RecordingSink plan;
-        Runner(planned, RunnerOptions{GetParam()}).run(plan);
+        plan.runOn(Runner(planned, RunnerOptions{GetParam()}));
         ASSERT_EQ(plan.outcomes.size(), 8u);
         EXPECT_EQ(plan.outcomes[2].stage, StopStage::Columns);
         EXPECT_EQ(plan.writes.size(), 7u);
         EXPECT_EQ(plan.outcomes[7].windowPosition, c.windowPosition + 5);
         EXPECT_TRUE(plan.reachedEnd);
     }
+}
+
+// A stop calls off the work in flight: when the window's run returns at a
+// stop, no worker goes on making the large rows read ahead of it; their rows
+// stay, to be made at their turn by a run that goes on with them.
+TEST(CallOff, NoWorkerIsBusyAfterAStop)
+{
+    const Bytes large = tools::makePortrait(15, 95, 1.5, 2400, 3200);
+    std::vector<MemoryRow> list = {memoryRow(1, "JPG", tools::bitmapFile(60, 80, 3))};
+    for (std::int32_t id = 2; id <= 8; ++id)
+        list.push_back(memoryRow(id, "JPG", large));
+    MemoryRows rows(std::move(list));
+    Runner runner(rows, RunnerOptions{3});
+    EndsAtStop window;
+    const RunEnd end = window.runOn(runner);
+    ASSERT_TRUE(end.stop);
+    EXPECT_EQ(end.stop->row, 1);
+    EXPECT_EQ(runner.workInFlight(), 0) << "workers go on with rows that nobody takes";
+
+    // The next run on the same runner makes them all.
+    RecordingSink plan;
+    plan.runOn(runner);
+    ASSERT_EQ(plan.outcomes.size(), 8u);
+    EXPECT_EQ(plan.writes.size(), 7u);
 }
 
 // ---------------------------------------------------------------- a run inside a run
@@ -284,18 +307,18 @@ TEST_P(OnWorkers, AColumnThatCannotBeReadStopsAtItsOwnRow)
 // one left it.
 class Nesting : public RecordingSink {
 public:
-    Nesting(Runner& runner, RunSink& nested) : runner_(runner), nested_(nested) {}
+    Nesting(Runner& runner, RecordingSink& nested) : runner_(runner), nested_(nested) {}
     void between(const RowOutcome&) override
     {
         if (!nested_done_) {
             nested_done_ = true;
-            runner_.run(nested_);
+            nested_.runOn(runner_);
         }
     }
 
 private:
     Runner& runner_;
-    RunSink& nested_;
+    RecordingSink& nested_;
     bool nested_done_ = false;
 };
 
@@ -306,7 +329,7 @@ TEST_P(OnWorkers, ARunInsideARunStartsAtTheFirstRowAndTheOuterRunFindsTheEnd)
     Runner runner(rows, RunnerOptions{GetParam()});
     RecordingSink nested;
     Nesting outer(runner, nested);
-    runner.run(outer);
+    outer.runOn(runner);
     EXPECT_EQ(rows.opened(), 2);
     ASSERT_EQ(nested.outcomes.size(), 3u);
     EXPECT_EQ(nested.outcomes.front().row, 1);
@@ -325,7 +348,7 @@ TEST_P(OnWorkers, AfterANestedRunStopsTheOuterRunGoesOnAfterTheStoppingRow)
     Runner runner(rows, RunnerOptions{GetParam()});
     EndsAtStop nested;
     Nesting outer(runner, nested);
-    runner.run(outer);
+    outer.runOn(runner);
     ASSERT_EQ(nested.outcomes.size(), 2u);
     EXPECT_EQ(nested.outcomes.back().action, RowAction::Stop);
     ASSERT_EQ(outer.outcomes.size(), 3u);
@@ -415,16 +438,54 @@ TEST(ReadAhead, StaysWithinTheBoundInBytes)
         const MemoryRows& rows_;
     };
     Watching sink(rows);
-    Runner(rows, RunnerOptions{3, 1}).run(sink);
+    sink.runOn(Runner(rows, RunnerOptions{3, 1}));
     EXPECT_EQ(sink.outcomes.size(), 12u);
     EXPECT_LE(sink.most, 1);
 
     // Unbounded, three workers keep up to eight rows in flight.
     MemoryRows again(std::vector<MemoryRow>(12, memoryRow(1, "JPG", large)));
     Watching wide(again);
-    Runner(again, RunnerOptions{3, std::int64_t{1} << 40}).run(wide);
+    wide.runOn(Runner(again, RunnerOptions{3, std::int64_t{1} << 40}));
     EXPECT_GT(wide.most, 1);
     EXPECT_LE(wide.most, 8);
+}
+
+// The bound is given back as rows are taken: with room for three large rows'
+// pictures and three workers, which could hold eight rows, each row up to the
+// last two is decided with rows after it read ahead, late in the listing as
+// early; were the taken rows' bytes still counted, reading ahead would end
+// after the first few rows.
+TEST(ReadAhead, TheBoundIsGivenBackAsRowsAreTaken)
+{
+    const Bytes large = tools::makePortrait(15, 95, 1.5, 1200, 1600);
+    MemoryRows rows(std::vector<MemoryRow>(12, memoryRow(1, "JPG", large)));
+    class Ahead : public RecordingSink {
+    public:
+        explicit Ahead(const MemoryRows& rows) : rows_(rows) {}
+        void decided(const RowOutcome& o) override
+        {
+            RecordingSink::decided(o);
+            ahead.push_back(static_cast<int>(rows_.picturesRead().size()) - o.row);
+        }
+        std::vector<int> ahead; // row by row, the rows read beyond it when it was decided
+
+    private:
+        const MemoryRows& rows_;
+    };
+    Ahead sink(rows);
+    TMemoryStream stored;
+    stored.WriteBuffer(large.data(), large.size());
+    sink.runOn(Runner(rows, RunnerOptions{3, 3 * rowPicturesCost(stored, sink.work())}));
+    ASSERT_EQ(sink.ahead.size(), 12u);
+    std::vector<int> nothingAhead, beyondTheBound;
+    for (int row = 1; row <= 10; ++row) {
+        if (sink.ahead[row - 1] < 1)
+            nothingAhead.push_back(row);
+        if (sink.ahead[row - 1] > 3)
+            beyondTheBound.push_back(row);
+    }
+    EXPECT_EQ(nothingAhead, std::vector<int>{}) << "rows decided with no row read ahead";
+    EXPECT_EQ(beyondTheBound, std::vector<int>{}) << "rows decided with more than three rows read ahead";
 }
 
 } // namespace

@@ -158,7 +158,7 @@ void runJpegOnce(const std::uint8_t* data, std::size_t size)
             reportFinding("an Exif orientation outside 0 to 8");
         MemoryRows rows({memoryRow(1, "JPG", Bytes(data, data + size))});
         RecordingSink sink;
-        Runner(rows, RunnerOptions{}).run(sink);
+        sink.runOn(Runner(rows, RunnerOptions{}));
         if (sink.outcomes.size() != 1) {
             reportFinding("the run gave no outcome for its one row, or several");
             return;

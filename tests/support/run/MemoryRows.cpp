@@ -35,10 +35,11 @@ void MemoryRows::next()
         ++at_;
 }
 
-void RecordingSink::write(const RowOutcome& row, TMemoryStream& shrunk)
+std::optional<std::string> RecordingSink::write(const RowOutcome& row, TMemoryStream& shrunk)
 {
     const std::uint8_t* bytes = std::as_const(shrunk).Memory();
     writes.emplace_back(row.imageId, Bytes(bytes, bytes + shrunk.Size()));
+    return std::nullopt;
 }
 
 } // namespace dwindle::test

@@ -5,7 +5,9 @@
 
 #include "core/Bytes.h"
 #include "run/RowSource.h"
-#include "run/RunSink.h"
+#include "run/RunObserver.h"
+#include "run/RunWriter.h"
+#include "run/Runner.h"
 
 #include <exception>
 #include <functional>
@@ -42,7 +44,12 @@ public:
 
     void open() override;
     int count() const override { return static_cast<int>(rows_.size()); }
-    const PictureIds& severalPictures() const override { return severalPictures_; }
+    IdFacts idFacts(const PictureId& imageId) const override
+    {
+        IdFacts facts;
+        facts.severalPictures = severalPictures_.contains(imageId);
+        return facts;
+    }
     bool atEnd() const override { return at_ >= rows_.size(); }
     ListedRow current() const override { return rows_.at(at_).columns; }
     void readPicture(TMemoryStream& stream) override;
@@ -60,18 +67,28 @@ private:
     std::vector<std::size_t> picturesRead_;
 };
 
-// Records each outcome and goes on after every stop, as a plan does; the
-// bytes of every write.
-class RecordingSink : public RunSink {
+// Observes and writes: records each outcome and the bytes of every write,
+// and goes on after every stop, as a plan does, unless its policy says
+// otherwise.
+class RecordingSink : public RunObserver, public RunWriter {
 public:
     RowWork work() const override { return work_; }
-    void write(const RowOutcome& row, TMemoryStream& shrunk) override;
+    std::optional<std::string> write(const RowOutcome& row, TMemoryStream& shrunk) override;
     void decided(const RowOutcome& outcome) override { outcomes.push_back(outcome); }
-    bool goesOnAfter(const RowOutcome&) override { return true; }
-    void ended() override { reachedEnd = true; }
+
+    // A run of the runner with this sink as its observer and writer.
+    RunEnd runOn(Runner& runner)
+    {
+        end = runner.run(*this, *this, policy);
+        reachedEnd = end.how == RunEnd::How::Listed;
+        return end;
+    }
+    RunEnd runOn(Runner&& runner) { return runOn(runner); }
 
     std::vector<RowOutcome> outcomes;
     std::vector<std::pair<PictureId, Bytes>> writes;
+    RunPolicy policy{AfterStop::GoOn};
+    RunEnd end;
     bool reachedEnd = false;
     RowWork work_{};
 };
