@@ -172,11 +172,8 @@ void TfrmDwindle::CreateComponents(const DwindleConfig& config)
     // count statement. The open-picture dialog is the window's own.
     const std::string& clientLibrary = config.clientLibrary.empty() ? defaultClientLibrary() : config.clientLibrary;
     FStore = std::make_unique<PictureStore>(clientLibrary, config.lockTimeoutSeconds.value_or(kLockTimeoutSeconds));
-    dbPaxtor = FStore->dbPaxtor();
-    qryImages = FStore->qryImages();
     dlgOpenImage = new TOpenPictureDialog(this);
     dlgOpenImage->setObjectName(QStringLiteral("dlgOpenImage"));
-    qryCount = FStore->qryCount();
     FRunWorkers = config.runWorkers.value_or(windowWorkers());
 }
 
@@ -191,10 +188,8 @@ std::exception_ptr TfrmDwindle::ReleaseComponents() noexcept
     // ended (committed) while the connection is still open, and the
     // connection is closed last. The controls need no order: Qt frees them
     // with the window.
-    qryCount = nullptr;
-    qryImages = nullptr;
-    dbPaxtor = nullptr;
-    // The runner's workers end before the components go.
+    // The runner's workers end, and the listing closes, before the
+    // components go.
     FRunner.reset();
     FRows.reset();
     std::exception_ptr commitFailure;

@@ -72,14 +72,10 @@ private:
 #define DWINDLE_CONTROL_MEMBER(Class, name, ...) Class* name = nullptr;
     DWINDLE_WINDOW_CONTROLS(DWINDLE_CONTROL_MEMBER)
 #undef DWINDLE_CONTROL_MEMBER
-    // Non-visual components that the commands use, in the order of their
-    // creation. The database components are FStore's (which also holds the
-    // transaction and the update statement); the dialog is a child of the
-    // window.
-    TIBDatabase* dbPaxtor = nullptr;
-    TIBQuery* qryImages = nullptr;
+    // The open-picture dialog, a child of the window. The database
+    // components (the connection, the statements, the transaction) are
+    // FStore's, which offers what the commands do with them.
     TOpenPictureDialog* dlgOpenImage = nullptr;
-    TIBQuery* qryCount = nullptr;
 
     // Writes the stream as the picture of ImageId. The Update Image command
     // passes the number typed; a run passes each row's id as the listing read

@@ -15,6 +15,7 @@
 #include "core/Exceptions.h"
 #include "core/StrToIntDef.h"
 #include "core/Stream.h"
+#include "db/PictureStore.h"
 #include "picture/JPEGImage.h"
 
 #include <QFile>
@@ -28,7 +29,7 @@ void TfrmDwindle::btnUpdateImageClick(QObject* /*Sender*/)
     // The command writes through the connection that Connect opens; without it
     // there is nothing to write to, so it is refused before anything is asked
     // or shown.
-    if (dbPaxtor == nullptr || !dbPaxtor->Connected())
+    if (!FStore->Connected())
         throw EDatabaseError("Cannot update an image: not connected to the database. Click Connect first");
 
     if (!dlgOpenImage->Execute())

@@ -66,7 +66,7 @@ int runOne(int rows)
         int seen = 0;
         TMemoryStream stream;
         {
-            PictureListing listing(c);
+            PictureListing listing = c.openListing();
             const int count = listing.count();
             for (; !listing.atEnd(); listing.next()) {
                 stream.Clear();
@@ -83,7 +83,7 @@ int runOne(int rows)
         t0 = Clock::now();
         bytes = 0;
         seen = 0;
-        for (PictureListing listing(c); !listing.atEnd(); listing.next()) {
+        for (PictureListing listing = c.openListing(); !listing.atEnd(); listing.next()) {
             stream.Clear();
             listing.readPicture(stream);
             stream.Memory()[0] ^= 0xFF; // a changed picture of the same size

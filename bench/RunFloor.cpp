@@ -50,7 +50,6 @@ RunFigures runFloor(const DatabaseLocation& where)
         const RunEnd end = Runner(rows, RunnerOptions{0}).run(observer, writer);
         if (end.stop)
             std::rethrow_exception(end.stop->failure);
-        rows.close();
     }
     store.Commit();
     figures.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -47,13 +47,13 @@ std::string upper(std::string text)
 
 // The server's version, and the median time of the one-round-trip question
 // that asks for it.
-std::string askVersion(TIBDatabase& database, double& roundTripSeconds)
+std::string askVersion(PictureStore& store, double& roundTripSeconds)
 {
     std::string version;
     std::vector<double> times;
     for (int i = 0; i < kRoundTripSamples; ++i) {
         const auto start = std::chrono::steady_clock::now();
-        version = database.ServerVersion();
+        version = store.ServerVersion();
         times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     std::nth_element(times.begin(), times.begin() + kRoundTripSamples / 2, times.end());
@@ -131,7 +131,7 @@ int runCheck(const std::vector<std::string>& args, const std::string& defaultSet
                 << failureMessage(std::current_exception()) << '\n';
             return kExitCannotCheck;
         }
-        header.serverVersion = askVersion(*store.dbPaxtor(), header.roundTripSeconds);
+        header.serverVersion = askVersion(store, header.roundTripSeconds);
 
         const Schema schema = readSchema(store);
         header.schemaMissing = missingFromSchema(schema);
@@ -159,7 +159,6 @@ int runCheck(const std::vector<std::string>& args, const std::string& defaultSet
         } else {
             ListingSource rows(store, PicturePieces::Large);
             plan = planListing(rows, workers(options), shown, expectedRefusal(header));
-            rows.close();
         }
         progress.finish();
         store.Rollback();

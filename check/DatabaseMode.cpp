@@ -95,63 +95,36 @@ std::string ImagesView::why() const
 
 DatabaseMode readDatabaseMode(PictureStore& store)
 {
-    TIBDatabase& db = *store.dbPaxtor();
     DatabaseMode mode;
-    {
-        TIBQuery query("qryDatabaseMode", db, kDatabaseSql);
-        query.Open();
-        mode.readOnly = query.FieldByName("READONLY").AsInteger() != 0;
-        mode.serverMajor = std::atoi(query.FieldByName("ENGINEVERSION").AsString().c_str());
-        query.Close();
-    }
-    {
-        TIBQuery query("qrySqlSecurityColumn", db, kSqlSecurityColumnSql);
-        query.Open();
-        mode.sqlSecurity = query.FieldByName("FOUND").AsInteger() > 0;
-        query.Close();
-    }
-    if (mode.sqlSecurity) {
-        TIBQuery query("qryDefaultSecurity", db, kDefaultSecuritySql);
-        query.Open();
-        mode.defaultDefiner = query.FieldByName("DEFINER").AsInteger() != 0;
-        query.Close();
-    }
+    store.readRecords("qryDatabaseMode", kDatabaseSql, [&](const RecordRow& row) {
+        mode.readOnly = row.integer("READONLY") != 0;
+        mode.serverMajor = std::atoi(row.text("ENGINEVERSION").c_str());
+    });
+    store.readRecords("qrySqlSecurityColumn", kSqlSecurityColumnSql,
+                      [&](const RecordRow& row) { mode.sqlSecurity = row.integer("FOUND") > 0; });
+    if (mode.sqlSecurity)
+        store.readRecords("qryDefaultSecurity", kDefaultSecuritySql,
+                          [&](const RecordRow& row) { mode.defaultDefiner = row.integer("DEFINER") != 0; });
 
     bool isView = false;
     std::optional<std::string> source;
-    {
-        TIBQuery query("qryImagesRelation", db, kImagesSql);
-        query.Open();
-        if (!query.Eof()) {
-            isView = query.FieldByName("ISVIEW").AsInteger() != 0;
-            if (isView && !query.FieldByName("VIEWSOURCE").IsNull()) {
-                TMemoryStream text;
-                query.FieldByName("VIEWSOURCE").SaveToStream(text);
-                source =
-                    std::string(reinterpret_cast<const char*>(text.Memory()), static_cast<std::size_t>(text.Size()));
-            }
-        }
-        query.Close();
-    }
+    store.readRecords("qryImagesRelation", kImagesSql, [&](const RecordRow& row) {
+        isView = row.integer("ISVIEW") != 0;
+        if (isView && !row.isNull("VIEWSOURCE"))
+            source = row.blob("VIEWSOURCE");
+    });
     if (!isView)
         return mode;
 
     ImagesView view;
-    {
-        TIBQuery query("qryImagesViewReads", db, kViewReadsSql);
-        for (query.Open(); !query.Eof(); query.Next()) {
-            view.reads.push_back(query.FieldByName("NAME").AsString());
-            view.readsAView = query.FieldByName("CONTEXTTYPE").AsInteger() == kContextView;
-        }
-        query.Close();
-    }
-    {
-        TIBQuery query("qryImagesViewColumn", db, kImageColumnSql);
-        query.Open();
-        view.imageHasBase = !query.Eof() && query.FieldByName("HASBASE").AsInteger() != 0;
-        view.imageUpdateFlag = !query.Eof() && query.FieldByName("UPDATEFLAG").AsInteger() != 0;
-        query.Close();
-    }
+    store.readRecords("qryImagesViewReads", kViewReadsSql, [&](const RecordRow& row) {
+        view.reads.push_back(row.text("NAME"));
+        view.readsAView = row.integer("CONTEXTTYPE") == kContextView;
+    });
+    store.readRecords("qryImagesViewColumn", kImageColumnSql, [&](const RecordRow& row) {
+        view.imageHasBase = row.integer("HASBASE") != 0;
+        view.imageUpdateFlag = row.integer("UPDATEFLAG") != 0;
+    });
     if (source && source->find_first_not_of(" \t\r\n") != std::string::npos)
         view.selectBlocks = viewSelectBlocksUpdate(*source);
     mode.imagesView = std::move(view);

@@ -192,17 +192,11 @@ RightsCheck compareRights(const std::vector<TableRight>& held, const std::string
 
 std::vector<TableRight> readRights(PictureStore& store)
 {
-    TIBQuery query("qryRights", *store.dbPaxtor(), kRightsSql);
-    query.Open();
     std::vector<TableRight> rights;
-    while (!query.Eof()) {
-        rights.push_back(TableRight{privilegeName(query.FieldByName("PRIV").AsString()),
-                                    query.FieldByName("TABLENAME").AsString(),
-                                    query.FieldByName("COLUMNNAME").AsString(), query.FieldByName("GRANTEE").AsString(),
-                                    query.FieldByName("GRANTEETYPE").AsInteger() == kGranteeRole});
-        query.Next();
-    }
-    query.Close();
+    store.readRecords("qryRights", kRightsSql, [&](const RecordRow& row) {
+        rights.push_back(TableRight{privilegeName(row.text("PRIV")), row.text("TABLENAME"), row.text("COLUMNNAME"),
+                                    row.text("GRANTEE"), row.integer("GRANTEETYPE") == kGranteeRole});
+    });
     return rights;
 }
 
@@ -210,16 +204,12 @@ Roles readRoles(PictureStore& store, bool defaultRolesExist)
 {
     Roles roles;
     roles.defaultRolesExist = defaultRolesExist;
-    TIBQuery query("qryRoles", *store.dbPaxtor(), kRolesSql);
-    for (query.Open(); !query.Eof(); query.Next()) {
-        const int type = query.FieldByName("GRANTEETYPE").AsInteger();
-        if (type != kGranteeUser && type != kGranteeRole)
-            continue;
-        roles.grants.push_back(RoleGrant{query.FieldByName("ROLENAME").AsString(),
-                                         query.FieldByName("GRANTEE").AsString(), type == kGranteeRole,
-                                         query.FieldByName("FLAG").AsString() == "D"});
-    }
-    query.Close();
+    store.readRecords("qryRoles", kRolesSql, [&](const RecordRow& row) {
+        const int type = row.integer("GRANTEETYPE");
+        if (type == kGranteeUser || type == kGranteeRole)
+            roles.grants.push_back(
+                RoleGrant{row.text("ROLENAME"), row.text("GRANTEE"), type == kGranteeRole, row.text("FLAG") == "D"});
+    });
     return roles;
 }
 

@@ -77,16 +77,14 @@ const Schema::Table* findTable(const Schema& schema, const std::string& name)
 
 Schema readSchema(PictureStore& store)
 {
-    TIBQuery query("qrySchema", *store.dbPaxtor(), kSchemaSql);
     Schema schema;
-    for (query.Open(); !query.Eof(); query.Next()) {
-        const std::string table = query.FieldByName("TABLENAME").AsString();
+    store.readRecords("qrySchema", kSchemaSql, [&](const RecordRow& row) {
+        const std::string table = row.text("TABLENAME");
         if (schema.tables.empty() || schema.tables.back().name != table)
             schema.tables.push_back({table, {}});
-        if (!query.FieldByName("COLUMNNAME").IsNull())
-            schema.tables.back().columns.push_back(query.FieldByName("COLUMNNAME").AsString());
-    }
-    query.Close();
+        if (!row.isNull("COLUMNNAME"))
+            schema.tables.back().columns.push_back(row.text("COLUMNNAME"));
+    });
     return schema;
 }
 

@@ -1,6 +1,7 @@
 #include "Settings.h"
 
 #include "core/Text.h"
+#include "db/DatabaseLocation.h"
 #include "db/IniFile.h"
 
 #include <cerrno>
@@ -12,8 +13,8 @@ namespace dwindle::check {
 
 namespace {
 
-constexpr const char* kSection = "PAXTOR";
-constexpr const char* kKeys[] = {"SERVER", "PATH"};
+constexpr const char* kSection = kSettingsSection;
+constexpr const char* kKeys[] = {kServerKey, kPathKey};
 
 std::string listed(const std::vector<std::string>& names, const char* open, const char* close)
 {
@@ -38,7 +39,8 @@ std::optional<std::string> settingsProblem(const std::string& settingsFile)
         return "cannot read " + file + ": " + std::strerror(errno);
     head.resize(static_cast<std::size_t>(in.gcount()));
     if (head.find_first_not_of(" \t\r\n") == std::string::npos)
-        return file + " is empty: it needs a [" + kSection + "] section with SERVER= and PATH= lines";
+        return file + " is empty: it needs a [" + kSection + "] section with " + kServerKey + "= and " + kPathKey +
+               "= lines";
     const bool utf16Mark = head.rfind("\xFF\xFE", 0) == 0 || head.rfind("\xFE\xFF", 0) == 0;
     if (utf16Mark || head.find('\0') != std::string::npos)
         return file + " is UTF-16 text (or holds NUL bytes), which Dwindle does not read: save it as plain "

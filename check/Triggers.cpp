@@ -117,13 +117,6 @@ std::vector<int> actions(int type)
     return list;
 }
 
-std::string blobText(const TField& field)
-{
-    TMemoryStream text;
-    field.SaveToStream(text);
-    return std::string(reinterpret_cast<const char*>(text.Memory()), static_cast<std::size_t>(text.Size()));
-}
-
 } // namespace
 
 std::string triggerFiresOn(int type)
@@ -213,28 +206,21 @@ bool ImagesTrigger::decidesPerRow() const
 std::vector<ImagesTrigger> readUpdateTriggers(PictureStore& store, const DatabaseMode& mode, const Roles& roles,
                                               const std::string& user)
 {
-    TIBDatabase& db = *store.dbPaxtor();
     std::string owner;
     int tableSecurity = -1;
-    {
-        TIBQuery query("qryImagesOwner", db, imagesSql(mode.sqlSecurity));
-        query.Open();
-        if (!query.Eof()) {
-            owner = query.FieldByName("OWNERNAME").AsString();
-            tableSecurity = query.FieldByName("SECURITY").AsInteger();
-        }
-        query.Close();
-    }
+    store.readRecords("qryImagesOwner", imagesSql(mode.sqlSecurity), [&](const RecordRow& row) {
+        owner = row.text("OWNERNAME");
+        tableSecurity = row.integer("SECURITY");
+    });
 
     std::vector<ImagesTrigger> triggers;
     {
-        TIBQuery query("qryTriggers", db, triggersSql(mode.sqlSecurity));
-        for (query.Open(); !query.Eof(); query.Next()) {
-            const int type = query.FieldByName("TRIGGERTYPE").AsInteger();
+        store.readRecords("qryTriggers", triggersSql(mode.sqlSecurity), [&](const RecordRow& row) {
+            const int type = row.integer("TRIGGERTYPE");
             if (!firesOnUpdate(type))
-                continue;
+                return;
             ImagesTrigger trigger;
-            trigger.name = query.FieldByName("TRIGGERNAME").AsString();
+            trigger.name = row.text("TRIGGERNAME");
             trigger.firesOn = triggerFiresOn(type);
             trigger.owner = owner;
             // Firebird 4.0.5 runs the trigger with its owner's rights when
@@ -242,7 +228,7 @@ std::vector<ImagesTrigger> readUpdateTriggers(PictureStore& store, const Databas
             // SQL SECURITY, else the database's default) whatever the
             // trigger says: tried, an INVOKER trigger of a DEFINER table
             // wrote where only the owner might.
-            const int own = query.FieldByName("SECURITY").AsInteger();
+            const int own = row.integer("SECURITY");
             const bool tableDefiner = tableSecurity >= 0 ? tableSecurity == 1 : mode.defaultDefiner;
             if (own == 1) {
                 trigger.definer = true;
@@ -251,8 +237,7 @@ std::vector<ImagesTrigger> readUpdateTriggers(PictureStore& store, const Databas
                 trigger.definer = true;
                 trigger.securityFrom = tableSecurity >= 0 ? "IMAGES's" : "the database's default";
             }
-            const TField& source = query.FieldByName("TRIGGERSOURCE");
-            const std::string text = source.IsNull() ? std::string() : blobText(source);
+            const std::string text = row.blob("TRIGGERSOURCE");
             trigger.sourceKnown = text.find_first_not_of(" \t\r\n") != std::string::npos;
             if (trigger.sourceKnown) {
                 const TriggerSourceFacts facts = readTriggerSource(text);
@@ -261,7 +246,7 @@ std::vector<ImagesTrigger> readUpdateTriggers(PictureStore& store, const Databas
                 trigger.reraises = facts.reraises;
             }
             triggers.push_back(std::move(trigger));
-        }
+        });
     }
     // Before triggers fire before after triggers, each group by position.
     std::stable_sort(triggers.begin(), triggers.end(), [](const ImagesTrigger& a, const ImagesTrigger& b) {
@@ -270,67 +255,71 @@ std::vector<ImagesTrigger> readUpdateTriggers(PictureStore& store, const Databas
 
     const std::vector<std::string> userRoles = roles.inUse(user);
     const std::vector<std::string> ownerRoles = roles.inUse(owner);
-    TIBQuery uses("qryTriggerUses", db, kUsesSql);
-    TIBQuery rights("qryTriggerRights", db, kHoldsSql);
     for (ImagesTrigger& trigger : triggers) {
-        uses.ParamByName("TRIGGERNAME").SetAsString(trigger.name);
-        for (uses.Open(); !uses.Eof(); uses.Next()) {
-            const std::string name = uses.FieldByName("OBJECTNAME").AsString();
-            const int type = uses.FieldByName("OBJECTTYPE").AsInteger();
-            TriggerUse use;
-            use.name = name;
-            use.kind = type == kObjectTable || type == kObjectView ? TriggerUse::Kind::Table
-                       : type == kObjectProcedure                  ? TriggerUse::Kind::Procedure
-                       : type == kObjectSequence                   ? TriggerUse::Kind::Sequence
-                       : type == kObjectException                  ? TriggerUse::Kind::Exception
-                                                                   : TriggerUse::Kind::Other;
-            if (use.kind == TriggerUse::Kind::Table && name == "IMAGES") {
-                // The update's own table; its column IMAGE tells that the
-                // trigger reads or sets the picture.
-                trigger.readsImage = trigger.readsImage || uses.FieldByName("FIELDNAME").AsString() == "IMAGE";
-                continue;
-            }
-            if (use.kind == TriggerUse::Kind::Other)
-                continue; // functions, collations, domains need no right
-            if (use.kind == TriggerUse::Kind::Exception) {
-                trigger.dependsOnException = true;
-                // A WHEN block that catches it needs no right; raising it
-                // needs USAGE.
-                if (trigger.sourceKnown && !contains(trigger.raises, name))
-                    continue;
-                use.raised = trigger.sourceKnown ? TriggerUse::Raised::Yes : TriggerUse::Raised::Unknown;
-            }
-            if (!trigger.uses.empty() && trigger.uses.back().name == name && trigger.uses.back().kind == use.kind)
-                continue; // the same object by another of its columns
-            use.definer = trigger.definer;
-            use.ownerMayDoEverything = DatabaseMode::mayDoEverything(owner);
-            rights.ParamByName("OBJECTNAME").SetAsString(name);
-            rights.ParamByName("TRIGGERNAME").SetAsString(trigger.name);
-            for (rights.Open(); !rights.Eof(); rights.Next()) {
-                const int objectType = rights.FieldByName("OBJECTTYPE").AsInteger();
-                const bool sameKind = use.kind == TriggerUse::Kind::Table
-                                          ? objectType == kObjectTable || objectType == kObjectView
-                                          : objectType == type;
-                if (!sameKind)
-                    continue;
-                const std::string privilege = privilegeName(rights.FieldByName("PRIV").AsString());
-                const std::string grantee = rights.FieldByName("GRANTEE").AsString();
-                const int granteeType = rights.FieldByName("GRANTEETYPE").AsInteger();
-                if (granteeType == kGranteeTrigger) {
-                    addOnce(use.triggerHolds, privilege);
-                    continue;
+        const RecordParams ofTrigger = {{"TRIGGERNAME", ExactValue::varchar(trigger.name)}};
+        store.readRecords(
+            "qryTriggerUses", kUsesSql,
+            [&](const RecordRow& uses) {
+                const std::string name = uses.text("OBJECTNAME");
+                const int type = uses.integer("OBJECTTYPE");
+                TriggerUse use;
+                use.name = name;
+                use.kind = type == kObjectTable || type == kObjectView ? TriggerUse::Kind::Table
+                           : type == kObjectProcedure                  ? TriggerUse::Kind::Procedure
+                           : type == kObjectSequence                   ? TriggerUse::Kind::Sequence
+                           : type == kObjectException                  ? TriggerUse::Kind::Exception
+                                                                       : TriggerUse::Kind::Other;
+                if (use.kind == TriggerUse::Kind::Table && name == "IMAGES") {
+                    // The update's own table; its column IMAGE tells that the
+                    // trigger reads or sets the picture.
+                    trigger.readsImage = trigger.readsImage || uses.text("FIELDNAME") == "IMAGE";
+                    return;
                 }
-                const bool isUser = granteeType == kGranteeUser;
-                const bool isRole = granteeType == kGranteeRole;
-                if ((isUser && (grantee == user || grantee == "PUBLIC")) || (isRole && contains(userRoles, grantee)))
-                    addOnce(use.userHolds, privilege);
-                if ((isUser && (grantee == owner || grantee == "PUBLIC")) || (isRole && contains(ownerRoles, grantee)))
-                    addOnce(use.ownerHolds, privilege);
-            }
-            rights.Close();
-            trigger.uses.push_back(std::move(use));
-        }
-        uses.Close();
+                if (use.kind == TriggerUse::Kind::Other)
+                    return; // functions, collations, domains need no right
+                if (use.kind == TriggerUse::Kind::Exception) {
+                    trigger.dependsOnException = true;
+                    // A WHEN block that catches it needs no right; raising it
+                    // needs USAGE.
+                    if (trigger.sourceKnown && !contains(trigger.raises, name))
+                        return;
+                    use.raised = trigger.sourceKnown ? TriggerUse::Raised::Yes : TriggerUse::Raised::Unknown;
+                }
+                if (!trigger.uses.empty() && trigger.uses.back().name == name && trigger.uses.back().kind == use.kind)
+                    return; // the same object by another of its columns
+                use.definer = trigger.definer;
+                use.ownerMayDoEverything = DatabaseMode::mayDoEverything(owner);
+                const RecordParams onObject = {{"OBJECTNAME", ExactValue::varchar(name)},
+                                               {"TRIGGERNAME", ExactValue::varchar(trigger.name)}};
+                store.readRecords(
+                    "qryTriggerRights", kHoldsSql,
+                    [&](const RecordRow& rights) {
+                        const int objectType = rights.integer("OBJECTTYPE");
+                        const bool sameKind = use.kind == TriggerUse::Kind::Table
+                                                  ? objectType == kObjectTable || objectType == kObjectView
+                                                  : objectType == type;
+                        if (!sameKind)
+                            return;
+                        const std::string privilege = privilegeName(rights.text("PRIV"));
+                        const std::string grantee = rights.text("GRANTEE");
+                        const int granteeType = rights.integer("GRANTEETYPE");
+                        if (granteeType == kGranteeTrigger) {
+                            addOnce(use.triggerHolds, privilege);
+                            return;
+                        }
+                        const bool isUser = granteeType == kGranteeUser;
+                        const bool isRole = granteeType == kGranteeRole;
+                        if ((isUser && (grantee == user || grantee == "PUBLIC")) ||
+                            (isRole && contains(userRoles, grantee)))
+                            addOnce(use.userHolds, privilege);
+                        if ((isUser && (grantee == owner || grantee == "PUBLIC")) ||
+                            (isRole && contains(ownerRoles, grantee)))
+                            addOnce(use.ownerHolds, privilege);
+                    },
+                    onObject);
+                trigger.uses.push_back(std::move(use));
+            },
+            ofTrigger);
     }
     return triggers;
 }

@@ -38,7 +38,7 @@ std::string failureBoxText()
 class Rehearsal final : public PlanRecorder, public StoreWriter {
 public:
     Rehearsal(PictureStore& store, ListingPlan& plan, const PlanProgress& progress)
-        : PlanRecorder(plan, progress), StoreWriter(store), readBack_("qryReadBack", *store.dbPaxtor(), kReadBackSql)
+        : PlanRecorder(plan, progress), StoreWriter(store)
     {
     }
 
@@ -49,18 +49,15 @@ public:
         // The row that the listing read holds the written bytes, unless a
         // trigger changed them or kept the old ones, or the update by its
         // picture id did not reach it.
-        readBack_.ParamByName("IMAGES_ROW").SetAsExactValue(row.imagesRow);
-        for (readBack_.Open(); !readBack_.Eof(); readBack_.Next()) {
-            TMemoryStream held;
-            readBack_.FieldByName("IMAGE").SaveToStream(held);
-            const bool same =
-                held.Size() == shrunk.Size() &&
-                (held.Size() == 0 || std::memcmp(std::as_const(held).Memory(), std::as_const(shrunk).Memory(),
-                                                 static_cast<std::size_t>(held.Size())) == 0);
-            if (!same && !held_)
-                held_ = held.Size();
-        }
-        readBack_.Close();
+        const std::string_view written(reinterpret_cast<const char*>(std::as_const(shrunk).Memory()),
+                                       static_cast<std::size_t>(shrunk.Size()));
+        store_.readRecords("qryReadBack", kReadBackSql,
+                           [&](const RecordRow& read) {
+                               const std::string held = read.blob("IMAGE");
+                               if (held != written && !held_)
+                                   held_ = static_cast<std::int64_t>(held.size());
+                           },
+                           {{"IMAGES_ROW", row.imagesRow}});
         return std::nullopt;
     }
 
@@ -72,7 +69,6 @@ private:
         held_.reset();
     }
 
-    TIBQuery readBack_;
     std::optional<std::int64_t> held_;
 };
 
@@ -89,7 +85,6 @@ ListingPlan writeAlong(const DatabaseLocation& where, int workers, const PlanPro
         Rehearsal rehearsal(store, plan, progress);
         Runner runner(rows, RunnerOptions{workers < 1 ? 1 : workers});
         rehearsal.finish(runner.run(rehearsal, rehearsal, policy));
-        rows.close();
     } catch (...) {
         store.Rollback();
         throw;

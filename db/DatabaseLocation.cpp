@@ -8,7 +8,7 @@ DatabaseLocation readDatabaseLocation(const std::string& settingsFile)
 {
     // The settings object only reads, and is released however this ends.
     const TIniFile ini(settingsFile);
-    return {ini.ReadString("PAXTOR", "SERVER", ""), ini.ReadString("PAXTOR", "PATH", "")};
+    return {ini.ReadString(kSettingsSection, kServerKey, ""), ini.ReadString(kSettingsSection, kPathKey, "")};
 }
 
 } // namespace dwindle

@@ -7,8 +7,12 @@
 
 namespace dwindle {
 
-// The settings file's name, in the settings folder.
+// The settings file's name, in the settings folder, and where in it the
+// database is named: its section and keys.
 inline constexpr const char* kSettingsFileName = "paxtor.ini";
+inline constexpr const char* kSettingsSection = "PAXTOR";
+inline constexpr const char* kServerKey = "SERVER";
+inline constexpr const char* kPathKey = "PATH";
 
 struct DatabaseLocation {
     std::string server; // "127.0.0.1", "host/3050", "[::1]"; empty when missing

@@ -6,6 +6,7 @@
 #include "db/internal/DatabaseParameters.h"
 #include "db/internal/DatabaseState.h"
 #include "db/internal/FbStatus.h"
+#include "db/internal/StateAccess.h"
 #include "db/internal/TransactionState.h"
 
 #include <signal.h>
@@ -13,6 +14,11 @@
 #include <algorithm>
 
 namespace dwindle {
+
+DatabaseState& StateAccess::of(TIBDatabase& database) noexcept
+{
+    return *database.state_;
+}
 
 namespace {
 

@@ -15,6 +15,11 @@
 
 namespace dwindle {
 
+QueryState& StateAccess::of(TIBQuery& query) noexcept
+{
+    return *query.state_;
+}
+
 namespace {
 
 std::string joinLines(const std::vector<std::string>& lines)

@@ -10,6 +10,11 @@
 
 namespace dwindle {
 
+TransactionState& StateAccess::of(TIBTransaction& transaction) noexcept
+{
+    return *transaction.state_;
+}
+
 namespace {
 
 // Read-write (or read-only when asked), one snapshot for the whole transaction, waiting on rows that

@@ -1,13 +1,11 @@
 #include "PictureListing.h"
 
 #include "IBQuery.h"
-#include "PictureStore.h"
 
 namespace dwindle {
 
-PictureListing::PictureListing(PictureStore& store, PicturePieces pieces, ListingRows rows)
-    : count_(*store.qryCount()), images_(rows == ListingRows::WithKeys ? *store.qryImagesKeyed() : *store.qryImages()),
-      keyed_(rows == ListingRows::WithKeys)
+PictureListing::PictureListing(TIBQuery& count, TIBQuery& images, TIBQuery& several, PicturePieces pieces, bool keyed)
+    : count_(count), images_(images), keyed_(keyed)
 {
     count_.Close();
     count_.Open();
@@ -15,7 +13,6 @@ PictureListing::PictureListing(PictureStore& store, PicturePieces pieces, Listin
     images_.SetLargeBlobReads(pieces == PicturePieces::Large);
     images_.Open();
 
-    TIBQuery& several = *store.qrySeveralPictures();
     several.Close();
     for (several.Open(); !several.Eof(); several.Next())
         severalPictures_.insert(several.FieldByName("ImageId").AsExactValue());
@@ -72,8 +69,17 @@ void PictureListing::readPicture(TStream& stream) const
     images_.FieldByName("Image").SaveToStream(stream);
 }
 
-void PictureListing::close()
+PictureListing::PictureListing(PictureListing&& other) noexcept
+    : count_(other.count_), images_(other.images_), keyed_(other.keyed_), owner_(other.owner_),
+      severalPictures_(std::move(other.severalPictures_))
 {
+    other.owner_ = false;
+}
+
+PictureListing::~PictureListing()
+{
+    if (!owner_)
+        return;
     images_.Close();
     count_.Close();
 }

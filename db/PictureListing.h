@@ -3,7 +3,8 @@
 // anew on the picture store's statements, in its open transaction, then the
 // rows one at a time in the run's order (last name, first name), each read
 // by the column names the run uses. The window's Run, dwindle-check and the
-// benchmarks read the listing here and nowhere else.
+// benchmarks read the listing here and nowhere else; the store opens it
+// (PictureStore::openListing), and it closes its cursors when it goes.
 
 #include "BlobPieces.h"
 #include "ExactValue.h"
@@ -13,19 +14,18 @@
 
 namespace dwindle {
 
-class PictureStore;
 class TIBQuery;
 class TStream;
 
 class PictureListing {
 public:
-    // Closes and opens the count statement, then the listing (the first
-    // statement after Connect starts the transaction), stands on the first
-    // row, and reads the picture ids that hold several pictures. The store's statements are shared: a listing opened later
-    // on the same store (a run started inside another) moves this one too.
-    // Failures of the server leave the constructor.
-    explicit PictureListing(PictureStore& store, PicturePieces pieces = PicturePieces::Window,
-                            ListingRows rows = ListingRows::AsRun);
+    // Closes the cursors of the count and the listing; the statements stay
+    // prepared and the transaction goes on.
+    ~PictureListing();
+    PictureListing(PictureListing&& other) noexcept;
+    PictureListing(const PictureListing&) = delete;
+    PictureListing& operator=(const PictureListing&) = delete;
+    PictureListing& operator=(PictureListing&&) = delete;
 
     // The count statement's "EmpCount": the rows of the listing, of every type.
     std::int32_t count() const;
@@ -58,14 +58,20 @@ public:
     // (nothing for NULL). Read from the server at the first call for a row.
     void readPicture(TStream& stream) const;
 
-    // Closes the listing's cursor; the statements stay prepared and the
-    // transaction goes on. The window's runs leave it open at its end.
-    void close();
-
 private:
+    friend class PictureStore;
+    // Closes and opens the count statement, then the listing (the first
+    // statement after Connect starts the transaction), stands on the first
+    // row, and reads the picture ids that hold several pictures (several).
+    // The store's statements are shared: a listing opened later on the same
+    // store (a run started inside another) moves this one too. Failures of
+    // the server leave the constructor.
+    PictureListing(TIBQuery& count, TIBQuery& images, TIBQuery& several, PicturePieces pieces, bool keyed);
+
     TIBQuery& count_;
     TIBQuery& images_;
     bool keyed_ = false;
+    bool owner_ = true; // false once moved from: the cursors are the new listing's
     PictureIds severalPictures_;
 };
 

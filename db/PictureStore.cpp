@@ -107,9 +107,37 @@ void PictureStore::Connect(const DatabaseLocation& where)
     dbPaxtor_->SetConnected(true);
 }
 
+bool PictureStore::Connected() const noexcept
+{
+    return dbPaxtor_ && dbPaxtor_->Connected();
+}
+
+std::string PictureStore::ServerVersion()
+{
+    return dbPaxtor_->ServerVersion();
+}
+
 PictureListing PictureStore::openListing(PicturePieces pieces, ListingRows rows)
 {
-    return PictureListing(*this, pieces, rows);
+    const bool keyed = rows == ListingRows::WithKeys;
+    return PictureListing(*qryCount_, keyed ? *qryImagesKeyed_ : *qryImages_, *qrySeveralPictures_, pieces, keyed);
+}
+
+void PictureStore::readRecords(const std::string& name, const std::vector<std::string>& sql,
+                               const std::function<void(const RecordRow&)>& eachRow, const RecordParams& params)
+{
+    std::unique_ptr<TIBQuery>& question = questions_[name];
+    if (!question || question->SQL() != sql)
+        question = std::make_unique<TIBQuery>(name, *dbPaxtor_, sql);
+    for (const auto& [parameter, value] : params)
+        question->ParamByName(parameter).SetAsExactValue(value);
+    struct Closing {
+        TIBQuery& query;
+        ~Closing() { query.Close(); }
+    } closing{*question};
+    const RecordRow row(*question);
+    for (question->Open(); !question->Eof(); question->Next())
+        eachRow(row);
 }
 
 void PictureStore::SetReadOnly(bool readOnly)
@@ -137,6 +165,7 @@ void PictureStore::UpdateImage(const PictureId& imageId, TStream& stream)
 
 std::exception_ptr PictureStore::Release() noexcept
 {
+    questions_.clear();
     qryImagesKeyed_.reset();
     qrySeveralPictures_.reset();
     qryCount_.reset();

@@ -13,9 +13,12 @@
 #include "IBQuery.h"
 #include "IBTransaction.h"
 #include "PictureListing.h"
+#include "RecordRow.h"
 
 #include <cstdint>
 #include <exception>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,18 +64,6 @@ public:
     PictureStore(const PictureStore&) = delete;
     PictureStore& operator=(const PictureStore&) = delete;
 
-    // The components, owned by the store and named as on the window, for the
-    // window's fields and the statements' own tests; the store's callers use
-    // the operations below. Each stays valid until Release() or the store's
-    // end.
-    TIBDatabase* dbPaxtor() const noexcept { return dbPaxtor_.get(); }
-    TIBQuery* qryImages() const noexcept { return qryImages_.get(); }
-    TIBTransaction* IBTransaction1() const noexcept { return IBTransaction1_.get(); }
-    TIBQuery* qryUpdateImage() const noexcept { return qryUpdateImage_.get(); }
-    TIBQuery* qryCount() const noexcept { return qryCount_.get(); }
-    TIBQuery* qrySeveralPictures() const noexcept { return qrySeveralPictures_.get(); }
-    TIBQuery* qryImagesKeyed() const noexcept { return qryImagesKeyed_.get(); }
-
     // Connect's work on the database, in this order: a connection left open by
     // an earlier Connect whose dialect inquiry failed is closed; the database
     // name becomes server, ":" and path, used as given (nothing trimmed or
@@ -80,10 +71,24 @@ public:
     // SQL dialect is settled. A failure leaves the connection closed, except
     // after a failed dialect inquiry.
     void Connect(const DatabaseLocation& where);
+    // Whether the connection is open.
+    bool Connected() const noexcept;
+    // The server's version as it names itself ("LI-V3.0.11.33637 Firebird
+    // 3.0"): one round trip.
+    std::string ServerVersion();
 
     // The picture listing as a run reads it, executed anew in the open
     // transaction (started when it is not active; PictureListing.h).
     PictureListing openListing(PicturePieces pieces = PicturePieces::Window, ListingRows rows = ListingRows::AsRun);
+
+    // A fixed question beside the run (the server's records that
+    // dwindle-check weighs, a rehearsal's read-back), asked in the open
+    // transaction (started when it is not active): every row of its answer
+    // handed to eachRow in turn. A question is prepared once per transaction
+    // under its name and asked again by it; its SQL is the caller's fixed
+    // text. Failures of the server leave the call.
+    void readRecords(const std::string& name, const std::vector<std::string>& sql,
+                     const std::function<void(const RecordRow&)>& eachRow, const RecordParams& params = {});
 
     // The transaction: read-only (set before it starts: no row is locked
     // and nothing can be written whatever the user's rights), and its end by
@@ -112,6 +117,21 @@ public:
     // last. Safe to call more than once.
     std::exception_ptr Release() noexcept;
 
+protected:
+    // The components, owned by the store and named as on the window: its
+    // callers use the operations above; the store's own tests reach them
+    // (tools/TestDatabase.h: ConnectedStore, and PictureStoreTestAccess for
+    // the window's store). Each stays valid until Release() or the store's
+    // end.
+    friend struct PictureStoreTestAccess;
+    TIBDatabase* dbPaxtor() const noexcept { return dbPaxtor_.get(); }
+    TIBQuery* qryImages() const noexcept { return qryImages_.get(); }
+    TIBTransaction* IBTransaction1() const noexcept { return IBTransaction1_.get(); }
+    TIBQuery* qryUpdateImage() const noexcept { return qryUpdateImage_.get(); }
+    TIBQuery* qryCount() const noexcept { return qryCount_.get(); }
+    TIBQuery* qrySeveralPictures() const noexcept { return qrySeveralPictures_.get(); }
+    TIBQuery* qryImagesKeyed() const noexcept { return qryImagesKeyed_.get(); }
+
 private:
     std::unique_ptr<TIBDatabase> dbPaxtor_;
     std::unique_ptr<TIBQuery> qryImages_;
@@ -120,6 +140,7 @@ private:
     std::unique_ptr<TIBQuery> qryCount_;
     std::unique_ptr<TIBQuery> qrySeveralPictures_;
     std::unique_ptr<TIBQuery> qryImagesKeyed_;
+    std::map<std::string, std::unique_ptr<TIBQuery>> questions_; // readRecords', by name
 };
 
 } // namespace dwindle

@@ -68,10 +68,4 @@ void ListingSource::next()
     listing_->next();
 }
 
-void ListingSource::close()
-{
-    if (listing_)
-        listing_->close();
-}
-
 } // namespace dwindle

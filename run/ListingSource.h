@@ -1,7 +1,7 @@
 #pragma once
 // The rows of a run from the picture listing of a connected store
 // (db/PictureListing.h), which each open() executes anew on the store's
-// shared statements.
+// shared statements; the listing's cursors close when the source goes.
 
 #include "RowSource.h"
 #include "db/BlobPieces.h"
@@ -29,9 +29,6 @@ public:
     ListedRow current() const override;
     void readPicture(TMemoryStream& stream) override;
     void next() override;
-
-    // Closes the listing's cursor (the run's statements stay prepared).
-    void close();
 
 private:
     PictureStore& store_;

@@ -8,7 +8,9 @@
 #                         header: the runner that the window and the check share
 #   app/, check/          core/, db/, picture/, run/ and their own folder;
 #                         check/ never includes app/
-#   db/internal/          only from db/, tools/ and tests/db/
+#   db/internal/          only from db/ and tests/db/; itself it includes
+#                         core/, its own headers and db/BlobPieces.h (the
+#                         layer's constants), no component of db/ above it
 # and no include climbs a folder ("../"). Prints each include that breaks a
 # rule and exits 1; exits 0 when none does.
 #   scripts/check-layering.sh [TOP]   (default: the checkout this script is in)
@@ -47,10 +49,14 @@ while IFS= read -r file; do
     case "$header" in
       db/internal/*)
         case "$file" in
-          db/* | tools/* | tests/db/*) ;;
+          db/* | tests/db/*) ;;
           *) say "$file:$number includes the database layer's private \"$header\"" ;;
         esac
         ;;
+    esac
+    case "$file:$header" in
+      db/internal/*:db/internal/* | db/internal/*:db/BlobPieces.h | db/internal/*:core/*) ;;
+      db/internal/*:db/*) say "$file:$number: db/internal/ runs back up to \"$header\"" ;;
     esac
     [ "$may" = "*" ] && continue
     case "$header" in

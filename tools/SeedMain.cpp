@@ -16,6 +16,7 @@
 #include "DatabaseAdmin.h"
 #include "HrDatabase.h"
 #include "Portrait.h"
+#include "db/DatabaseLocation.h"
 
 #include <cstdio>
 #include <cstring>
@@ -75,7 +76,7 @@ int main(int argc, char** argv)
     if (path.empty() || demo == (count >= 0) || (!demo && count < 0))
         return usage(argv[0]);
 
-    const std::string connection = server + ":" + path;
+    const std::string connection = dwindle::DatabaseLocation{server, path}.connectionString();
     try {
         if (ifMissing && exists(connection)) {
             std::printf("dwindle-seed: %s exists, left as it is\n", connection.c_str());

@@ -17,6 +17,18 @@
 #include <string>
 #include <vector>
 
+namespace dwindle {
+
+// The components of a store that the tests did not make themselves (the
+// window's), for the tests that look at them.
+struct PictureStoreTestAccess {
+    static TIBDatabase* dbPaxtor(const PictureStore& store) noexcept { return store.dbPaxtor(); }
+    static TIBQuery* qryImages(const PictureStore& store) noexcept { return store.qryImages(); }
+    static TIBQuery* qryCount(const PictureStore& store) noexcept { return store.qryCount(); }
+};
+
+} // namespace dwindle
+
 namespace dwindle::tools {
 
 // The column type of images.imagetype.
@@ -128,6 +140,16 @@ class ConnectedStore : public PictureStore {
 public:
     ConnectedStore(const std::string& serverName, const std::string& path);
     explicit ConnectedStore(const TestDatabase& db) : ConnectedStore(testServer().address, db.path()) {}
+
+    // The store's components, for the tests of the store itself and of what
+    // it holds.
+    using PictureStore::dbPaxtor;
+    using PictureStore::IBTransaction1;
+    using PictureStore::qryCount;
+    using PictureStore::qryImages;
+    using PictureStore::qryImagesKeyed;
+    using PictureStore::qrySeveralPictures;
+    using PictureStore::qryUpdateImage;
 };
 
 // The stream's content replaced by bytes; and the stream's whole content.

@@ -11,6 +11,8 @@
 // DWINDLE_TEST_LOCAL_DATA_DIR (set and empty where the process cannot see
 // them), DWINDLE_TEST_SYSDBA_PASSWORD_FILE and DWINDLE_TEST_EXAMPLE_SCRIPT.
 
+#include "db/DatabaseLocation.h"
+
 #include <string>
 
 namespace dwindle::tools {
@@ -27,7 +29,10 @@ struct TestServer {
     std::string exampleScript;
 
     // "address:path", as the program composes it from its settings.
-    std::string connectionString(const std::string& path) const { return address + ":" + path; }
+    std::string connectionString(const std::string& path) const
+    {
+        return DatabaseLocation{address, path}.connectionString();
+    }
 };
 
 // The server of this process, read once from the environment.

@@ -6,8 +6,6 @@
 #include "FbClient.h"
 #include "FbHandles.h"
 #include "Sqlda.h"
-#include "db/TField.h"
-#include "db/TParam.h"
 
 #include <string>
 #include <vector>
@@ -16,6 +14,10 @@ namespace dwindle {
 
 struct DatabaseState;
 struct TransactionState;
+// The statement's columns and parameters, complete where their files and
+// IBQuery.cpp use them; the state holds them without knowing them here.
+class TField;
+class TParam;
 
 struct QueryState {
     QueryState(DatabaseState& db, std::string queryName, std::vector<std::string> lines);

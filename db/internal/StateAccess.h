@@ -6,21 +6,22 @@
 // another's state, and the layer's tests where they look at what a component
 // holds (a statement's handle, a column as the server describes it, the
 // attachment and the transaction for a call of the client library's own).
-
-#include "db/IBDatabase.h"
-#include "db/IBQuery.h"
-#include "db/IBTransaction.h"
+// Each component's file defines its own accessor, so that this header needs
+// none of the components' headers.
 
 namespace dwindle {
 
+class TIBDatabase;
+class TIBTransaction;
+class TIBQuery;
 struct DatabaseState;
 struct TransactionState;
 struct QueryState;
 
 struct StateAccess {
-    static DatabaseState& of(TIBDatabase& database) noexcept { return *database.state_; }
-    static TransactionState& of(TIBTransaction& transaction) noexcept { return *transaction.state_; }
-    static QueryState& of(TIBQuery& query) noexcept { return *query.state_; }
+    static DatabaseState& of(TIBDatabase& database) noexcept;          // IBDatabase.cpp
+    static TransactionState& of(TIBTransaction& transaction) noexcept; // IBTransaction.cpp
+    static QueryState& of(TIBQuery& query) noexcept;                   // IBQuery.cpp
 };
 
 } // namespace dwindle

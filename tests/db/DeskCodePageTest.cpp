@@ -259,7 +259,7 @@ TEST(RussianDesk, ListingReadsNoneNamesAsTheServerReadsThemInWin1251)
     {
         DeskFor desk(windowsCodePage("ru_RU.UTF-8"));
         tools::ConnectedStore store(db);
-        PictureListing listing(store);
+        PictureListing listing = store.openListing();
         ASSERT_FALSE(listing.atEnd());
         EXPECT_EQ(listing.lastName(), server);
         EXPECT_EQ(listing.firstName(), "Иван");
@@ -267,7 +267,7 @@ TEST(RussianDesk, ListingReadsNoneNamesAsTheServerReadsThemInWin1251)
     {
         DeskFor desk(windowsCodePage("en_US.UTF-8"));
         tools::ConnectedStore store(db);
-        PictureListing listing(store);
+        PictureListing listing = store.openListing();
         ASSERT_FALSE(listing.atEnd());
         EXPECT_EQ(listing.lastName(), "Èâàíîâ");
     }

@@ -50,7 +50,7 @@ TEST_P(TypeColumns, ReadAsTheValueTheServerStores)
     EXPECT_EQ(server[0][1], std::to_string(c.reads.size())) << "the server's character count of the value";
 
     tools::ConnectedStore store(db);
-    PictureListing listing(store);
+    PictureListing listing = store.openListing();
     EXPECT_EQ(listing.count(), 3);
     ASSERT_FALSE(listing.atEnd());
     EXPECT_EQ(listing.type(), c.reads);

@@ -51,7 +51,7 @@ std::vector<Row> readListing(TIBQuery& listing)
     return rows;
 }
 
-std::int32_t count(PictureStore& c)
+std::int32_t count(ConnectedStore& c)
 {
     c.qryCount()->Open();
     const std::int32_t n = c.qryCount()->FieldByName("EmpCount").AsInteger();

@@ -10,6 +10,8 @@
 #include "app/TLabel.h"
 #include "app/TProgressBar.h"
 #include "app/TfrmDwindle.h"
+#include "db/PictureStore.h"
+#include "tools/TestDatabase.h"
 
 #include <QAbstractButton>
 #include <QtTest/QTest>
@@ -40,18 +42,18 @@ public:
 #undef DWINDLE_CONTROL_POINTER
     }
     // The components the commands use that are not widgets, so have no
-    // object name to be found by.
+    // object name to be found by: the store's, and the dialog.
     static TIBDatabase* dbPaxtor(const TfrmDwindle& form)
     {
-        return form.dbPaxtor;
+        return PictureStoreTestAccess::dbPaxtor(*form.FStore);
     }
     static TIBQuery* qryImages(const TfrmDwindle& form)
     {
-        return form.qryImages;
+        return PictureStoreTestAccess::qryImages(*form.FStore);
     }
     static TIBQuery* qryCount(const TfrmDwindle& form)
     {
-        return form.qryCount;
+        return PictureStoreTestAccess::qryCount(*form.FStore);
     }
     static TOpenPictureDialog* dlgOpenImage(const TfrmDwindle& form)
     {

@@ -1,0 +1,36 @@
+#include "RecordRow.h"
+
+#include "IBQuery.h"
+#include "core/Stream.h"
+
+namespace dwindle {
+
+bool RecordRow::isNull(const std::string& column) const
+{
+    return query_.FieldByName(column).IsNull();
+}
+
+std::string RecordRow::text(const std::string& column) const
+{
+    return query_.FieldByName(column).AsString();
+}
+
+std::int32_t RecordRow::integer(const std::string& column) const
+{
+    return query_.FieldByName(column).AsInteger();
+}
+
+std::string RecordRow::blob(const std::string& column) const
+{
+    TMemoryStream bytes;
+    query_.FieldByName(column).SaveToStream(bytes);
+    const std::uint8_t* data = std::as_const(bytes).Memory();
+    return std::string(reinterpret_cast<const char*>(data), static_cast<std::size_t>(bytes.Size()));
+}
+
+ExactValue RecordRow::exact(const std::string& column) const
+{
+    return query_.FieldByName(column).AsExactValue();
+}
+
+} // namespace dwindle
