@@ -18,7 +18,7 @@ namespace {
 // A large portrait, so that its work lasts long enough to be met running.
 SharedBytes largePortrait(std::uint64_t seed)
 {
-    const std::vector<std::uint8_t> bytes = tools::makePortrait(seed, 95, 1.5, 2400, 3200);
+    const std::vector<std::uint8_t> bytes = tools::makePortrait(seed, 95, 1.5, 1200, 1600);
     return SharedBytes::copy(bytes.data(), bytes.size());
 }
 

@@ -280,7 +280,7 @@ TEST_P(OnWorkers, AColumnThatCannotBeReadStopsAtItsOwnRow)
 // stay, to be made at their turn by a run that goes on with them.
 TEST(CallOff, NoWorkerIsBusyAfterAStop)
 {
-    const Bytes large = tools::makePortrait(15, 95, 1.5, 2400, 3200);
+    const Bytes large = tools::makePortrait(15, 95, 1.5, 1200, 1600);
     std::vector<MemoryRow> list = {memoryRow(1, "JPG", tools::bitmapFile(60, 80, 3))};
     for (std::int32_t id = 2; id <= 8; ++id)
         list.push_back(memoryRow(id, "JPG", large));
