@@ -19,9 +19,8 @@ std::string tsvEscape(std::string_view value);
 
 // The header and every row. stored_bytes is empty where Run does not read the
 // picture (a row passed over), shrunk_bytes where nothing was re-encoded.
-// message holds a stopping row's failure box text and a kept row's reason
-// ("several pictures", "shared", "damaged", "oriented", "not over 50000",
-// "not smaller").
+// message holds a stopping row's failure box text and a kept row's reason,
+// as run/RowRules.h's table of reasons words it.
 void writeTsv(std::ostream& out, const ListingPlan& plan);
 
 } // namespace dwindle::check
