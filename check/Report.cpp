@@ -90,7 +90,7 @@ std::string joined(const std::vector<std::string>& items, const char* separator 
 const PlannedRow* firstWrite(const ListingPlan& plan)
 {
     for (const PlannedRow& row : plan.rows)
-        if (row.action == RowAction::Write || (row.action == RowAction::Stop && row.stage == StopStage::Write))
+        if (row.attemptsWrite())
             return &row;
     return nullptr;
 }
@@ -168,8 +168,7 @@ std::int64_t bytesAfterRun(const ListingPlan& plan, int limitRow)
             bytes += row.facts.storedBytes;
             continue;
         }
-        const bool writes = row.action == RowAction::Write ||
-                            (limitRow == 0 && row.action == RowAction::Stop && row.stage == StopStage::Write);
+        const bool writes = row.action == RowAction::Write || (limitRow == 0 && row.refusedWrite());
         if (writes) {
             const std::int64_t held = row.heldBytes.value_or(row.facts.shrunkBytes);
             written[row.imageId] = held;

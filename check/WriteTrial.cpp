@@ -121,7 +121,7 @@ TrialWrite tryFirstWrite(const DatabaseLocation& where, int workers)
     TrialWrite trial;
     if (!plan.rows.empty()) {
         const PlannedRow& last = plan.rows.back();
-        if (last.action == RowAction::Write || (last.action == RowAction::Stop && last.stage == StopStage::Write))
+        if (last.attemptsWrite())
             trial.row = last;
     }
     return trial;

@@ -60,6 +60,14 @@ struct RowOutcome {
     const char* bytesKind = "";
 
     bool handled() const noexcept { return read; }
+    // The run makes the row's write: it writes, or the server refuses the
+    // write (a stop at the write).
+    bool attemptsWrite() const noexcept
+    {
+        return action == RowAction::Write || (action == RowAction::Stop && stage == StopStage::Write);
+    }
+    // A stop that the server's refusal of the write made.
+    bool refusedWrite() const noexcept { return action == RowAction::Stop && stage == StopStage::Write; }
 };
 
 } // namespace dwindle

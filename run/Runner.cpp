@@ -189,9 +189,7 @@ RunEnd Runner::run(RunObserver& observer, RunWriter& writer, RunPolicy policy)
         } else if (outcome.handled()) {
             observer.between(outcome);
         }
-        const bool wrote = outcome.action == RowAction::Write ||
-                           (outcome.action == RowAction::Stop && outcome.stage == StopStage::Write);
-        if (policy.endAfterFirstWrite && wrote)
+        if (policy.endAfterFirstWrite && outcome.attemptsWrite())
             return RunEnd{RunEnd::How::FirstWrite, std::nullopt};
     }
 }
