@@ -6,8 +6,8 @@
 #                         other, and include no widget header
 #   run/                  core/, db/, picture/ and its own folder, no widget
 #                         header: the runner that the window and the check share
-#   app/, check/          core/, db/, picture/, run/ and their own folder;
-#                         check/ never includes app/
+#   app/, check/,         core/, db/, picture/, run/ and their own folder;
+#   restore/              check/ and restore/ never include app/ nor each other
 #   db/internal/          only from db/, tools/ and tests/db/
 # and no include climbs a folder ("../"). Prints each include that breaks a
 # rule and exits 1; exits 0 when none does.
@@ -31,6 +31,7 @@ allowed() {
     run) echo "core db picture run" ;;
     app) echo "core db picture run app" ;;
     check) echo "core db picture run check" ;;
+    restore) echo "core db picture run restore" ;;
     *) echo "*" ;;
   esac
 }
