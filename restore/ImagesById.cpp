@@ -41,6 +41,9 @@ ImagesById::ImagesById(PictureStore& store)
     : census_("qryCensus", *store.dbPaxtor(), kCensusSql), picture_("qryPictureById", *store.dbPaxtor(), kPictureSql),
       person_("qryPersonById", *store.dbPaxtor(), kPersonSql)
 {
+    // The pictures in pieces of up to 64 KB, as dwindle-check reads its
+    // listing: the same bytes in about half the round trips.
+    picture_.SetLargeBlobReads(true);
 }
 
 std::vector<IdRows> ImagesById::census()

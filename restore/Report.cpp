@@ -96,7 +96,8 @@ void writeReport(std::ostream& out, const ReportHeader& header, const RestorePla
     std::map<Decision, std::size_t> decisions;
     std::vector<const IdVerdict*> written, leftAlone, overwritten, refused;
     std::int64_t bytesNow = 0, bytesAfter = 0;
-    std::size_t notRuns = 0; // ids where the run writes and IMAGES holds neither picture
+    std::size_t notRuns = 0;     // ids where the run writes and IMAGES holds neither picture
+    std::size_t runsOrCopys = 0; // ids where the run writes and IMAGES holds its picture or the copy's
     for (const IdVerdict& v : plan.ids) {
         ++decisions[v.decision];
         if (v.writes()) {
@@ -112,6 +113,8 @@ void writeReport(std::ostream& out, const ReportHeader& header, const RestorePla
             refused.push_back(&v);
         if (v.why == Why::NotRunsBytes)
             ++notRuns;
+        if (v.runBytes && (v.decision == Decision::Restorable || v.decision == Decision::Unchanged))
+            ++runsOrCopys;
     }
 
     out << "ids       " << plan.ids.size() << " looked at";
@@ -156,11 +159,16 @@ void writeReport(std::ostream& out, const ReportHeader& header, const RestorePla
             << (v->decision == Decision::NoSuchId ? "neither database has a picture under this id"
                                                   : whyText(v->overwriteRefused))
             << '\n';
-    if (notRuns > 0 && decisions[Decision::Restorable] == 0)
-        out << "note      " << pictures(notRuns)
-            << " hold neither the copy's picture nor what the run writes for it, and none holds what the run\n"
-               "          writes: if nobody changed them since the run, it re-encoded with another libjpeg-turbo than\n"
-               "          this program's\n";
+    // Where no picture that the run writes holds the run's bytes or the
+    // copy's, the run's re-encoding was not this program's.
+    if (notRuns > 0 && runsOrCopys == 0)
+        out << "note      "
+            << (notRuns == 1 ? std::string("the one picture that the run writes holds neither what it writes nor")
+                             : "none of the " + std::to_string(notRuns) +
+                                   " pictures that the run writes holds what it writes or")
+            << " the copy's picture:\n"
+               "          if nobody changed them since the run, it re-encoded with another libjpeg-turbo than this\n"
+               "          program's\n";
     if (!leftAlone.empty()) {
         out << "leaves    " << pictures(leftAlone.size()) << " alone\n";
         out << "\npictures left alone (--overwrite ID restores a changed one all the same)\n";

@@ -5,7 +5,8 @@
 // oriented, several pictures under one id, a PNG, the later upload) and
 // writes nothing; --apply puts the copy's pictures back byte for byte where
 // the run's own bytes still stand, and leaves the later upload alone; a
-// second --apply finds nothing more to do. A run that stopped at a picture,
+// second --apply finds nothing more to do. Pictures that another encoder
+// wrote are not taken for the run's. A run that stopped at a picture,
 // run again once the picture was dealt with, is taken back past that row.
 // --overwrite puts a named changed picture back all the same, and only with
 // --apply.
@@ -219,6 +220,42 @@ TEST_F(TakeBack, ANamedIdThatIsNotRestorableSaysWhy)
           "one picture over each\n"})
         EXPECT_TRUE(contains(named.out, line)) << line << "\n" << named.out;
     EXPECT_TRUE(imagesRows(db) == beforeRestore);
+}
+
+// Where IMAGES holds, for every picture that the run writes, neither the run's
+// bytes nor the copy's, the plan says what that means: here the "run" was
+// another encoder's, at quality 39, as a run with another libjpeg-turbo
+// would be.
+TEST(AnotherEncoder, ThePlanSaysSoAndRestoresNothing)
+{
+    tools::TestDatabase db;
+    const Bytes adams = portrait(741, 95, 1.5, 480, 640);
+    const Bytes baker = portrait(742, 95, 1.5, 520, 680);
+    db.addPortrait(1, "Al", "Adams", 1, adams);
+    db.addPortrait(2, "Bo", "Baker", 2, baker);
+    const tools::TestDatabase copy{tools::BackupOf{db}};
+    {
+        tools::ConnectedStore store(db);
+        TMemoryStream stream;
+        tools::fillStream(stream, referenceShrink(adams, 39, false));
+        store.UpdateImage(1, stream);
+        tools::fillStream(stream, referenceShrink(baker, 39, false));
+        store.UpdateImage(2, stream);
+        store.Commit();
+    }
+    tools::TempDir settings;
+    db.writeSettings(settings.path());
+    const ImagesRows before = imagesRows(db);
+
+    const CheckResult plan = runRestoreProgram(settings, {"--from", copy.path(), "--apply", "--tsv", "-"});
+    EXPECT_EQ(plan.exitCode, 1) << plan.err;
+    EXPECT_EQ(decisions(plan), (std::map<std::string, std::string>{{"1", "changed since"}, {"2", "changed since"}}));
+    EXPECT_TRUE(contains(plan.err, "note      none of the 2 pictures that the run writes holds what it writes or the "
+                                   "copy's picture:\n"
+                                   "          if nobody changed them since the run, it re-encoded with another "
+                                   "libjpeg-turbo than this\n"))
+        << plan.err;
+    EXPECT_TRUE(imagesRows(db) == before);
 }
 
 } // namespace
