@@ -20,7 +20,9 @@ bool named(const std::vector<std::string>& texts, const std::string& text)
 
 } // namespace
 
-Judge::Judge(ImagesById& live, ImagesById& copy, Scope scope) : live_(live), copy_(copy), scope_(std::move(scope))
+Judge::Judge(ImagesById& live, ImagesById& copy, const std::vector<IdRows>& liveIds, const std::vector<IdRows>& copyIds,
+             Scope scope)
+    : live_(live), copy_(copy), scope_(std::move(scope))
 {
     auto add = [&](const IdRows& rows, bool inCopy) {
         if (!wanted(rows.imageId))
@@ -34,9 +36,9 @@ Judge::Judge(ImagesById& live, ImagesById& copy, Scope scope) : live_(live), cop
         (inCopy ? v.copyRows : v.liveRows) = rows.rows;
         (inCopy ? v.copyBytes : v.liveBytes) = rows.bytes;
     };
-    for (const IdRows& rows : copy_.census())
+    for (const IdRows& rows : copyIds)
         add(rows, true);
-    for (const IdRows& rows : live_.census())
+    for (const IdRows& rows : liveIds)
         add(rows, false);
 
     // What the census alone decides: an update by IMAGEID that would reach

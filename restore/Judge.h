@@ -24,9 +24,11 @@ struct Scope {
 
 class Judge {
 public:
-    // Reads both databases' census of IMAGES. Takes ownership of neither
-    // reader; both must outlive the judge.
-    Judge(ImagesById& live, ImagesById& copy, Scope scope);
+    // The ids of both databases' IMAGES as their census gives them
+    // (ImagesById::census). Takes ownership of neither reader; both must
+    // outlive the judge.
+    Judge(ImagesById& live, ImagesById& copy, const std::vector<IdRows>& liveIds, const std::vector<IdRows>& copyIds,
+          Scope scope);
 
     // Whether the id is looked at.
     bool wanted(const PictureId& imageId) const;

@@ -123,15 +123,18 @@ int runRestore(const std::vector<std::string>& args, const std::string& defaultS
             return kExitCannot;
         }
 
-        std::string doing = "reading " + header.database + " and the copy " + header.copy;
+        std::string doing = "reading the copy " + header.copy;
         try {
             ImagesById liveImages(live);
             ImagesById copyImages(copy);
-            Judge judge(liveImages, copyImages, Scope{options.ids, options.overwrite});
+            const std::vector<IdRows> copyIds = copyImages.census();
+            doing = "reading " + header.database;
+            const std::vector<IdRows> liveIds = liveImages.census();
+            Judge judge(liveImages, copyImages, liveIds, copyIds, Scope{options.ids, options.overwrite});
 
             // The run's own road over the copy's listing, as Run went over the
             // database before it.
-            doing = "taking the copy " + header.copy + " along the run's road";
+            doing = "comparing " + header.database + " with the copy " + header.copy;
             Progress progress(progressTerminal);
             const RunProgress shown = [&](int done, int count) { progress.update(done, count); };
             ListingSource rows(copy, PicturePieces::Large);
@@ -139,7 +142,6 @@ int runRestore(const std::vector<std::string>& args, const std::string& defaultS
             runOverCopy(options.ids.empty() ? static_cast<RowSource&>(rows) : named, judge, workers(options), shown);
             rows.close();
             progress.finish();
-            doing = "reading " + header.database + " and the copy " + header.copy;
             plan = judge.finish();
 
             if (options.apply &&

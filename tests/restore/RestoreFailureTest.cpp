@@ -146,6 +146,8 @@ TEST_P(UnusableCopies, EndWithTwoAndWriteNothing)
     const CheckResult result = runRestoreProgram(settings, {"--from", from, "--apply"});
     EXPECT_EQ(result.exitCode, 2) << result.err;
     EXPECT_TRUE(contains(result.err, GetParam().message)) << result.err;
+    // The copy is named, not the database.
+    EXPECT_TRUE(contains(result.err, "the copy " + tools::testServer().connectionString(from))) << result.err;
     EXPECT_EQ(result.out, "");
     EXPECT_TRUE(imagesRows(db) == before);
 }
