@@ -29,12 +29,16 @@ const std::vector<std::string> kPersonSql = {
 
 } // namespace
 
+bool sameBytes(const SharedBytes& a, const SharedBytes& b) noexcept
+{
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0);
+}
+
 bool StoredPicture::operator==(const StoredPicture& other) const noexcept
 {
     if (null || other.null)
         return null == other.null;
-    return bytes.size() == other.bytes.size() &&
-           (bytes.empty() || std::memcmp(bytes.data(), other.bytes.data(), bytes.size()) == 0);
+    return sameBytes(bytes, other.bytes);
 }
 
 ImagesById::ImagesById(PictureStore& store)

@@ -29,6 +29,9 @@ struct IdRows {
     std::optional<std::int64_t> bytes;
 };
 
+// The same bytes, byte for byte.
+bool sameBytes(const SharedBytes& a, const SharedBytes& b) noexcept;
+
 // A picture as a row holds it: its bytes, or NULL.
 struct StoredPicture {
     bool null = true;

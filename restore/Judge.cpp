@@ -1,17 +1,11 @@
 #include "Judge.h"
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 
 namespace dwindle::restore {
 
 namespace {
-
-bool sameBytes(const SharedBytes& a, const SharedBytes& b) noexcept
-{
-    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0);
-}
 
 bool named(const std::vector<std::string>& texts, const std::string& text)
 {
