@@ -40,6 +40,21 @@ struct CheckFigures {
     std::string failure;
 };
 
+// A terminal program of the project (dwindle-check, dwindle-restore) started
+// as a process of its own with these arguments (the program's file first),
+// its standard output and error into files (no terminal: no progress line),
+// timed from its start to its end; its peak resident set (ru_maxrss) and
+// processor time from the kernel's account of the finished process.
+struct ProgramFigures {
+    double seconds = 0;
+    long peakKiB = 0;
+    double cpuSeconds = 0;
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+ProgramFigures runProgram(std::vector<std::string> args);
+
 // The seed of the generated portraits: every measurement of an N holds the
 // same pictures.
 inline constexpr std::uint64_t kSetSeed = 2024;
@@ -70,6 +85,13 @@ CheckFigures runCheckProgram(const DatabaseLocation& where);
 // Per N, on one database: the check, then the window's run; their times, the
 // ratio and the peak memories. Prints figures; returns the exit code.
 int compareCheck(const std::string& self, const std::vector<int>& sizes);
+
+// Per N, on one database of generated portraits: its copy made with gbak as a
+// site makes it before a run, the window's run, then dwindle-restore on the
+// database and the copy, its plan and its --apply; their times beside the
+// run's, and whether the pictures are as before the run. Prints figures;
+// returns the exit code.
+int compareRestore(const std::string& self, const std::vector<int>& sizes);
 
 // The window's run through the delaying proxy at roundTripMs, per N: its time
 // and its round trips per JPG row, beside the check's expected time for it

@@ -6,12 +6,15 @@
 //   dwindle-bench-run [--wrap PREFIX] [--no-mogrify] [--workers 0,1,2] [N ...]   (default: 1000 5000)
 //   dwindle-bench-run --rtt MS [--wrap PREFIX] [N ...]          (default: 1000)
 //   dwindle-bench-run --check [N ...]                           (default: 200 1000 2000)
+//   dwindle-bench-run --restore [N ...]                         (default: 1000)
 //   dwindle-bench-run --window CONNECTION                       one window run, its figures on one line
 //
 // --check measures dwindle-check beside the window's run on the same database
 // (RunCheck.cpp): their times, the ratio and the check's peak memory.
 // --rtt MS measures the window's run alone, through the delaying proxy at
 // that round-trip time (RunDistance.cpp).
+// --restore measures dwindle-restore taking the window's run back, its plan
+// and its --apply, beside the run (RunRestore.cpp).
 // Each measurement runs in a process of its own (this program started again
 // with --window or --floor, or mogrify), so that each peak memory is that
 // measurement's alone. The window run and the floor each get their own copy
@@ -390,6 +393,7 @@ int main(int argc, char** argv)
         std::string wrap;
         bool mogrify = true;
         bool check = false;
+        bool restore = false;
         double roundTripMs = -1;
         for (int i = 1; i < argc; ++i) {
             if (std::strcmp(argv[i], "--wrap") == 0 && i + 1 < argc)
@@ -398,6 +402,8 @@ int main(int argc, char** argv)
                 roundTripMs = std::atof(argv[++i]);
             else if (std::strcmp(argv[i], "--check") == 0)
                 check = true;
+            else if (std::strcmp(argv[i], "--restore") == 0)
+                restore = true;
             else if (std::strcmp(argv[i], "--no-mogrify") == 0)
                 mogrify = false;
             else if (std::strcmp(argv[i], "--workers") == 0 && i + 1 < argc)
@@ -407,10 +413,14 @@ int main(int argc, char** argv)
             else
                 throw std::runtime_error(std::string("unknown argument ") + argv[i]);
         }
-        if (check && (roundTripMs >= 0 || !wrap.empty()))
-            throw std::runtime_error("--check goes with neither --rtt nor --wrap");
+        if ((check || restore) && (roundTripMs >= 0 || !wrap.empty()))
+            throw std::runtime_error("--check and --restore go with neither --rtt nor --wrap");
+        if (check && restore)
+            throw std::runtime_error("--check and --restore go alone");
         if (sizes.empty() && check)
             sizes = {200, 1000, 2000};
+        if (sizes.empty() && restore)
+            sizes = {1000};
         if (sizes.empty())
             sizes = roundTripMs >= 0 ? std::vector<int>{1000} : std::vector<int>{1000, 5000};
         char self[4096] = {};
@@ -418,6 +428,8 @@ int main(int argc, char** argv)
             throw std::runtime_error("cannot find this program's own file");
         if (check)
             return compareCheck(self, sizes);
+        if (restore)
+            return compareRestore(self, sizes);
         if (roundTripMs >= 0)
             return runAtDistance(self, sizes, wrap, roundTripMs);
         return orchestrate(self, sizes, wrap, mogrify, windowRuns);

@@ -1,7 +1,8 @@
 // The check program (dwindle-check) beside the window's run: the built program
 // started as a process of its own on a settings file naming the database,
 // timed from its start to its end, its peak memory from the kernel's account
-// of the finished process. And the --check mode: per N, on one database of
+// of the finished process (runProgram, which the restore's benchmark uses
+// too). And the --check mode: per N, on one database of
 // generated portraits, the check and then the window's run (the check changes
 // nothing, so both see the same rows).
 #include "RunBench.h"
@@ -42,20 +43,17 @@ std::string contentOf(const std::string& file)
 
 } // namespace
 
-CheckFigures runCheckProgram(const DatabaseLocation& where)
+ProgramFigures runProgram(std::vector<std::string> args)
 {
     const tools::TempDir dir;
-    tools::writeSettings(dir.path(), where.server, where.path);
-    const std::string settings = dir.file("paxtor.ini");
     const std::string outFile = dir.file("out.txt");
     const std::string errFile = dir.file("err.txt");
-    std::vector<std::string> args = {DWINDLE_CHECK_PROGRAM, "--settings", settings, "--estimate"};
     std::vector<char*> argv;
     for (auto& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
 
-    CheckFigures f;
+    ProgramFigures f;
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = fork();
     if (pid < 0)
@@ -71,20 +69,33 @@ CheckFigures runCheckProgram(const DatabaseLocation& where)
     int status = 0;
     rusage usage{};
     if (wait4(pid, &status, 0, &usage) != pid)
-        throw std::runtime_error("lost the dwindle-check process");
+        throw std::runtime_error("lost the " + args[0] + " process");
     f.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     f.peakKiB = usage.ru_maxrss;
     f.cpuSeconds = cpuOf(usage);
     f.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    f.out = contentOf(outFile);
+    f.err = contentOf(errFile);
+    return f;
+}
 
-    const std::string out = contentOf(outFile);
-    if (std::sscanf(out.c_str(), "expected %lf round_trip %lf work %lf read %d written %d round_trips %lf",
+CheckFigures runCheckProgram(const DatabaseLocation& where)
+{
+    const tools::TempDir dir;
+    tools::writeSettings(dir.path(), where.server, where.path);
+    const ProgramFigures run = runProgram({DWINDLE_CHECK_PROGRAM, "--settings", dir.file("paxtor.ini"), "--estimate"});
+    CheckFigures f;
+    f.seconds = run.seconds;
+    f.peakKiB = run.peakKiB;
+    f.cpuSeconds = run.cpuSeconds;
+    f.exitCode = run.exitCode;
+    if (std::sscanf(run.out.c_str(), "expected %lf round_trip %lf work %lf read %d written %d round_trips %lf",
                     &f.expectedSeconds, &f.roundTripSeconds, &f.workSeconds, &f.read, &f.written, &f.roundTrips) != 6)
-        f.failure += "no estimate in the output: " + out + "\n";
+        f.failure += "no estimate in the output: " + run.out + "\n";
     // 0: every row passes; 1: a row stops the run, which a generated set
     // never holds; 2: it could not check.
     if (f.exitCode != 0)
-        f.failure += "dwindle-check ended with status " + std::to_string(f.exitCode) + ": " + contentOf(errFile);
+        f.failure += "dwindle-check ended with status " + std::to_string(f.exitCode) + ": " + run.err;
     return f;
 }
 

@@ -2,31 +2,6 @@
 
 namespace dwindle::check {
 
-std::string tsvEscape(std::string_view value)
-{
-    std::string out;
-    out.reserve(value.size());
-    for (const char c : value) {
-        switch (c) {
-        case '\t':
-            out += "\\t";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
 void writeTsv(std::ostream& out, const ListingPlan& plan)
 {
     out << kTsvHeader << '\n';

@@ -5,17 +5,14 @@
 // stays one line of nine fields.
 
 #include "ListingPlan.h"
+#include "core/Text.h"
 
 #include <ostream>
-#include <string>
-#include <string_view>
 
 namespace dwindle::check {
 
 inline constexpr const char* kTsvHeader =
     "row\timageid\tlastname\tfirstname\ttype\taction\tstored_bytes\tshrunk_bytes\tmessage";
-
-std::string tsvEscape(std::string_view value);
 
 // The header and every row. stored_bytes is empty where Run does not read the
 // picture (a row passed over), shrunk_bytes where nothing was re-encoded.

@@ -1,6 +1,7 @@
 #pragma once
-// Small text helpers for names and name=value lines: the settings file, the
-// connection parameters, column and parameter names.
+// Small text helpers for names and name=value lines (the settings file, the
+// connection parameters, column and parameter names), and for the programs'
+// tab-separated values.
 
 #include <string>
 #include <string_view>
@@ -28,6 +29,35 @@ inline bool sameText(std::string_view a, std::string_view b) noexcept
         if (lower(a[i]) != lower(b[i]))
             return false;
     return true;
+}
+
+// A value as one field of a tab-separated line: a tab, a line break, a
+// carriage return or a backslash inside it written as \t, \n, \r or \\, so
+// that every row of dwindle-check's and dwindle-restore's files stays one line
+// of its fields.
+inline std::string tsvEscape(std::string_view value)
+{
+    std::string out;
+    out.reserve(value.size());
+    for (const char c : value) {
+        switch (c) {
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
 }
 
 } // namespace dwindle

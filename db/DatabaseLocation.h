@@ -1,8 +1,9 @@
 #pragma once
 // Where the settings file tells the program to find the database: the
 // "SERVER" and "PATH" values of its "[PAXTOR]" section, read afresh on every
-// call. The window's Connect and the check program read them this way.
+// call. The window's Connect and the terminal programs read them this way.
 
+#include <optional>
 #include <string>
 
 namespace dwindle {
@@ -25,5 +26,14 @@ struct DatabaseLocation {
 
 // Reads both values; a missing file, section or key gives an empty value.
 DatabaseLocation readDatabaseLocation(const std::string& settingsFile);
+
+// What keeps the settings file from naming a database, as one sentence, or
+// nothing when it has a [PAXTOR] section with SERVER and PATH, both given:
+// the file cannot be read (the system's reason), it is empty, it is UTF-16
+// text (or holds NUL bytes), it has no [PAXTOR] section (the sections it
+// has), a key is missing (the keys the section has) or its value is empty.
+// The terminal programs say it before they connect, where the window's
+// Connect would only meet the server's "I/O error ... for file ':'".
+std::optional<std::string> settingsProblem(const std::string& settingsFile);
 
 } // namespace dwindle

@@ -127,8 +127,12 @@ void PictureStore::readRecords(const std::string& name, const std::vector<std::s
                                const std::function<void(const RecordRow&)>& eachRow, const RecordParams& params)
 {
     std::unique_ptr<TIBQuery>& question = questions_[name];
-    if (!question || question->SQL() != sql)
+    if (!question || question->SQL() != sql) {
         question = std::make_unique<TIBQuery>(name, *dbPaxtor_, sql);
+        // Blobs (a trigger's source, a picture read back) in pieces of up to
+        // 64 KB: the same bytes in fewer round trips.
+        question->SetLargeBlobReads(true);
+    }
     for (const auto& [parameter, value] : params)
         question->ParamByName(parameter).SetAsExactValue(value);
     struct Closing {

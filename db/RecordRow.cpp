@@ -20,6 +20,18 @@ std::int32_t RecordRow::integer(const std::string& column) const
     return query_.FieldByName(column).AsInteger();
 }
 
+std::string RecordRow::utf8(const std::string& column) const
+{
+    return query_.FieldByName(column).AsUtf8String();
+}
+
+SharedBytes RecordRow::picture(const std::string& column) const
+{
+    TMemoryStream bytes;
+    query_.FieldByName(column).SaveToStream(bytes);
+    return bytes.Bytes();
+}
+
 std::string RecordRow::blob(const std::string& column) const
 {
     TMemoryStream bytes;

@@ -5,6 +5,7 @@
 // by name, without regard to case.
 
 #include "ExactValue.h"
+#include "core/Stream.h"
 
 #include <cstdint>
 #include <string>
@@ -25,8 +26,12 @@ public:
     std::string text(const std::string& column) const;
     // 0 for NULL.
     std::int32_t integer(const std::string& column) const;
+    // Text for a person to read, as UTF-8 (TField::AsUtf8String); "" for NULL.
+    std::string utf8(const std::string& column) const;
     // A blob's bytes (a text blob's text, as stored); "" for NULL.
     std::string blob(const std::string& column) const;
+    // The same, shared rather than copied (a picture); none for NULL.
+    SharedBytes picture(const std::string& column) const;
     ExactValue exact(const std::string& column) const;
 
 private:

@@ -61,6 +61,7 @@ set(DWINDLE_DATADIR ${CMAKE_INSTALL_FULL_DATADIR}/dwindle)
 
 configure_file(${_pkg}/dwindle.1.in ${_out}/dwindle.1 @ONLY)
 configure_file(${_pkg}/dwindle-check.1.in ${_out}/dwindle-check.1 @ONLY)
+configure_file(${_pkg}/dwindle-restore.1.in ${_out}/dwindle-restore.1 @ONLY)
 configure_file(${_pkg}/changelog.in ${_out}/changelog @ONLY)
 configure_file(${_pkg}/paxtor.ini.in ${_out}/paxtor.ini @ONLY)
 # AppStream wants the file named after the component id it holds.
@@ -69,7 +70,7 @@ configure_file(${_pkg}/${_metainfo}.in ${_out}/${_metainfo} @ONLY)
 
 # Debian wants the manual page and the changelog compressed to the maximum,
 # without a time stamp in the gzip header.
-foreach(_doc dwindle.1 dwindle-check.1 changelog)
+foreach(_doc dwindle.1 dwindle-check.1 dwindle-restore.1 changelog)
   add_custom_command(OUTPUT ${_out}/${_doc}.gz
     COMMAND gzip -9 -n -c ${_out}/${_doc} > ${_out}/${_doc}.gz
     DEPENDS ${_out}/${_doc}
@@ -98,7 +99,8 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 install(FILES ${_pkg}/dwindle.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${_out}/${_metainfo} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-install(FILES ${_out}/dwindle.1.gz ${_out}/dwindle-check.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${_out}/dwindle.1.gz ${_out}/dwindle-check.1.gz ${_out}/dwindle-restore.1.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${_pkg}/copyright ${_out}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The README's pictures and the site guide, where its links look for them.
@@ -132,7 +134,8 @@ database on a Firebird server, decodes every stored JPEG portrait and encodes
 it again at quality 40, showing each one before and after. A portrait whose
 stored form is over 50000 bytes is written back when the new form is smaller.
 dwindle-check tells beforehand, without changing anything, what a run would
-do to the database.
+do to the database; dwindle-restore takes a run back from a copy of the
+database made before it, wherever the run's pictures still stand.
 
 All writes belong to one database transaction, which becomes permanent when
 the program ends normally. The server and the database come from the site's

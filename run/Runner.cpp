@@ -184,7 +184,10 @@ RunEnd Runner::run(RunObserver& observer, RunWriter& writer, RunPolicy policy)
             // After a failure of the listing or of a picture's read there
             // is no next row to go on with.
             const bool noNextRow = outcome.stage == StopStage::Listing || outcome.stage == StopStage::Read;
-            if (policy.afterStop == AfterStop::End || noNextRow)
+            const bool pastPicture = outcome.stage == StopStage::Picture || outcome.stage == StopStage::Columns;
+            const bool goesOn =
+                policy.afterStop == AfterStop::GoOn || (policy.afterStop == AfterStop::GoOnPastPictures && pastPicture);
+            if (!goesOn || noNextRow)
                 return RunEnd{RunEnd::How::Stopped, outcome};
         } else if (outcome.handled()) {
             observer.between(outcome);

@@ -47,6 +47,10 @@ struct RunnerOptions {
 enum class AfterStop {
     End,  // the window's run: its failure box opens and the run ends there
     GoOn, // a plan's: every row is told, as if the stopping row had been dealt with
+    // Goes on after a picture or a row's columns that stop the run, and ends
+    // at a write that fails: where the writes are the caller's own reading
+    // (dwindle-restore's), whose failure leaves nothing to go on with.
+    GoOnPastPictures,
 };
 
 struct RunPolicy {

@@ -10,12 +10,18 @@
 #                                 expected time for it through the same proxy
 #   scripts/bench.sh --check [N]  dwindle-check beside the window's run on the
 #                                 same database (N = 200 1000 2000 unless given)
+#   scripts/bench.sh --restore [N] dwindle-restore taking the window's run back
+#                                 from a gbak copy made before it (N = 1000
+#                                 unless given): the run's time, the restore's
+#                                 plan and its --apply
 # It prints, per N, the whole run through the window (offscreen), the job's
 # floor and `mogrify -quality 40` over the same pictures as files, measured in
 # one sitting, and the peak memory of the runs. With --rtt: the run's time,
 # the time per picture, the round trips per JPG row, and the check's expected
 # time beside the measured one. With --check: the check's time and the run's,
 # their ratio, and the check's peak memory from the smallest N to the largest.
+# With --restore: the run's time, the restore's beside it, and whether IMAGES
+# is as before the run after the restore.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib.sh
@@ -24,7 +30,7 @@ bash scripts/install-deps.sh
 command -v mogrify >/dev/null || fail "mogrify (ImageMagick) is missing"
 bash scripts/firebird-start.sh
 cmake -S . -B build -G Ninja >/dev/null
-cmake --build build -j2 --target dwindle-bench-run dwindle-check
+cmake --build build -j2 --target dwindle-bench-run dwindle-check dwindle-restore
 
 echo "bench: $(uptime)"
 echo "bench: $(mogrify -version | head -1)"

@@ -6,8 +6,8 @@
 #                         other, and include no widget header
 #   run/                  core/, db/, picture/ and its own folder, no widget
 #                         header: the runner that the window and the check share
-#   app/, check/          core/, db/, picture/, run/ and their own folder;
-#                         check/ never includes app/
+#   app/, check/,         core/, db/, picture/, run/ and their own folder;
+#   restore/              check/ and restore/ never include app/ nor each other
 #   db/internal/          only from db/ and tests/db/; itself it includes
 #                         core/, its own headers and db/BlobPieces.h (the
 #                         layer's constants), no component of db/ above it
@@ -33,6 +33,7 @@ allowed() {
     run) echo "core db picture run" ;;
     app) echo "core db picture run app" ;;
     check) echo "core db picture run check" ;;
+    restore) echo "core db picture run restore" ;;
     *) echo "*" ;;
   esac
 }

@@ -5,10 +5,10 @@
 #      the package's copyright file must name the Expat licence, and its
 #      AppStream metainfo file must validate together with the desktop entry
 #      it launches;
-#   2. installs it with apt-get; its desktop entry must validate, its two
-#      programs (dwindle-check answering --version), their manual pages, icon,
-#      metainfo file and the site's SQL files must be in place, and nothing of
-#      it may lie under /etc;
+#   2. installs it with apt-get; its desktop entry must validate, its three
+#      programs (dwindle-check and dwindle-restore answering --version), their
+#      manual pages, icon, metainfo file and the site's SQL files must be in
+#      place, and nothing of it may lie under /etc;
 #   3. runs the installed photokeeper-create.sql on the check's database with
 #      the HR tables, as the site guide tells, and finds the user's four
 #      rights; starts the installed /usr/bin/dwindle under Xvfb against the
@@ -145,10 +145,12 @@ installed=1
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$package" >/dev/null
 [ -x /usr/bin/dwindle ] || fail "/usr/bin/dwindle is missing"
 [ -x /usr/bin/dwindle-check ] || fail "/usr/bin/dwindle-check is missing"
-for page in dwindle dwindle-check; do
+[ -x /usr/bin/dwindle-restore ] || fail "/usr/bin/dwindle-restore is missing"
+for page in dwindle dwindle-check dwindle-restore; do
   [ -f "/usr/share/man/man1/$page.1.gz" ] || fail "the manual page $page(1) is missing"
 done
 /usr/bin/dwindle-check --version | grep -q '^dwindle-check [0-9]' || fail "dwindle-check --version names no version"
+/usr/bin/dwindle-restore --version | grep -q '^dwindle-restore [0-9]' || fail "dwindle-restore --version names no version"
 desktop-file-validate /usr/share/applications/dwindle.desktop || fail "the desktop entry does not validate"
 [ -f /usr/share/icons/hicolor/32x32/apps/dwindle.png ] || fail "the 32 x 32 icon is missing"
 [ -f "$METAINFO" ] || fail "$METAINFO is missing"

@@ -9,6 +9,7 @@
 #include "db/IBTransaction.h"
 
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -106,6 +107,59 @@ TestDatabase::TestDatabase(const TestSchema& schema) : path_(uniquePath(schema.f
     // No key on the picture id: a case may store whatever ids it needs.
     if (schema.hrTables)
         createHrSchema(admin, schema.typeColumn, false, schema.nameCharset);
+}
+
+namespace {
+
+// Runs one of Firebird's own programs (gbak) and waits for it; raises
+// std::runtime_error with what it printed when it fails.
+void runFirebirdTool(const std::vector<std::string>& args)
+{
+    int output[2];
+    if (pipe(output) != 0)
+        throw std::runtime_error("cannot start " + args.front());
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid < 0)
+        throw std::runtime_error("cannot start " + args.front());
+    if (pid == 0) {
+        dup2(output[1], 1);
+        dup2(output[1], 2);
+        close(output[0]);
+        close(output[1]);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    close(output[1]);
+    std::string printed;
+    char buffer[4096];
+    for (ssize_t n; (n = read(output[0], buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            break;
+        printed.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(output[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error(args.front() + " " + args.at(1) + " failed: " + printed);
+}
+
+} // namespace
+
+TestDatabase::TestDatabase(BackupOf backup) : path_(uniquePath())
+{
+    const TempDir dir;
+    const std::string file = dir.file("copy.fbk");
+    const std::string password = readSysdbaPassword();
+    runFirebirdTool({"gbak", "-b", "-user", "SYSDBA", "-password", password, backup.source.connectionString(), file});
+    runFirebirdTool({"gbak", "-c", "-user", "SYSDBA", "-password", password, file, connectionString()});
 }
 
 TestDatabase::~TestDatabase()

@@ -47,6 +47,15 @@ struct TestSchema {
     std::string fileSuffix; // put before ".fdb" in the file's name (" Größe": letters beyond ASCII, a blank)
 };
 
+class TestDatabase;
+
+// A copy of a database as a site makes one before a run: gbak's backup of
+// what is committed in it, as SYSDBA, restored with gbak -c into a database
+// of its own (Firebird's own tools; the copy keeps the source's rights).
+struct BackupOf {
+    const TestDatabase& source;
+};
+
 class TestDatabase {
 public:
     // nameCharset: the character set of persons.firstname and lastname as SQL
@@ -56,6 +65,9 @@ public:
     explicit TestDatabase(ImageTypeColumn typeColumn = ImageTypeColumn::Varchar10, const std::string& nameCharset = {},
                           int dialect = 3);
     explicit TestDatabase(const TestSchema& schema);
+    // The copy (BackupOf), dropped as any test database is. Raises
+    // std::runtime_error with gbak's output when gbak fails.
+    explicit TestDatabase(BackupOf backup);
     ~TestDatabase(); // ends every attachment to it, then drops it; reports nothing
     TestDatabase(const TestDatabase&) = delete;
     TestDatabase& operator=(const TestDatabase&) = delete;

@@ -50,7 +50,7 @@ std::vector<std::string> split(const std::string& line, char separator)
 
 namespace {
 
-CheckResult runWith(const std::vector<std::string>& args, const QString& errorFile,
+CheckResult runWith(const std::string& program, const std::vector<std::string>& args, const QString& errorFile,
                     const EnvironmentChanges& changes = {})
 {
     QStringList arguments;
@@ -69,12 +69,12 @@ CheckResult runWith(const std::vector<std::string>& args, const QString& errorFi
     }
     if (!errorFile.isEmpty())
         process.setStandardErrorFile(errorFile);
-    process.start(QStringLiteral(DWINDLE_CHECK_PROGRAM), arguments);
+    process.start(QString::fromStdString(program), arguments);
     CheckResult result;
     if (!process.waitForFinished(120000)) {
         process.kill();
         process.waitForFinished();
-        ADD_FAILURE() << "dwindle-check did not end: " << process.errorString().toStdString();
+        ADD_FAILURE() << program << " did not end: " << process.errorString().toStdString();
         return result;
     }
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
@@ -87,14 +87,20 @@ CheckResult runWith(const std::vector<std::string>& args, const QString& errorFi
 
 CheckResult runCheckProgram(const std::vector<std::string>& args, const EnvironmentChanges& environment)
 {
-    return runWith(args, {}, environment);
+    return runWith(DWINDLE_CHECK_PROGRAM, args, {}, environment);
+}
+
+CheckResult runProgram(const std::string& program, const std::vector<std::string>& args,
+                       const EnvironmentChanges& environment)
+{
+    return runWith(program, args, {}, environment);
 }
 
 CheckResult runCheckProgramIntoFile(const std::vector<std::string>& args)
 {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("stderr.txt"));
-    CheckResult result = runWith(args, file);
+    CheckResult result = runWith(DWINDLE_CHECK_PROGRAM, args, file);
     QFile written(file);
     if (written.open(QIODevice::ReadOnly))
         result.err = written.readAll().toStdString();
@@ -103,8 +109,13 @@ CheckResult runCheckProgramIntoFile(const std::vector<std::string>& args)
 
 CheckResult runCheckProgramOnTerminal(const std::vector<std::string>& args)
 {
+    return runProgramOnTerminal(DWINDLE_CHECK_PROGRAM, args);
+}
+
+CheckResult runProgramOnTerminal(const std::string& program, const std::vector<std::string>& args)
+{
     CheckResult result;
-    std::vector<std::string> argv{DWINDLE_CHECK_PROGRAM};
+    std::vector<std::string> argv{program};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> pointers;
     for (std::string& a : argv)
@@ -140,6 +151,12 @@ CheckResult runCheckProgramOnTerminal(const std::vector<std::string>& args)
 
 std::vector<TsvRow> parseTsv(const std::string& text)
 {
+    return parseTsv(
+        text, {"row", "imageid", "lastname", "firstname", "type", "action", "stored_bytes", "shrunk_bytes", "message"});
+}
+
+std::vector<TsvRow> parseTsv(const std::string& text, const std::vector<std::string>& columns)
+{
     std::vector<TsvRow> rows;
     std::istringstream in(text);
     std::string line;
@@ -148,9 +165,7 @@ std::vector<TsvRow> parseTsv(const std::string& text)
         return rows;
     }
     const std::vector<std::string> header = split(line, '\t');
-    const std::vector<std::string> expected = {"row",    "imageid",      "lastname",     "firstname", "type",
-                                               "action", "stored_bytes", "shrunk_bytes", "message"};
-    if (header != expected) {
+    if (header != columns) {
         ADD_FAILURE() << "header line: " << line;
         return rows;
     }

@@ -1,7 +1,8 @@
 #pragma once
 // The check program as its users run it: a child process of the built
-// dwindle-check, its standard output, standard error and exit status, and its
-// tab-separated plan read back. And the mixed database that its suites plan:
+// dwindle-check (or of another terminal program of the project), its
+// standard output, standard error and exit status, and its tab-separated
+// plan read back. And the mixed database that its suites plan:
 // every kind of row that Run treats differently.
 
 #include "tools/TestDatabase.h"
@@ -26,12 +27,17 @@ using EnvironmentChanges = std::map<std::string, std::optional<std::string>>;
 // Runs dwindle-check with these arguments and waits for its end (2 minutes at
 // most); standard output and standard error are pipes.
 CheckResult runCheckProgram(const std::vector<std::string>& args, const EnvironmentChanges& environment = {});
+// The same for another terminal program of the project (dwindle-restore),
+// named by its file.
+CheckResult runProgram(const std::string& program, const std::vector<std::string>& args,
+                       const EnvironmentChanges& environment = {});
 // The same with standard error written to a file (read back into err).
 CheckResult runCheckProgramIntoFile(const std::vector<std::string>& args);
 // The same on a pseudo-terminal, as a person at a shell runs it: standard
 // output and standard error both go to the terminal, read back into out as
 // the terminal received them.
 CheckResult runCheckProgramOnTerminal(const std::vector<std::string>& args);
+CheckResult runProgramOnTerminal(const std::string& program, const std::vector<std::string>& args);
 
 // The report's line that begins with start (its head, such as "run now"),
 // whole; empty when there is none. And whether text holds part.
@@ -45,6 +51,8 @@ using TsvRow = std::map<std::string, std::string>;
 // have as many fields; a fault fails the calling test (ADD_FAILURE) and ends
 // the parse.
 std::vector<TsvRow> parseTsv(const std::string& text);
+// The same for a file of these columns (dwindle-restore's).
+std::vector<TsvRow> parseTsv(const std::string& text, const std::vector<std::string>& columns);
 
 // A row of the mixed database, in the run's (name) order.
 struct MixedRow {

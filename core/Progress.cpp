@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-namespace dwindle::check {
+namespace dwindle {
 
 namespace {
 constexpr auto kInterval = std::chrono::milliseconds(200);
@@ -39,4 +39,4 @@ void Progress::finish()
     }
 }
 
-} // namespace dwindle::check
+} // namespace dwindle

@@ -1,13 +1,14 @@
 #pragma once
-// The check's progress on standard error while it works: rows done of all,
-// the rate and the time left, on one line rewritten in place at most five
-// times a second. Only when standard error is a terminal; nothing otherwise,
-// so that a log file or a pipe gets the report alone.
+// A terminal program's progress on standard error while it works (dwindle-check's
+// plan, dwindle-restore's): rows done of all, the rate and the time left, on
+// one line rewritten in place at most five times a second. Only when standard
+// error is a terminal; nothing otherwise, so that a log file or a pipe gets
+// the report alone.
 
 #include <chrono>
 #include <cstdio>
 
-namespace dwindle::check {
+namespace dwindle {
 
 class Progress {
 public:
@@ -24,4 +25,4 @@ private:
     bool drawn_ = false;
 };
 
-} // namespace dwindle::check
+} // namespace dwindle
