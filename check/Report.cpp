@@ -482,19 +482,10 @@ std::string holders(const TriggerUse& use, const ImagesTrigger& trigger, const s
     return text;
 }
 
-const char* rightNeeded(const TriggerUse& use)
+std::string rightNeeded(const TriggerUse& use)
 {
-    switch (use.kind) {
-    case TriggerUse::Kind::Sequence:
-    case TriggerUse::Kind::Exception:
-        return "USAGE on it";
-    case TriggerUse::Kind::Procedure:
-        return "EXECUTE on it";
-    case TriggerUse::Kind::Table:
-    case TriggerUse::Kind::Other:
-        break;
-    }
-    return "a right on it";
+    const std::string missing = use.rightsMissing();
+    return missing.empty() ? "a right on it" : missing + " on it";
 }
 
 void writeUse(std::ostream& out, const ReportHeader& header, const ImagesTrigger& t, const TriggerUse& use)
@@ -532,11 +523,12 @@ void writeRowDecision(std::ostream& out, const ImagesTrigger& t)
 {
     if (!t.decidesPerRow())
         return;
-    if (!t.sourceKnown) {
-        out << "            its source is not in the records (stripped): whether it "
-            << (t.readsImage && t.dependsOnException ? "sets the new picture or refuses a row"
-                : t.readsImage                       ? "sets the new picture"
-                                                     : "refuses a row")
+    if (!t.actionsKnown()) {
+        out << "            its source is not in the records (stripped), nor can its compiled form be read here: "
+               "whether it "
+            << (t.before && t.readsImage && t.dependsOnException ? "sets the new picture or refuses a row"
+                : t.before && t.readsImage                       ? "sets the new picture"
+                                                                 : "refuses a row")
             << ", they do not tell; only dwindle-check --rehearse weighs it\n";
         return;
     }

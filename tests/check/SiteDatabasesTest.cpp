@@ -220,12 +220,15 @@ TEST_F(AuditTrigger, WithoutItsRightsTheReportNamesItAndTryWriteMeetsTheServersR
     const CheckResult plain = runCheckProgram(args);
     EXPECT_EQ(plain.exitCode, 1);
     EXPECT_TRUE(contains(plain.out, "triggers  IMAGES_AU (after update) uses:\n")) << plain.out;
-    EXPECT_TRUE(contains(plain.out,
-                         "            table IMAGES_LOG: neither PHOTOKEEPER nor the trigger holds a right on "
-                         "it: Run's first write fails there\n"))
+    // What the trigger's statement needs, read from its compiled form, with
+    // the GRANT that gives it, as for the sequence.
+    EXPECT_TRUE(contains(plain.out, "            table IMAGES_LOG: neither PHOTOKEEPER nor the trigger holds INSERT on "
+                                    "it: Run's first write fails there\n"
+                                    "              GRANT INSERT ON IMAGES_LOG TO TRIGGER IMAGES_AU;\n"))
         << plain.out;
     EXPECT_TRUE(contains(plain.out, "            sequence LOG_SEQ: neither PHOTOKEEPER nor the trigger holds USAGE on "
-                                    "it: Run's first write fails there\n"))
+                                    "it: Run's first write fails there\n"
+                                    "              GRANT USAGE ON SEQUENCE LOG_SEQ TO TRIGGER IMAGES_AU;\n"))
         << plain.out;
     EXPECT_TRUE(contains(plain.out, "          dwindle-check --try-write proves Run's first write, triggers and all\n"))
         << plain.out;
@@ -243,6 +246,29 @@ TEST_F(AuditTrigger, WithoutItsRightsTheReportNamesItAndTryWriteMeetsTheServersR
     expectUnchanged();
 }
 
+// The GRANTs that the report gives, run as SYSDBA as they stand, are what
+// the server needs: Run's first write then goes through.
+TEST_F(AuditTrigger, TheGrantsTheReportGivesLetRunsWriteThrough)
+{
+    const CheckResult plain = runCheckProgram(settingsArgs(settings));
+    std::vector<std::string> grants;
+    std::istringstream lines(plain.out);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("              GRANT ", 0) == 0)
+            grants.push_back(line.substr(14, line.size() - 15)); // without the indent and the ";"
+    EXPECT_EQ(grants.size(), 2u) << plain.out;
+    for (const std::string& grant : grants)
+        db.execute(grant);
+
+    std::vector<std::string> args = settingsArgs(settings);
+    args.push_back("--try-write");
+    const CheckResult tried = runCheckProgram(args);
+    EXPECT_EQ(tried.exitCode, 0) << tried.out << tried.err;
+    EXPECT_TRUE(contains(tried.out, "            table IMAGES_LOG: the trigger holds INSERT\n")) << tried.out;
+    EXPECT_TRUE(contains(tried.out, "          --try-write: the first write goes through (row 2, rolled back)\n"))
+        << tried.out;
+}
+
 TEST_F(AuditTrigger, WithItsRightsTryWriteGoesThroughAndIsRolledBack)
 {
     db.execute("grant insert on images_log to trigger images_au");
@@ -251,10 +277,7 @@ TEST_F(AuditTrigger, WithItsRightsTryWriteGoesThroughAndIsRolledBack)
     args.push_back("--try-write");
     const CheckResult result = runCheckProgram(args);
     EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
-    EXPECT_TRUE(contains(result.out,
-                         "            table IMAGES_LOG: the trigger holds INSERT; whether the trigger needs "
-                         "more, the records do not tell\n"))
-        << result.out;
+    EXPECT_TRUE(contains(result.out, "            table IMAGES_LOG: the trigger holds INSERT\n")) << result.out;
     EXPECT_TRUE(contains(result.out, "            sequence LOG_SEQ: the trigger holds USAGE\n")) << result.out;
     EXPECT_TRUE(contains(result.out, "          --try-write: the first write goes through (row 2, rolled back)\n"))
         << result.out;

@@ -152,6 +152,21 @@ INSTANTIATE_TEST_SUITE_P(
                       "4 of 4",
                       {2, 3},
                       {4}},
+        // A log of each new picture's size reads the picture: it changes no
+        // row, and the plan does not send the reader to a rehearsal for it.
+        RehearsalCase{"ATriggerLogsEachPicturesSize",
+                      {"create table images_log (imageid integer, bytes integer)",
+                       "create trigger images_au for images after update as begin insert into images_log "
+                       "(imageid, bytes) values (new.imageid, octet_length(new.image)); end",
+                       "grant insert on images_log to trigger images_au"},
+                      false,
+                      "run now   passes every row: writes 3, keeps 1, passes over 0",
+                      "run now   passes every row: writes 3, keeps 1, passes over 0",
+                      0,
+                      "",
+                      "4 of 4",
+                      {2, 3, 4},
+                      {}},
         RehearsalCase{"AReadOnlyDatabase",
                       {},
                       true,
