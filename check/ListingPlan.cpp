@@ -7,6 +7,14 @@
 
 namespace dwindle::check {
 
+bool writesAPicture(const ListingPlan& plan)
+{
+    for (const PlannedRow& row : plan.rows)
+        if (row.action == RowAction::Write || (row.action == RowAction::Stop && row.stage == StopStage::Write))
+            return true;
+    return false;
+}
+
 void PlanRecorder::decided(const RowOutcome& outcome)
 {
     if (outcome.row == 0) {

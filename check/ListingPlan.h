@@ -54,6 +54,9 @@ private:
     WriteRefusal refusal_;
 };
 
+// Whether the run writes a picture, or stops at a write.
+bool writesAPicture(const ListingPlan& plan);
+
 // Progress: rows done of the count, on the calling thread.
 using PlanProgress = std::function<void(int done, int count)>;
 

@@ -543,6 +543,43 @@ void writeRowDecision(std::ostream& out, const ImagesTrigger& t)
         << ": it decides row by row what Run's write becomes, which only dwindle-check --rehearse weighs\n";
 }
 
+// What a trigger leaves that a rollback does not undo, one line each.
+void writeLasting(std::ostream& out, const ImagesTrigger& t)
+{
+    for (const LastingEffect& e : t.lasting) {
+        const std::string via = e.via.empty() ? "" : " (through " + e.via + ")";
+        switch (e.kind) {
+        case LastingEffect::Kind::Sequence:
+            out << "            stays after a rollback: sequence " << e.name << ", which it advances" << via << '\n';
+            break;
+        case LastingEffect::Kind::Autonomous:
+            out << "            stays after a rollback: what it writes into " << e.name
+                << " in an autonomous transaction" << via << '\n';
+            break;
+        case LastingEffect::Kind::ExternalFile:
+            out << "            stays after a rollback: what it inserts into " << e.name
+                << ", kept in the external file " << e.file << via
+                << "\n              (a server whose firebird.conf forbids external files, as "
+                << "ExternalFileAccess = None does, refuses the insert, and Run's write with it)\n";
+            break;
+        case LastingEffect::Kind::ExternalRoutine:
+            out << "            may stay after a rollback: what the external routine " << e.name
+                << " does, which the records do not show" << via << '\n';
+            break;
+        case LastingEffect::Kind::DynamicSql:
+            out << "            may stay after a rollback: what its EXECUTE STATEMENT does, which the records do not "
+                   "show"
+                << via << '\n';
+            break;
+        case LastingEffect::Kind::Unread:
+            out << "            may stay after a rollback: what it leaves, its compiled form cannot be read here to "
+                   "tell"
+                << via << '\n';
+            break;
+        }
+    }
+}
+
 // Whether the records explain the server's refusal of Run's update: a right
 // missing, a trigger's use that nobody holds, IMAGES a view it cannot update.
 bool refusalExplained(const ReportHeader& header)
@@ -569,12 +606,13 @@ void writeTriggers(std::ostream& out, const ReportHeader& header, const ListingP
             for (const TriggerUse& use : t.uses)
                 writeUse(out, header, t, use);
             writeRowDecision(out, t);
+            writeLasting(out, t);
         }
     }
     if (header.updateRefusal && !refusalExplained(header))
         out << "          the server refuses Run's update all the same: " << *header.updateRefusal
             << " (the records above do not show why)\n";
-    if (!header.triggers.empty() && !header.trial && !header.rehearsed)
+    if (!header.triggers.empty() && !header.trial && !header.rehearsed && !header.traces)
         out << "          dwindle-check --try-write proves Run's first write, triggers and all\n";
     (void)plan;
 }
@@ -649,6 +687,34 @@ void writeTrial(std::ostream& out, const ReportHeader& header)
         out << "          --try-write: the first write goes through (row " << row->row << ", rolled back)\n";
 }
 
+// What --try-write or --rehearse did where a trigger leaves traces: why it
+// made no write, or what the write left.
+void writeTraces(std::ostream& out, const ReportHeader& header)
+{
+    if (!header.traces)
+        return;
+    const TraceCheck& traces = *header.traces;
+    if (traces.withheld) {
+        const bool one = traces.triggers.size() == 1;
+        out << "          " << traces.option << ": " << (traces.option == "--rehearse" ? "not made" : "nothing written")
+            << ": the trigger" << (one ? " " : "s ") << joined(traces.triggers, ", ") << (one ? " leaves" : " leave")
+            << " what a rollback does not undo (above);\n"
+            << "          dwindle-check " << traces.option << " --leave-traces writes all the same and counts it"
+            << (traces.option == "--rehearse" ? "; the plan below is made without writing" : "") << '\n';
+        return;
+    }
+    out << "          " << traces.option << " --leave-traces left, as counted before and after it:\n";
+    for (const TraceCount& c : traces.counts) {
+        out << "            " << (c.sequence ? "sequence " : "table ") << c.name << ": ";
+        if (c.before && c.after)
+            out << (c.sequence ? "" : "rows ") << *c.before << " before, " << *c.after << " after\n";
+        else
+            out << "not counted: " << oneLine(c.failure) << '\n';
+    }
+    if (traces.uncountable)
+        out << "            and what the check cannot count (\"may stay\" above)\n";
+}
+
 void writeHead(std::ostream& out, const ReportHeader& header, const ListingPlan* plan)
 {
     out << "database  " << header.database << '\n';
@@ -668,6 +734,7 @@ void writeHead(std::ostream& out, const ReportHeader& header, const ListingPlan*
     if (header.schemaMissing.empty()) {
         writeTriggers(out, header, plan);
         writeTrial(out, header);
+        writeTraces(out, header);
     }
 }
 

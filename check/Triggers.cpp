@@ -156,10 +156,45 @@ std::string triggerFiresOn(int type)
     return text;
 }
 
+bool firesOnInsert(int type)
+{
+    const std::vector<int> list = actions(type);
+    return std::find(list.begin(), list.end(), 1) != list.end();
+}
+
 bool firesOnUpdate(int type)
 {
     const std::vector<int> list = actions(type);
     return std::find(list.begin(), list.end(), 2) != list.end();
+}
+
+bool firesOnDelete(int type)
+{
+    const std::vector<int> list = actions(type);
+    return std::find(list.begin(), list.end(), 3) != list.end();
+}
+
+bool leavesTraces(const std::vector<ImagesTrigger>& triggers)
+{
+    return std::any_of(triggers.begin(), triggers.end(), [](const ImagesTrigger& t) { return !t.lasting.empty(); });
+}
+
+TraceCheck traceCheck(const std::vector<ImagesTrigger>& triggers, const std::string& option, bool leaveTraces)
+{
+    TraceCheck check;
+    check.option = option;
+    check.withheld = !leaveTraces;
+    std::vector<LastingEffect> effects;
+    for (const ImagesTrigger& t : triggers) {
+        if (t.lasting.empty())
+            continue;
+        check.triggers.push_back(t.name);
+        effects.insert(effects.end(), t.lasting.begin(), t.lasting.end());
+    }
+    check.counts = traceCounts(effects);
+    check.uncountable =
+        std::any_of(effects.begin(), effects.end(), [](const LastingEffect& e) { return !e.countable(); });
+    return check;
 }
 
 TriggerUse::Verdict TriggerUse::verdict() const
@@ -318,6 +353,14 @@ std::vector<ImagesTrigger> readUpdateTriggers(PictureStore& store, const Databas
             }
             triggers.push_back(std::move(trigger));
         }
+    }
+    // What each leaves behind, followed through the records; where its
+    // compiled form cannot be read, the records do not tell.
+    for (ImagesTrigger& trigger : triggers) {
+        if (const auto code = codes.find(trigger.name); code != codes.end())
+            trigger.lasting = lastingEffects(store, code->second);
+        else
+            trigger.lasting = {LastingEffect{LastingEffect::Kind::Unread, "", "", ""}};
     }
     // Before triggers fire before after triggers, each group by position.
     std::stable_sort(triggers.begin(), triggers.end(), [](const ImagesTrigger& a, const ImagesTrigger& b) {

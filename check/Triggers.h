@@ -20,10 +20,12 @@
 // gives the new picture a value (an AFTER trigger cannot: the server refuses
 // to compile an assignment to NEW there) or a trigger raises an exception,
 // it decides row by row what Run's write becomes, which no record weighs:
-// only a rehearsal of the whole run does; and what its statements need a
-// right for on each table.
+// only a rehearsal of the whole run does; what its statements need a right
+// for on each table; and what it leaves behind however its transaction ends
+// (LastingEffects.h).
 
 #include "DatabaseMode.h"
+#include "LastingEffects.h"
 #include "Rights.h"
 
 #include <string>
@@ -97,6 +99,10 @@ struct ImagesTrigger {
     bool readsImage = false;         // it depends on IMAGES.IMAGE (reads or sets the picture)
     bool dependsOnException = false; // it names an exception (raises or catches it)
 
+    // What it leaves behind however the write's transaction ends, followed
+    // through what it calls and the triggers of the tables it writes.
+    std::vector<LastingEffect> lasting;
+
     bool actionsKnown() const { return compiledRead || sourceKnown; }
     // Whether it may refuse a row or change what Run writes, which only a
     // rehearsal of the whole run weighs: a BEFORE trigger that sets the new
@@ -116,6 +122,17 @@ std::vector<ImagesTrigger> readUpdateTriggers(PictureStore& store, const Databas
 // 114 "after insert or update or delete"): when it fires, and whether an
 // update fires it. Database and DDL triggers fire on no update.
 std::string triggerFiresOn(int type);
+bool firesOnInsert(int type);
 bool firesOnUpdate(int type);
+bool firesOnDelete(int type);
+
+// Whether any of the triggers leaves something behind that a rollback does
+// not undo, or may (the records do not tell).
+bool leavesTraces(const std::vector<ImagesTrigger>& triggers);
+
+// What the write trial or the rehearsal (option) does about the triggers'
+// lasting effects: withheld unless leaveTraces, with what is to be counted
+// around the write (LastingEffects.h; nothing counted yet).
+TraceCheck traceCheck(const std::vector<ImagesTrigger>& triggers, const std::string& option, bool leaveTraces);
 
 } // namespace dwindle::check

@@ -238,6 +238,8 @@ TEST_F(AuditTrigger, WithoutItsRightsTheReportNamesItAndTryWriteMeetsTheServersR
         "run now   stops at row 2 of 2 (Brown, Bo), the window at 2 of 2, at its first write: " + refusal + "\n";
     EXPECT_TRUE(contains(plain.out, runNow)) << plain.out;
 
+    // The server refuses the update before any row, so no trigger runs and
+    // the trial leaves nothing: it is made.
     args.push_back("--try-write");
     const CheckResult tried = runCheckProgram(args);
     EXPECT_EQ(tried.exitCode, 1);
@@ -261,7 +263,7 @@ TEST_F(AuditTrigger, TheGrantsTheReportGivesLetRunsWriteThrough)
         db.execute(grant);
 
     std::vector<std::string> args = settingsArgs(settings);
-    args.push_back("--try-write");
+    args.insert(args.end(), {"--try-write", "--leave-traces"});
     const CheckResult tried = runCheckProgram(args);
     EXPECT_EQ(tried.exitCode, 0) << tried.out << tried.err;
     EXPECT_TRUE(contains(tried.out, "            table IMAGES_LOG: the trigger holds INSERT\n")) << tried.out;
@@ -269,17 +271,41 @@ TEST_F(AuditTrigger, TheGrantsTheReportGivesLetRunsWriteThrough)
         << tried.out;
 }
 
-TEST_F(AuditTrigger, WithItsRightsTryWriteGoesThroughAndIsRolledBack)
+// The trigger takes a number from the sequence, which no rollback gives
+// back: --try-write writes only when told to, and then says what it left.
+TEST_F(AuditTrigger, WithItsRightsTryWriteWritesOnlyWhenToldAndTellsWhatItLeft)
 {
     db.execute("grant insert on images_log to trigger images_au");
     db.execute("grant usage on sequence log_seq to trigger images_au");
     std::vector<std::string> args = settingsArgs(settings);
     args.push_back("--try-write");
+    const CheckResult withheld = runCheckProgram(args);
+    EXPECT_EQ(withheld.exitCode, 1) << withheld.out << withheld.err;
+    EXPECT_TRUE(contains(withheld.out, "            table IMAGES_LOG: the trigger holds INSERT\n")) << withheld.out;
+    EXPECT_TRUE(contains(withheld.out, "            sequence LOG_SEQ: the trigger holds USAGE\n")) << withheld.out;
+    EXPECT_TRUE(contains(withheld.out, "            stays after a rollback: sequence LOG_SEQ, which it advances\n"))
+        << withheld.out;
+    EXPECT_TRUE(contains(withheld.out,
+                         "          --try-write: nothing written: the trigger IMAGES_AU leaves what a rollback does "
+                         "not undo (above);\n          dwindle-check --try-write --leave-traces writes all the same "
+                         "and counts it\n"))
+        << withheld.out;
+    EXPECT_TRUE(contains(withheld.out, "run now   passes every row: writes 1, keeps 1, passes over 0\n"))
+        << withheld.out;
+    expectUnchanged();
+    EXPECT_EQ(db.select("select gen_id(log_seq, 0) as C0 from rdb$database"),
+              std::vector<std::vector<std::string>>{{"0"}});
+
+    args.push_back("--leave-traces");
     const CheckResult result = runCheckProgram(args);
     EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
-    EXPECT_TRUE(contains(result.out, "            table IMAGES_LOG: the trigger holds INSERT\n")) << result.out;
-    EXPECT_TRUE(contains(result.out, "            sequence LOG_SEQ: the trigger holds USAGE\n")) << result.out;
     EXPECT_TRUE(contains(result.out, "          --try-write: the first write goes through (row 2, rolled back)\n"))
+        << result.out;
+    // The user holds no USAGE on the sequence (the trigger does), so the
+    // server does not let it read the value: the report says so.
+    EXPECT_TRUE(contains(result.out, "          --try-write --leave-traces left, as counted before and after it:\n"
+                                     "            sequence LOG_SEQ: not counted: no permission for USAGE access to "
+                                     "GENERATOR LOG_SEQ"))
         << result.out;
     EXPECT_TRUE(contains(result.out, "run now   passes every row: writes 1, keeps 1, passes over 0\n")) << result.out;
     expectUnchanged();
