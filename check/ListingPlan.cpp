@@ -1,5 +1,6 @@
 #include "ListingPlan.h"
 
+#include "HeldRow.h"
 #include "run/RunSink.h"
 #include "run/Runner.h"
 
@@ -23,6 +24,8 @@ void PlanRecorder::decided(const RowOutcome& outcome)
     }
     PlannedRow& row = plan_.rows.emplace_back();
     static_cast<RowOutcome&>(row) = outcome;
+    row.heldByAnother =
+        row.action == RowAction::Stop && row.stage == StopStage::Write && heldByAnotherConnection(row.failure);
     recorded(row);
     if (progress_)
         progress_(static_cast<int>(plan_.rows.size()), plan_.count);

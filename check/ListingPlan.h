@@ -24,6 +24,9 @@ struct PlannedRow : RowOutcome {
     // holds for the id after the write, where they are not the ones written
     // (a trigger changed or kept them).
     std::optional<std::int64_t> heldBytes;
+    // A write that stops because another connection holds the row
+    // (HeldRow.h), which the window would wait for.
+    bool heldByAnother = false;
 };
 
 struct ListingPlan {

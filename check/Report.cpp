@@ -1,5 +1,6 @@
 #include "Report.h"
 
+#include "HeldRow.h"
 #include "core/FailureText.h"
 #include "run/RowRules.h"
 #include "run/Runner.h"
@@ -680,6 +681,9 @@ void writeTrial(std::ostream& out, const ReportHeader& header)
     const std::optional<PlannedRow>& row = header.trial->row;
     if (!row)
         out << "          --try-write: Run writes no picture here as things are; nothing was tried\n";
+    else if (row->action == RowAction::Stop && row->heldByAnother)
+        out << "          --try-write: the first write (row " << row->row << ") fails: " << heldRowMeaning()
+            << "\n          (the server: " << oneLine(row->message) << ")\n          " << heldRowAdvice() << '\n';
     else if (row->action == RowAction::Stop)
         out << "          --try-write: the first write (row " << row->row << ") fails: " << oneLine(row->message)
             << '\n';
@@ -816,7 +820,9 @@ void writeRunNow(std::ostream& out, const ReportHeader& header, const ListingPla
                      : &stop == write               ? ", at its first write: "
                                                     : ", at its write: ";
     out << "run now   stops at row " << stop.row << " of " << s.listed << " (" << name(stop) << "), " << windowAt(stop)
-        << at << oneLine(stop.message) << '\n';
+        << at << (stop.heldByAnother ? heldRowMeaning() : oneLine(stop.message)) << '\n';
+    if (stop.heldByAnother)
+        out << "          (the server: " << oneLine(stop.message) << ")\n          " << heldRowAdvice() << '\n';
     if (s.stopInferred)
         out << "          (as the server's records tell; dwindle-check --try-write shows the window's message)\n";
     if (stop.windowPosition > 1)
@@ -824,7 +830,11 @@ void writeRunNow(std::ostream& out, const ReportHeader& header, const ListingPla
             << (stop.windowPosition == 2 ? " picture" : " pictures") << " it handles"
             << (s.writtenBeforeStop > 0 && !header.rehearsed ? perRowProviso(header) : "") << '\n';
     std::vector<std::string> fixes;
-    if (s.writesRefused > 0)
+    const auto held =
+        std::count_if(s.stops.begin(), s.stops.end(), [](const PlannedRow* r) { return r->heldByAnother; });
+    if (held > 0)
+        fixes.push_back(held == 1 ? "the held row is let go" : "the held rows are let go");
+    if (s.writesRefused > held)
         fixes.push_back("the server lets it write");
     const std::size_t pictures = s.stops.size() - static_cast<std::size_t>(s.writesRefused);
     if (pictures > 0)
