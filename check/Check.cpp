@@ -3,6 +3,7 @@
 #include "DatabaseMode.h"
 #include "LastingEffects.h"
 #include "ListingPlan.h"
+#include "LoginRefusal.h"
 #include "Options.h"
 #include "Progress.h"
 #include "Report.h"
@@ -128,7 +129,8 @@ int runCheck(const std::vector<std::string>& args, const std::string& defaultSet
             store.Connect(where);
         } catch (...) {
             err << "dwindle-check: cannot connect to " << database << "\n"
-                << failureMessage(std::current_exception()) << '\n';
+                << failureMessage(std::current_exception()) << '\n'
+                << loginRefusalAdvice(std::current_exception(), upper(kUserName), database);
             return kExitCannotCheck;
         }
         header.serverVersion = askVersion(*store.dbPaxtor(), header.roundTripSeconds);

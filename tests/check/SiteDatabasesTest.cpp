@@ -4,6 +4,7 @@
 // progress, which only a terminal gets. The expected lines are counted here
 // by hand from the databases' own scripts.
 
+#include "check/LoginRefusal.h"
 #include "tests/support/check/CheckProgram.h"
 #include "tools/DatabaseAdmin.h"
 #include "tools/JpegFixtures.h"
@@ -312,6 +313,46 @@ TEST_F(AuditTrigger, WithItsRightsTryWriteWritesOnlyWhenToldAndTellsWhatItLeft)
     // What a rollback cannot undo: the trigger took a number.
     EXPECT_EQ(db.select("select gen_id(log_seq, 0) as C0 from rdb$database"),
               std::vector<std::vector<std::string>>{{"1"}});
+}
+
+// ---------------------------------------------------------------- a refused login
+
+// The server refuses a login the same way whether the user is missing, has
+// another password or is inactive (here: SYSDBA with a wrong password, so
+// that no user of the server's is changed). The check names the three
+// causes and what mends each, beside the server's words; any other failure
+// to connect gets nothing added.
+TEST(RefusedLogin, NamesTheThreeCausesAndWhatMendsEach)
+{
+    tools::TestDatabase db;
+    auto failureOf = [](const std::string& connection, const std::string& password) {
+        try {
+            tools::DatabaseAdmin admin(connection, password);
+            admin.attach();
+        } catch (...) {
+            return std::current_exception();
+        }
+        return std::exception_ptr();
+    };
+    const std::exception_ptr refused = failureOf(db.connectionString(), "not-the-password");
+    ASSERT_TRUE(refused);
+    const std::string advice = check::loginRefusalAdvice(refused, "PHOTOKEEPER", db.connectionString());
+    for (const std::string& part : {
+             std::string("The server refuses PHOTOKEEPER's login, and does not say which of three causes it is:\n"),
+             std::string("  - PHOTOKEEPER is missing on this server"),
+             std::string("  - it has another password than the program's"),
+             std::string("  - it is inactive.\n"),
+             "  isql-fb -q -user SYSDBA -password \"$PW\" -i /usr/share/dwindle/photokeeper-create.sql " +
+                 db.connectionString() + "\n",
+             "  echo \"alter user PHOTOKEEPER active; commit;\" | isql-fb -q -user SYSDBA -password \"$PW\" " +
+                 db.connectionString() + "\n",
+         })
+        EXPECT_TRUE(contains(advice, part)) << "missing \"" << part << "\" in\n" << advice;
+
+    const std::exception_ptr noFile =
+        failureOf(tools::testServer().connectionString(db.path() + "-none.fdb"), tools::readSysdbaPassword());
+    ASSERT_TRUE(noFile);
+    EXPECT_EQ(check::loginRefusalAdvice(noFile, "PHOTOKEEPER", db.connectionString()), "");
 }
 
 // ---------------------------------------------------------------- progress
