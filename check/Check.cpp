@@ -186,6 +186,7 @@ int runCheck(const std::vector<std::string>& args, const std::string& defaultSet
             if (options.tryWrite)
                 header.trial = TrialWrite{};
         }
+        markNullPictures(store, plan);
         store.Rollback();
         if (std::exception_ptr failure = store.Release())
             std::rethrow_exception(failure);

@@ -1,6 +1,8 @@
 #include "ListingPlan.h"
 
 #include "HeldRow.h"
+#include "db/IBQuery.h"
+#include "db/PictureStore.h"
 #include "run/RunSink.h"
 #include "run/Runner.h"
 
@@ -8,12 +10,33 @@
 
 namespace dwindle::check {
 
+namespace {
+
+const std::vector<std::string> kNullPictureSql = {
+    "select count(*) as NULLS from images where imageid = :IMAGEID and image is null",
+};
+
+} // namespace
+
 bool writesAPicture(const ListingPlan& plan)
 {
     for (const PlannedRow& row : plan.rows)
         if (row.action == RowAction::Write || (row.action == RowAction::Stop && row.stage == StopStage::Write))
             return true;
     return false;
+}
+
+void markNullPictures(PictureStore& store, ListingPlan& plan)
+{
+    TIBQuery nulls("qryNullPicture", *store.dbPaxtor(), kNullPictureSql);
+    for (PlannedRow& row : plan.rows) {
+        if (row.action != RowAction::Stop || !row.read || row.facts.storedBytes != 0 || row.imageId.isNull())
+            continue;
+        nulls.ParamByName("IMAGEID").SetAsExactValue(row.imageId);
+        nulls.Open();
+        row.pictureNull = !nulls.Eof() && nulls.FieldByName("NULLS").AsInteger() > 0;
+        nulls.Close();
+    }
 }
 
 void PlanRecorder::decided(const RowOutcome& outcome)

@@ -14,8 +14,9 @@
 #include <string>
 
 namespace dwindle {
+class PictureStore;
 class RowSource;
-}
+} // namespace dwindle
 
 namespace dwindle::check {
 
@@ -27,6 +28,8 @@ struct PlannedRow : RowOutcome {
     // A write that stops because another connection holds the row
     // (HeldRow.h), which the window would wait for.
     bool heldByAnother = false;
+    // A stopping row whose picture is NULL, not bytes (markNullPictures).
+    bool pictureNull = false;
 };
 
 struct ListingPlan {
@@ -59,6 +62,10 @@ private:
 
 // Whether the run writes a picture, or stops at a write.
 bool writesAPicture(const ListingPlan& plan);
+
+// Marks the stopping rows whose IMAGE is NULL (the run reads no bytes for
+// them, as for an empty picture), asked in the store's open transaction.
+void markNullPictures(PictureStore& store, ListingPlan& plan);
 
 // Progress: rows done of the count, on the calling thread.
 using PlanProgress = std::function<void(int done, int count)>;

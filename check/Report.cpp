@@ -780,6 +780,8 @@ void writeTable(std::ostream& out, const std::vector<const PlannedRow*>& rows, T
             << padded(r->firstName, firstName + 2);
         if (stops && *r->bytesKind == '\0')
             out << padded(oneLine(r->message), message + 2) << "not read\n"; // its picture was not read
+        else if (stops && r->pictureNull)
+            out << padded(oneLine(r->message), message + 2) << "NULL\n";
         else if (stops)
             out << padded(oneLine(r->message), message + 2) << r->bytesKind << " (" << r->facts.storedBytes
                 << " bytes)\n";
