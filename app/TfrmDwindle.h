@@ -30,8 +30,6 @@ class TImage;
 class PictureStore;
 class ListingSource;
 class Runner;
-class TIBDatabase;
-class TIBQuery;
 class TOpenPictureDialog;
 class TStream;
 

@@ -1,7 +1,9 @@
 #include "Check.h"
 
 #include "DatabaseMode.h"
+#include "LastingEffects.h"
 #include "ListingPlan.h"
+#include "LoginRefusal.h"
 #include "Options.h"
 #include "Report.h"
 #include "Rights.h"
@@ -116,7 +118,6 @@ int runCheck(const std::vector<std::string>& args, const std::string& defaultSet
     ReportHeader header;
     header.database = database;
     header.user = upper(kUserName);
-    header.rehearsed = options.rehearse;
     ListingPlan plan;
     try {
         PictureStore store(defaultClientLibrary());
@@ -127,7 +128,8 @@ int runCheck(const std::vector<std::string>& args, const std::string& defaultSet
             store.Connect(where);
         } catch (...) {
             err << "dwindle-check: cannot connect to " << database << "\n"
-                << failureMessage(std::current_exception()) << '\n';
+                << failureMessage(std::current_exception()) << '\n'
+                << loginRefusalAdvice(std::current_exception(), upper(kUserName), database);
             return kExitCannotCheck;
         }
         header.serverVersion = askVersion(store, header.roundTripSeconds);
@@ -145,7 +147,19 @@ int runCheck(const std::vector<std::string>& args, const std::string& defaultSet
         header.triggers = readUpdateTriggers(store, header.mode, roles, header.user);
         header.updateRefusal = updateRefusal(store);
         header.updateProbed = true;
-        if (options.tryWrite)
+        // A trigger that leaves what a rollback does not undo: the trial and
+        // the rehearsal write only when told to, and then count what the
+        // write left, before and after it. Where the server refuses the
+        // update before any row, no trigger runs.
+        if ((options.tryWrite || options.rehearse) && !header.updateRefusal && leavesTraces(header.triggers)) {
+            header.traces =
+                traceCheck(header.triggers, options.rehearse ? "--rehearse" : "--try-write", options.leaveTraces);
+            if (!header.traces->withheld)
+                countTraces(where, header.traces->counts, false);
+        }
+        const bool writes = !header.traces || !header.traces->withheld;
+        header.rehearsed = options.rehearse && writes;
+        if (options.tryWrite && writes)
             header.trial = tryFirstWrite(where, workers(options));
 
         // The run's own road, row by row: without writing, the first write
@@ -153,13 +167,23 @@ int runCheck(const std::vector<std::string>& args, const std::string& defaultSet
         // write made and rolled back.
         Progress progress(progressTerminal);
         const PlanProgress shown = [&](int done, int count) { progress.update(done, count); };
-        if (options.rehearse) {
+        if (header.rehearsed) {
             plan = rehearse(where, workers(options), shown);
         } else {
             ListingSource rows(store, PicturePieces::Large);
             plan = planListing(rows, workers(options), shown, expectedRefusal(header));
         }
         progress.finish();
+        if (header.traces && !header.traces->withheld)
+            countTraces(where, header.traces->counts, true);
+        if (header.traces && header.traces->withheld && !writesAPicture(plan)) {
+            // Run writes nothing here: the trial and the rehearsal would
+            // have fired no trigger, and the plan is what they would tell.
+            header.traces.reset();
+            header.rehearsed = options.rehearse;
+            if (options.tryWrite)
+                header.trial = TrialWrite{};
+        }
         store.Rollback();
         if (std::exception_ptr failure = store.Release())
             std::rethrow_exception(failure);
@@ -188,7 +212,8 @@ int runCheck(const std::vector<std::string>& args, const std::string& defaultSet
             return kExitCannotCheck;
         }
     }
-    return exitStatus(header, plan) == 0 ? kExitClean : kExitWouldStop;
+    const bool withheld = header.traces && header.traces->withheld;
+    return exitStatus(header, plan) == 0 && !withheld ? kExitClean : kExitWouldStop;
 }
 
 } // namespace dwindle::check

@@ -10,7 +10,8 @@
 namespace dwindle::check {
 
 inline constexpr int kExitClean = 0;       // the run goes to the end and the rights are enough
-inline constexpr int kExitWouldStop = 1;   // the run would stop (a picture, a right, a trigger), or a right is missing
+inline constexpr int kExitWouldStop = 1;   // the run would stop (a picture, a right, a trigger), or a right is missing,
+                                           // or the write trial or rehearsal made no write: a trigger leaves traces
 inline constexpr int kExitCannotCheck = 2; // settings, connection, tables or arguments
 
 // args: the arguments after the program's name. out: standard output, err:

@@ -1,10 +1,17 @@
 #include "ListingPlan.h"
 
+#include "HeldRow.h"
 #include "run/Runner.h"
 
+#include <algorithm>
 #include <exception>
 
 namespace dwindle::check {
+
+bool writesAPicture(const ListingPlan& plan)
+{
+    return std::any_of(plan.rows.begin(), plan.rows.end(), [](const PlannedRow& row) { return row.attemptsWrite(); });
+}
 
 void PlanRecorder::decided(const RowOutcome& outcome)
 {
@@ -14,6 +21,8 @@ void PlanRecorder::decided(const RowOutcome& outcome)
     }
     PlannedRow& row = plan_.rows.emplace_back();
     static_cast<RowOutcome&>(row) = outcome;
+    row.heldByAnother =
+        row.action == RowAction::Stop && row.stage == StopStage::Write && heldByAnotherConnection(row.failure);
     recorded(row);
     if (progress_)
         progress_(static_cast<int>(plan_.rows.size()), plan_.count);

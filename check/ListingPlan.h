@@ -17,7 +17,7 @@
 
 namespace dwindle {
 class RowSource;
-}
+} // namespace dwindle
 
 namespace dwindle::check {
 
@@ -26,6 +26,9 @@ struct PlannedRow : RowOutcome {
     // holds for the id after the write, where they are not the ones written
     // (a trigger changed or kept them).
     std::optional<std::int64_t> heldBytes;
+    // A write that stops because another connection holds the row
+    // (HeldRow.h), which the window would wait for.
+    bool heldByAnother = false;
 };
 
 // What the server is taken to answer to Run's first write, where the plan
@@ -46,6 +49,9 @@ struct ListingPlan {
     // nothing: that write's stop is this refusal.
     std::optional<WriteRefusal> assumedRefusal;
 };
+
+// Whether the run writes a picture, or stops at a write.
+bool writesAPicture(const ListingPlan& plan);
 
 // Progress: rows done of the count, on the calling thread.
 using PlanProgress = std::function<void(int done, int count)>;

@@ -31,6 +31,8 @@ Options parseOptions(const std::vector<std::string>& args, const std::string& de
             options.tryWrite = true;
         } else if (arg == "--rehearse") {
             options.rehearse = true;
+        } else if (arg == "--leave-traces") {
+            options.leaveTraces = true;
         } else if (arg == "--version") {
             options.version = true;
         } else if (is("--settings")) {
@@ -59,6 +61,9 @@ Options parseOptions(const std::vector<std::string>& args, const std::string& de
     }
     if (options.tryWrite && options.rehearse)
         throw std::invalid_argument("--try-write and --rehearse go alone: the rehearsal makes every write");
+    if (options.leaveTraces && !options.tryWrite && !options.rehearse)
+        throw std::invalid_argument("--leave-traces goes with --try-write or --rehearse: without them nothing is "
+                                    "written");
     return options;
 }
 
@@ -79,7 +84,8 @@ std::string keepReasonsText()
 
 std::string usageText(const std::string& defaultSettings)
 {
-    return "Usage: dwindle-check [--settings FILE] [--tsv FILE|-] [--jobs N] [--try-write | --rehearse]\n"
+    return "Usage: dwindle-check [--settings FILE] [--tsv FILE|-] [--jobs N]\n"
+           "                     [--try-write | --rehearse] [--leave-traces]\n"
            "       dwindle-check [--settings FILE] --estimate\n"
            "Tells what Dwindle's Run would do to the database that the settings name,\n"
            "without changing anything: one read-only transaction that locks nothing.\n"
@@ -93,8 +99,7 @@ std::string usageText(const std::string& defaultSettings)
            "                   decodes too (default: one per core beyond it, at least one)\n"
            "  --try-write      also write Run's first picture, triggers and all, in a\n"
            "                   transaction of its own that waits on no lock, then roll it\n"
-           "                   back: the row is held for that moment, and a sequence that\n"
-           "                   a trigger advances stays advanced\n"
+           "                   back: the row is held for that moment\n"
            "  --rehearse       instead of planning without writing, run the whole run in a\n"
            "                   transaction of its own that waits on no lock: every write\n"
            "                   made and read back, triggers and all, then rolled back. It\n"
@@ -102,6 +107,14 @@ std::string usageText(const std::string& defaultSettings)
            "                   ends, and leaves the space that the rolled-back pictures\n"
            "                   took in the database file, which a sweep does not give\n"
            "                   back (a backup and restore does)\n"
+           "                   Where a trigger of IMAGES leaves what a rollback does not\n"
+           "                   undo (a sequence it advances, rows it writes in an\n"
+           "                   autonomous transaction or into an external table, what an\n"
+           "                   external routine or EXECUTE STATEMENT does), neither writes:\n"
+           "                   the report names the trigger and the exit status is 1\n"
+           "  --leave-traces   with --try-write or --rehearse: write all the same, and\n"
+           "                   count what was left (each sequence's value, each such\n"
+           "                   table's rows, before and after, where the user may read them)\n"
            "  --estimate       instead of the report, one line of numbers: the run's\n"
            "                   expected seconds, the round trip, the decoding time, the\n"
            "                   rows read and written, the round trips\n"
@@ -109,7 +122,8 @@ std::string usageText(const std::string& defaultSettings)
            "  --version        show the program's version\n"
            "\n"
            "Exit status: 0 the run would go to the end and the rights are enough;\n"
-           "1 the run would stop (a picture, a right, a trigger) or a right is missing;\n"
+           "1 the run would stop (a picture, a right, a trigger) or a right is missing,\n"
+           "or --try-write or --rehearse did not write, as a trigger would leave traces;\n"
            "2 the settings are unreadable or incomplete, the database cannot be reached\n"
            "or lacks the tables Run reads, or the arguments are wrong.\n" +
            keepReasonsText();

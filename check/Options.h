@@ -17,6 +17,10 @@ struct Options {
     // The whole run rehearsed, every write made and read back in a
     // transaction of its own, then rolled back (WriteTrial.h).
     bool rehearse = false;
+    // --try-write and --rehearse write even where a trigger would leave
+    // something that their rollback does not undo (LastingEffects.h), and
+    // count it; without it they make no write there.
+    bool leaveTraces = false;
     // Instead of the report, one line of numbers for a script, such as the
     // benchmark that sets the run's expected time beside a measured run
     // (Report.h, writeEstimate).

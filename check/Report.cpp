@@ -1,5 +1,6 @@
 #include "Report.h"
 
+#include "HeldRow.h"
 #include "core/FailureText.h"
 #include "run/RowRules.h"
 #include "run/Runner.h"
@@ -476,19 +477,10 @@ std::string holders(const TriggerUse& use, const ImagesTrigger& trigger, const s
     return text;
 }
 
-const char* rightNeeded(const TriggerUse& use)
+std::string rightNeeded(const TriggerUse& use)
 {
-    switch (use.kind) {
-    case TriggerUse::Kind::Sequence:
-    case TriggerUse::Kind::Exception:
-        return "USAGE on it";
-    case TriggerUse::Kind::Procedure:
-        return "EXECUTE on it";
-    case TriggerUse::Kind::Table:
-    case TriggerUse::Kind::Other:
-        break;
-    }
-    return "a right on it";
+    const std::string missing = use.rightsMissing();
+    return missing.empty() ? "a right on it" : missing + " on it";
 }
 
 void writeUse(std::ostream& out, const ReportHeader& header, const ImagesTrigger& t, const TriggerUse& use)
@@ -526,11 +518,12 @@ void writeRowDecision(std::ostream& out, const ImagesTrigger& t)
 {
     if (!t.decidesPerRow())
         return;
-    if (!t.sourceKnown) {
-        out << "            its source is not in the records (stripped): whether it "
-            << (t.readsImage && t.dependsOnException ? "sets the new picture or refuses a row"
-                : t.readsImage                       ? "sets the new picture"
-                                                     : "refuses a row")
+    if (!t.actionsKnown()) {
+        out << "            its source is not in the records (stripped), nor can its compiled form be read here: "
+               "whether it "
+            << (t.before && t.readsImage && t.dependsOnException ? "sets the new picture or refuses a row"
+                : t.before && t.readsImage                       ? "sets the new picture"
+                                                                 : "refuses a row")
             << ", they do not tell; only dwindle-check --rehearse weighs it\n";
         return;
     }
@@ -543,6 +536,43 @@ void writeRowDecision(std::ostream& out, const ImagesTrigger& t)
         does.push_back("raises again an error it catches");
     out << "            it " << joined(does, " and ")
         << ": it decides row by row what Run's write becomes, which only dwindle-check --rehearse weighs\n";
+}
+
+// What a trigger leaves that a rollback does not undo, one line each.
+void writeLasting(std::ostream& out, const ImagesTrigger& t)
+{
+    for (const LastingEffect& e : t.lasting) {
+        const std::string via = e.via.empty() ? "" : " (through " + e.via + ")";
+        switch (e.kind) {
+        case LastingEffect::Kind::Sequence:
+            out << "            stays after a rollback: sequence " << e.name << ", which it advances" << via << '\n';
+            break;
+        case LastingEffect::Kind::Autonomous:
+            out << "            stays after a rollback: what it writes into " << e.name
+                << " in an autonomous transaction" << via << '\n';
+            break;
+        case LastingEffect::Kind::ExternalFile:
+            out << "            stays after a rollback: what it inserts into " << e.name
+                << ", kept in the external file " << e.file << via
+                << "\n              (a server whose firebird.conf forbids external files, as "
+                << "ExternalFileAccess = None does, refuses the insert, and Run's write with it)\n";
+            break;
+        case LastingEffect::Kind::ExternalRoutine:
+            out << "            may stay after a rollback: what the external routine " << e.name
+                << " does, which the records do not show" << via << '\n';
+            break;
+        case LastingEffect::Kind::DynamicSql:
+            out << "            may stay after a rollback: what its EXECUTE STATEMENT does, which the records do not "
+                   "show"
+                << via << '\n';
+            break;
+        case LastingEffect::Kind::Unread:
+            out << "            may stay after a rollback: what it leaves, its compiled form cannot be read here to "
+                   "tell"
+                << via << '\n';
+            break;
+        }
+    }
 }
 
 // Whether the records explain the server's refusal of Run's update: a right
@@ -571,12 +601,13 @@ void writeTriggers(std::ostream& out, const ReportHeader& header, const ListingP
             for (const TriggerUse& use : t.uses)
                 writeUse(out, header, t, use);
             writeRowDecision(out, t);
+            writeLasting(out, t);
         }
     }
     if (header.updateRefusal && !refusalExplained(header))
         out << "          the server refuses Run's update all the same: " << *header.updateRefusal
             << " (the records above do not show why)\n";
-    if (!header.triggers.empty() && !header.trial && !header.rehearsed)
+    if (!header.triggers.empty() && !header.trial && !header.rehearsed && !header.traces)
         out << "          dwindle-check --try-write proves Run's first write, triggers and all\n";
     (void)plan;
 }
@@ -644,11 +675,42 @@ void writeTrial(std::ostream& out, const ReportHeader& header)
     const std::optional<PlannedRow>& row = header.trial->row;
     if (!row)
         out << "          --try-write: Run writes no picture here as things are; nothing was tried\n";
+    else if (row->action == RowAction::Stop && row->heldByAnother)
+        out << "          --try-write: the first write (row " << row->row << ") fails: " << heldRowMeaning()
+            << "\n          (the server: " << oneLine(row->message) << ")\n          " << heldRowAdvice() << '\n';
     else if (row->action == RowAction::Stop)
         out << "          --try-write: the first write (row " << row->row << ") fails: " << oneLine(row->message)
             << '\n';
     else
         out << "          --try-write: the first write goes through (row " << row->row << ", rolled back)\n";
+}
+
+// What --try-write or --rehearse did where a trigger leaves traces: why it
+// made no write, or what the write left.
+void writeTraces(std::ostream& out, const ReportHeader& header)
+{
+    if (!header.traces)
+        return;
+    const TraceCheck& traces = *header.traces;
+    if (traces.withheld) {
+        const bool one = traces.triggers.size() == 1;
+        out << "          " << traces.option << ": " << (traces.option == "--rehearse" ? "not made" : "nothing written")
+            << ": the trigger" << (one ? " " : "s ") << joined(traces.triggers, ", ") << (one ? " leaves" : " leave")
+            << " what a rollback does not undo (above);\n"
+            << "          dwindle-check " << traces.option << " --leave-traces writes all the same and counts it"
+            << (traces.option == "--rehearse" ? "; the plan below is made without writing" : "") << '\n';
+        return;
+    }
+    out << "          " << traces.option << " --leave-traces left, as counted before and after it:\n";
+    for (const TraceCount& c : traces.counts) {
+        out << "            " << (c.sequence ? "sequence " : "table ") << c.name << ": ";
+        if (c.before && c.after)
+            out << (c.sequence ? "" : "rows ") << *c.before << " before, " << *c.after << " after\n";
+        else
+            out << "not counted: " << oneLine(c.failure) << '\n';
+    }
+    if (traces.uncountable)
+        out << "            and what the check cannot count (\"may stay\" above)\n";
 }
 
 void writeHead(std::ostream& out, const ReportHeader& header, const ListingPlan* plan)
@@ -670,6 +732,7 @@ void writeHead(std::ostream& out, const ReportHeader& header, const ListingPlan*
     if (header.schemaMissing.empty()) {
         writeTriggers(out, header, plan);
         writeTrial(out, header);
+        writeTraces(out, header);
     }
 }
 
@@ -711,6 +774,8 @@ void writeTable(std::ostream& out, const std::vector<const PlannedRow*>& rows, T
             << padded(r->firstName, firstName + 2);
         if (stops && *r->bytesKind == '\0')
             out << padded(oneLine(r->message), message + 2) << "not read\n"; // its picture was not read
+        else if (stops && r->pictureNull)
+            out << padded(oneLine(r->message), message + 2) << "NULL\n";
         else if (stops)
             out << padded(oneLine(r->message), message + 2) << r->bytesKind << " (" << r->facts.storedBytes
                 << " bytes)\n";
@@ -751,7 +816,9 @@ void writeRunNow(std::ostream& out, const ReportHeader& header, const ListingPla
                      : &stop == write               ? ", at its first write: "
                                                     : ", at its write: ";
     out << "run now   stops at row " << stop.row << " of " << s.listed << " (" << name(stop) << "), " << windowAt(stop)
-        << at << oneLine(stop.message) << '\n';
+        << at << (stop.heldByAnother ? heldRowMeaning() : oneLine(stop.message)) << '\n';
+    if (stop.heldByAnother)
+        out << "          (the server: " << oneLine(stop.message) << ")\n          " << heldRowAdvice() << '\n';
     if (s.stopInferred)
         out << "          (as the server's records tell; dwindle-check --try-write shows the window's message)\n";
     if (stop.windowPosition > 1)
@@ -759,7 +826,11 @@ void writeRunNow(std::ostream& out, const ReportHeader& header, const ListingPla
             << (stop.windowPosition == 2 ? " picture" : " pictures") << " it handles"
             << (s.writtenBeforeStop > 0 && !header.rehearsed ? perRowProviso(header) : "") << '\n';
     std::vector<std::string> fixes;
-    if (s.writesRefused > 0)
+    const auto held =
+        std::count_if(s.stops.begin(), s.stops.end(), [](const PlannedRow* r) { return r->heldByAnother; });
+    if (held > 0)
+        fixes.push_back(held == 1 ? "the held row is let go" : "the held rows are let go");
+    if (s.writesRefused > held)
         fixes.push_back("the server lets it write");
     const std::size_t pictures = s.stops.size() - static_cast<std::size_t>(s.writesRefused);
     if (pictures > 0)

@@ -8,6 +8,7 @@
 // tables. Short, plain text; no line contradicts another.
 
 #include "DatabaseMode.h"
+#include "LastingEffects.h"
 #include "ListingPlan.h"
 #include "Rights.h"
 #include "Triggers.h"
@@ -74,6 +75,7 @@ struct ReportHeader {
     std::optional<std::string> listingFailure; // the failure box's text when the count or listing fails
     std::optional<std::string> updateRefusal;  // the failure box's text when the server refuses the update
     std::optional<TrialWrite> trial;           // --try-write's outcome
+    std::optional<TraceCheck> traces;          // --try-write or --rehearse where a trigger leaves traces
     bool rehearsed = false;                    // --rehearse: the plan's writes were made and rolled back
     DatabaseMode mode;                         // read-only, IMAGES as a view, the server's version
     bool updateProbed = false;                 // the update was put to the server (updateRefusal holds its answer)

@@ -117,7 +117,10 @@ TriggerSourceFacts readTriggerSource(std::string_view source)
         }
         // SELECT ... INTO new.IMAGE, EXECUTE PROCEDURE ... RETURNING_VALUES
         // new.IMAGE, FETCH ... INTO: the targets up to the statement's end.
-        if (word == "INTO" || word == "RETURNING_VALUES") {
+        // INSERT INTO and MERGE INTO name a table, and what follows them
+        // (VALUES (octet_length(new.IMAGE))) is read, not set.
+        const bool intoTable = i > 0 && (tokens[i - 1].text == "INSERT" || tokens[i - 1].text == "MERGE");
+        if ((word == "INTO" && !intoTable) || word == "RETURNING_VALUES") {
             for (std::size_t j = i + 1; j < tokens.size() && tokens[j].text != ";"; ++j)
                 if (newImageAt(tokens, j) > 0)
                     facts.setsImage = true;

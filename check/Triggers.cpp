@@ -1,11 +1,15 @@
 #include "Triggers.h"
 
+#include "CompiledCode.h"
 #include "SqlText.h"
 #include "core/Stream.h"
+#include "db/BlrText.h"
+#include "db/ClientLibrary.h"
 #include "db/IBQuery.h"
 #include "db/PictureStore.h"
 
 #include <algorithm>
+#include <map>
 
 namespace dwindle::check {
 
@@ -18,7 +22,7 @@ std::vector<std::string> triggersSql(bool sqlSecurity)
 {
     return {
         "select trim(t.rdb$trigger_name) as TRIGGERNAME, t.rdb$trigger_type as TRIGGERTYPE,",
-        "       t.rdb$trigger_source as TRIGGERSOURCE,",
+        "       t.rdb$trigger_source as TRIGGERSOURCE, t.rdb$trigger_blr as TRIGGERBLR,",
         sqlSecurity ? "       case when t.rdb$sql_security is null then -1 when t.rdb$sql_security then 1 else 0 end"
                       " as SECURITY"
                     : "       -1 as SECURITY",
@@ -117,6 +121,20 @@ std::vector<int> actions(int type)
     return list;
 }
 
+// What a trigger's statements need on a table, its autonomous ones too.
+std::vector<std::string> tableNeeds(const CompiledCode& code, const std::string& table)
+{
+    TableAccess all;
+    for (const TableAccess& access : code.tables)
+        if (access.table == table) {
+            all.select = all.select || access.select;
+            all.insert = all.insert || access.insert;
+            all.update = all.update || access.update;
+            all.erase = all.erase || access.erase;
+        }
+    return all.rightsNeeded();
+}
+
 } // namespace
 
 std::string triggerFiresOn(int type)
@@ -131,10 +149,45 @@ std::string triggerFiresOn(int type)
     return text;
 }
 
+bool firesOnInsert(int type)
+{
+    const std::vector<int> list = actions(type);
+    return std::find(list.begin(), list.end(), 1) != list.end();
+}
+
 bool firesOnUpdate(int type)
 {
     const std::vector<int> list = actions(type);
     return std::find(list.begin(), list.end(), 2) != list.end();
+}
+
+bool firesOnDelete(int type)
+{
+    const std::vector<int> list = actions(type);
+    return std::find(list.begin(), list.end(), 3) != list.end();
+}
+
+bool leavesTraces(const std::vector<ImagesTrigger>& triggers)
+{
+    return std::any_of(triggers.begin(), triggers.end(), [](const ImagesTrigger& t) { return !t.lasting.empty(); });
+}
+
+TraceCheck traceCheck(const std::vector<ImagesTrigger>& triggers, const std::string& option, bool leaveTraces)
+{
+    TraceCheck check;
+    check.option = option;
+    check.withheld = !leaveTraces;
+    std::vector<LastingEffect> effects;
+    for (const ImagesTrigger& t : triggers) {
+        if (t.lasting.empty())
+            continue;
+        check.triggers.push_back(t.name);
+        effects.insert(effects.end(), t.lasting.begin(), t.lasting.end());
+    }
+    check.counts = traceCounts(effects);
+    check.uncountable =
+        std::any_of(effects.begin(), effects.end(), [](const LastingEffect& e) { return !e.countable(); });
+    return check;
 }
 
 TriggerUse::Verdict TriggerUse::verdict() const
@@ -151,6 +204,8 @@ TriggerUse::Verdict TriggerUse::verdict() const
     case Kind::Table: {
         if (definer && ownerMayDoEverything)
             return Verdict::Covered;
+        if (!needs.empty())
+            return rightsMissing().empty() ? Verdict::Covered : Verdict::Missing;
         if ((definer ? ownerHolds : userHolds).empty() && triggerHolds.empty())
             return Verdict::Missing;
         const bool all =
@@ -180,6 +235,27 @@ std::string TriggerUse::described() const
     return name;
 }
 
+std::string TriggerUse::rightsMissing() const
+{
+    switch (kind) {
+    case Kind::Sequence:
+    case Kind::Exception:
+        return "USAGE";
+    case Kind::Procedure:
+        return "EXECUTE";
+    case Kind::Table: {
+        std::string missing;
+        for (const std::string& right : needs)
+            if (!(definer && ownerMayDoEverything) && !holds(*this, right))
+                missing += (missing.empty() ? "" : ", ") + right;
+        return missing;
+    }
+    case Kind::Other:
+        break;
+    }
+    return {};
+}
+
 std::string TriggerUse::grantToTrigger(const std::string& trigger) const
 {
     switch (kind) {
@@ -190,6 +266,9 @@ std::string TriggerUse::grantToTrigger(const std::string& trigger) const
     case Kind::Exception:
         return "GRANT USAGE ON EXCEPTION " + name + " TO TRIGGER " + trigger + ";";
     case Kind::Table:
+        if (const std::string missing = rightsMissing(); !missing.empty())
+            return "GRANT " + missing + " ON " + name + " TO TRIGGER " + trigger + ";";
+        break;
     case Kind::Other:
         break;
     }
@@ -198,9 +277,9 @@ std::string TriggerUse::grantToTrigger(const std::string& trigger) const
 
 bool ImagesTrigger::decidesPerRow() const
 {
-    if (sourceKnown)
+    if (actionsKnown())
         return setsImage || !raises.empty() || reraises;
-    return readsImage || dependsOnException;
+    return (before && readsImage) || dependsOnException;
 }
 
 std::vector<ImagesTrigger> readUpdateTriggers(PictureStore& store, const DatabaseMode& mode, const Roles& roles,
@@ -214,8 +293,9 @@ std::vector<ImagesTrigger> readUpdateTriggers(PictureStore& store, const Databas
     });
 
     std::vector<ImagesTrigger> triggers;
-    {
-        store.readRecords("qryTriggers", triggersSql(mode.sqlSecurity), [&](const RecordRow& row) {
+    std::map<std::string, CompiledCode> codes;
+    store.readRecords("qryTriggers", triggersSql(mode.sqlSecurity), [&](const RecordRow& row) {
+        {
             const int type = row.integer("TRIGGERTYPE");
             if (!firesOnUpdate(type))
                 return;
@@ -237,16 +317,34 @@ std::vector<ImagesTrigger> readUpdateTriggers(PictureStore& store, const Databas
                 trigger.definer = true;
                 trigger.securityFrom = tableSecurity >= 0 ? "IMAGES's" : "the database's default";
             }
+            trigger.before = (type + 1) % 2 == 0;
             const std::string text = row.blob("TRIGGERSOURCE");
             trigger.sourceKnown = text.find_first_not_of(" \t\r\n") != std::string::npos;
-            if (trigger.sourceKnown) {
+            const std::optional<std::vector<std::string>> printout =
+                row.isNull("TRIGGERBLR") ? std::nullopt : printBlr(defaultClientLibrary(), row.blob("TRIGGERBLR"));
+            if (printout) {
+                const CompiledCode code = readCompiledCode(*printout, kNewContext);
+                trigger.compiledRead = true;
+                trigger.setsImage = trigger.before && code.setsNewImage;
+                trigger.raises = code.raises;
+                trigger.reraises = code.reraises;
+                codes[trigger.name] = code;
+            } else if (trigger.sourceKnown) {
                 const TriggerSourceFacts facts = readTriggerSource(text);
-                trigger.setsImage = facts.setsImage;
+                trigger.setsImage = trigger.before && facts.setsImage;
                 trigger.raises = facts.raises;
                 trigger.reraises = facts.reraises;
             }
             triggers.push_back(std::move(trigger));
-        });
+        }
+    });
+    // What each leaves behind, followed through the records; where its
+    // compiled form cannot be read, the records do not tell.
+    for (ImagesTrigger& trigger : triggers) {
+        if (const auto code = codes.find(trigger.name); code != codes.end())
+            trigger.lasting = lastingEffects(store, code->second);
+        else
+            trigger.lasting = {LastingEffect{LastingEffect::Kind::Unread, "", "", ""}};
     }
     // Before triggers fire before after triggers, each group by position.
     std::stable_sort(triggers.begin(), triggers.end(), [](const ImagesTrigger& a, const ImagesTrigger& b) {
@@ -281,14 +379,17 @@ std::vector<ImagesTrigger> readUpdateTriggers(PictureStore& store, const Databas
                     trigger.dependsOnException = true;
                     // A WHEN block that catches it needs no right; raising it
                     // needs USAGE.
-                    if (trigger.sourceKnown && !contains(trigger.raises, name))
+                    if (trigger.actionsKnown() && !contains(trigger.raises, name))
                         return;
-                    use.raised = trigger.sourceKnown ? TriggerUse::Raised::Yes : TriggerUse::Raised::Unknown;
+                    use.raised = trigger.actionsKnown() ? TriggerUse::Raised::Yes : TriggerUse::Raised::Unknown;
                 }
                 if (!trigger.uses.empty() && trigger.uses.back().name == name && trigger.uses.back().kind == use.kind)
                     return; // the same object by another of its columns
                 use.definer = trigger.definer;
                 use.ownerMayDoEverything = DatabaseMode::mayDoEverything(owner);
+                if (const auto code = codes.find(trigger.name);
+                    code != codes.end() && use.kind == TriggerUse::Kind::Table)
+                    use.needs = tableNeeds(code->second, name);
                 const RecordParams onObject = {{"OBJECTNAME", ExactValue::varchar(name)},
                                                {"TRIGGERNAME", ExactValue::varchar(trigger.name)}};
                 store.readRecords(

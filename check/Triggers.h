@@ -14,12 +14,18 @@
 // trigger runs on a table, so where some rights are held the check cannot
 // tell: --try-write proves the first write.
 //
-// From the trigger's source (RDB$TRIGGER_SOURCE) the check also reads what
-// the trigger does to a row: one that sets the new picture (new.IMAGE = ...)
-// or raises an exception decides row by row what Run's write becomes, which
-// no record weighs: only a rehearsal of the whole run does.
+// From the trigger's compiled form (RDB$TRIGGER_BLR, CompiledCode.h; its
+// source, RDB$TRIGGER_SOURCE, where the client library cannot read that) the
+// check also reads what the trigger does: to a row, where a BEFORE trigger
+// gives the new picture a value (an AFTER trigger cannot: the server refuses
+// to compile an assignment to NEW there) or a trigger raises an exception,
+// it decides row by row what Run's write becomes, which no record weighs:
+// only a rehearsal of the whole run does; what its statements need a right
+// for on each table; and what it leaves behind however its transaction ends
+// (LastingEffects.h).
 
 #include "DatabaseMode.h"
+#include "LastingEffects.h"
 #include "Rights.h"
 
 #include <string>
@@ -46,6 +52,9 @@ struct TriggerUse {
 
     std::string name;
     Kind kind = Kind::Other;
+    // A table: the rights that the trigger's statements need on it ("SELECT",
+    // "INSERT", ...), from its compiled form; empty where that was not read.
+    std::vector<std::string> needs;
     std::vector<std::string> userHolds; // "SELECT", "INSERT", "USAGE", ...: the user's, PUBLIC's and its roles' in use
     std::vector<std::string> triggerHolds; // granted to the trigger
     std::vector<std::string> ownerHolds;   // a definer trigger's owner's, with PUBLIC's and its roles' in use
@@ -57,9 +66,14 @@ struct TriggerUse {
     // "table IMAGES_LOG", "sequence LOG_SEQ", "procedure LOG_CHANGE",
     // "exception E_PICTURE_TOO_SMALL".
     std::string described() const;
-    // The statement that gives the trigger what it needs on a sequence,
-    // procedure or exception ("GRANT USAGE ON EXCEPTION E TO TRIGGER T;");
-    // empty for a table, whose statement the records do not tell.
+    // What nobody it runs as holds and it needs: "USAGE", "EXECUTE", a
+    // table's rights that its statements need ("INSERT", "SELECT, UPDATE");
+    // empty for a table whose needs were not read.
+    std::string rightsMissing() const;
+    // The statement that gives the trigger what it lacks on a sequence,
+    // procedure or exception ("GRANT USAGE ON EXCEPTION E TO TRIGGER T;"), or
+    // on a table whose needs were read ("GRANT INSERT ON IMAGES_LOG TO
+    // TRIGGER T;"); empty for a table whose needs the records do not tell.
     std::string grantToTrigger(const std::string& trigger) const;
 };
 
@@ -73,18 +87,27 @@ struct ImagesTrigger {
     std::string securityFrom; // whose SQL SECURITY it takes: "its own", "IMAGES's", "the database's default"
     std::string owner;        // the owner of IMAGES, whose rights a definer trigger runs with
 
-    // What it does to a row, from its source; sourceKnown false where the
-    // records hold none (stripped), and then the dependencies alone tell.
+    // What it does to a row, from its compiled form (compiledRead) or else
+    // its source (sourceKnown false where the records hold none: stripped);
+    // where neither was read, the dependencies alone tell.
+    bool before = false; // it fires before the update: only then can it change the new picture
+    bool compiledRead = false;
     bool sourceKnown = true;
-    bool setsImage = false;          // new.IMAGE = ... (or INTO new.IMAGE)
+    bool setsImage = false;          // a BEFORE trigger that gives new.IMAGE a value (=, INTO, RETURNING_VALUES)
     std::vector<std::string> raises; // the exceptions it raises by name
     bool reraises = false;           // a bare EXCEPTION in a WHEN block: the caught error again
     bool readsImage = false;         // it depends on IMAGES.IMAGE (reads or sets the picture)
     bool dependsOnException = false; // it names an exception (raises or catches it)
 
+    // What it leaves behind however the write's transaction ends, followed
+    // through what it calls and the triggers of the tables it writes.
+    std::vector<LastingEffect> lasting;
+
+    bool actionsKnown() const { return compiledRead || sourceKnown; }
     // Whether it may refuse a row or change what Run writes, which only a
-    // rehearsal of the whole run weighs: it sets the new picture or raises
-    // an exception, or its source is gone and its dependencies allow either.
+    // rehearsal of the whole run weighs: a BEFORE trigger that sets the new
+    // picture, or one that raises an exception; where neither its compiled
+    // form nor its source was read, one whose dependencies allow either.
     bool decidesPerRow() const;
 };
 
@@ -99,6 +122,17 @@ std::vector<ImagesTrigger> readUpdateTriggers(PictureStore& store, const Databas
 // 114 "after insert or update or delete"): when it fires, and whether an
 // update fires it. Database and DDL triggers fire on no update.
 std::string triggerFiresOn(int type);
+bool firesOnInsert(int type);
 bool firesOnUpdate(int type);
+bool firesOnDelete(int type);
+
+// Whether any of the triggers leaves something behind that a rollback does
+// not undo, or may (the records do not tell).
+bool leavesTraces(const std::vector<ImagesTrigger>& triggers);
+
+// What the write trial or the rehearsal (option) does about the triggers'
+// lasting effects: withheld unless leaveTraces, with what is to be counted
+// around the write (LastingEffects.h; nothing counted yet).
+TraceCheck traceCheck(const std::vector<ImagesTrigger>& triggers, const std::string& option, bool leaveTraces);
 
 } // namespace dwindle::check

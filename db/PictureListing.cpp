@@ -64,6 +64,11 @@ ExactValue PictureListing::imagesRow() const
     return keyed_ ? images_.FieldByName("IMAGES_ROW").AsExactValue() : ExactValue();
 }
 
+bool PictureListing::pictureIsNull() const
+{
+    return images_.FieldByName("Image").IsNull();
+}
+
 void PictureListing::readPicture(TStream& stream) const
 {
     images_.FieldByName("Image").SaveToStream(stream);

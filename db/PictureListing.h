@@ -54,6 +54,8 @@ public:
     // With ListingRows::WithKeys, the key of the IMAGES row that the current
     // row shows (its RDB$DB_KEY, to be bound back as it is); NULL otherwise.
     ExactValue imagesRow() const;
+    // Whether "Image" is NULL (it reads as no bytes, as an empty picture does).
+    bool pictureIsNull() const;
     // "Image", the stored picture, whole, written at the stream's position
     // (nothing for NULL). Read from the server at the first call for a row.
     void readPicture(TStream& stream) const;

@@ -54,6 +54,7 @@ ListedRow ListingSource::current() const
         row.typeRead = true;
     });
     read("IMAGES.IMAGEID", [&] { row.imageId = listing_->imageId(); });
+    read("IMAGES.IMAGE", [&] { row.pictureNull = listing_->pictureIsNull(); });
     read("IMAGES.RDB$DB_KEY", [&] { row.imagesRow = listing_->imagesRow(); });
     return row;
 }

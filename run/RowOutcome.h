@@ -1,8 +1,8 @@
 #pragma once
 // What a run did with one row of the picture listing: a value, decided by the
-// runner (Runner.h) in the listing's order and handed whole to the sink
-// (RunSink.h). The window, the plan, the write trial, the rehearsal and the
-// benchmarks all read the same value.
+// runner (Runner.h) in the listing's order and shown whole to its observer
+// (RunObserver.h). The window, the plan, the write trial, the rehearsal,
+// dwindle-restore and the benchmarks all read the same value.
 
 #include "RowRules.h"
 #include "db/ExactValue.h"
@@ -38,7 +38,8 @@ struct RowOutcome {
     std::string lastName;
     std::string type; // as stored, blanks kept; "" for NULL
     bool typeNull = false;
-    ExactValue imagesRow; // the IMAGES row's key, where the source tells it
+    bool pictureNull = false; // the stored picture is NULL, not bytes (it reads as none)
+    ExactValue imagesRow;     // the IMAGES row's key, where the source tells it
 
     RowAction action = RowAction::Pass;
     KeepReason reason = KeepReason::None; // Keep only

@@ -19,6 +19,7 @@ struct ListedRow {
     std::string lastName;
     std::string type; // as stored, blanks kept; "" for NULL
     bool typeNull = false;
+    bool pictureNull = false; // the picture is NULL (it reads as no bytes)
     // The key of the IMAGES row that the row shows, where the source tells it
     // (ListingRows::WithKeys); NULL otherwise.
     ExactValue imagesRow;

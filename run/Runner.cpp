@@ -211,6 +211,7 @@ RowOutcome Runner::road(Pending& row, RunObserver& observer, RunWriter& writer, 
     }
     outcome.imageId = row.columns.imageId;
     outcome.imagesRow = row.columns.imagesRow;
+    outcome.pictureNull = row.columns.pictureNull;
     outcome.firstName = std::move(row.columns.firstName);
     outcome.lastName = std::move(row.columns.lastName);
     outcome.type = std::move(row.columns.type);

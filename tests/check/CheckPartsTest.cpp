@@ -61,7 +61,16 @@ INSTANTIATE_TEST_SUITE_P(Table, WrongArguments,
                          ::testing::Values(std::vector<std::string>{"--settings"}, std::vector<std::string>{"--tsv="},
                                            std::vector<std::string>{"--jobs", "0"},
                                            std::vector<std::string>{"--jobs", "2x"}, std::vector<std::string>{"--dry"},
-                                           std::vector<std::string>{"/etc/paxtor.ini"}));
+                                           std::vector<std::string>{"/etc/paxtor.ini"},
+                                           std::vector<std::string>{"--leave-traces"}));
+
+// --leave-traces goes with the options that write.
+TEST(Arguments, LeaveTracesGoesWithTheWritingOptions)
+{
+    EXPECT_TRUE(parseOptions({"--try-write", "--leave-traces"}, "/etc/paxtor.ini").leaveTraces);
+    EXPECT_TRUE(parseOptions({"--leave-traces", "--rehearse"}, "/etc/paxtor.ini").leaveTraces);
+    EXPECT_FALSE(parseOptions({"--rehearse"}, "/etc/paxtor.ini").leaveTraces);
+}
 
 // ---------------------------------------------------------------- rights
 

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <sstream>
 
 namespace dwindle::test {
 namespace {
@@ -160,6 +161,32 @@ TEST_F(Plan, ReadsTheSettingsAsTheWindowDoesAndTellsWhatItsTrialWrote)
               std::string::npos)
         << result.out;
     EXPECT_EQ(db.committedImage(2), large) << "the trial was rolled back";
+}
+
+// A picture typed "JPG" that holds no bytes, and one that is NULL: the run
+// stops at each alike, and the table of stops tells them apart.
+TEST_F(Plan, TheStopTableTellsANullPictureFromAnEmptyOne)
+{
+    db.addPortrait(1, "Al", "Adams", 1, Bytes{});
+    db.addEmployee(2);
+    db.addPerson(2, "Bo", "Brown", 2);
+    db.addImage(2, std::nullopt, "JPG");
+    ASSERT_EQ(db.select("select count(*) as C0 from images where image is null"),
+              (std::vector<std::vector<std::string>>{{"1"}}));
+    db.writeSettings(settings.path());
+    const CheckResult result = runCheckProgram(settingsArgs(settings));
+    EXPECT_EQ(result.exitCode, 1) << result.out << result.err;
+    std::vector<std::string> table;
+    std::istringstream lines(result.out.substr(result.out.find("\nrows that stop the run\n")));
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("  1 ", 0) == 0 || line.rfind("  2 ", 0) == 0)
+            table.push_back(line);
+    ASSERT_EQ(table.size(), 2u) << result.out;
+    EXPECT_TRUE(table[0].find("Adams") != std::string::npos && table[0].size() > 15 &&
+                table[0].substr(table[0].size() - 15) == "empty (0 bytes)")
+        << table[0];
+    EXPECT_TRUE(table[1].find("Brown") != std::string::npos && table[1].substr(table[1].size() - 6) == "  NULL")
+        << table[1];
 }
 
 // ---------------------------------------------------------------- names

@@ -193,12 +193,20 @@ const char* const kRaisesLine = "            it raises E_PICTURE_TOO_SMALL: it d
 const char* const kRunNowUnlessSmall = "run now   passes every row, unless the trigger T_SMALL refuses or changes a "
                                        "row (dwindle-check --rehearse tells): writes 2, keeps 1, passes over 0";
 
+// A log of each new picture's size, with the right the trigger needs.
+const char* const kSizeLog = "create table images_log (imageid integer, bytes integer)";
+const char* const kSizeBody =
+    "as begin insert into images_log (imageid, bytes) values (new.imageid, octet_length(new.image)); end";
+const char* const kSizeGrant = "grant insert on images_log to trigger t_size";
+const char* const kPasses = "run now   passes every row: writes 2, keeps 1, passes over 0";
+
 struct TriggerCase {
     const char* name;
     std::vector<std::string> statements;
     int exitCode;
     std::vector<std::string> lines;
     std::string runNow;
+    std::vector<std::string> absent = {}; // parts that no line of the report may hold
 };
 
 void PrintTo(const TriggerCase& c, std::ostream* os)
@@ -215,6 +223,8 @@ TEST_P(TriggerRecords, AreToldAndWeighed)
     EXPECT_EQ(result.exitCode, GetParam().exitCode) << result.out << result.err;
     for (const std::string& line : GetParam().lines)
         EXPECT_TRUE(contains(result.out, line)) << "missing \"" << line << "\" in\n" << result.out;
+    for (const std::string& part : GetParam().absent)
+        EXPECT_FALSE(contains(result.out, part)) << "\"" << part << "\" in\n" << result.out;
     EXPECT_EQ(lineStarting(result.out, "run now"), asTheReportGives(GetParam().runNow)) << result.out;
 }
 
@@ -267,27 +277,96 @@ INSTANTIATE_TEST_SUITE_P(
                     0,
                     {"triggers  T_COMPARE (before update) uses nothing that needs a right of its own\n"},
                     "run now   passes every row: writes 2, keeps 1, passes over 0"},
-        // A source stripped from the records: the dependencies tell that it
-        // names the picture and an exception, not what it does with them.
+        // A source stripped from the records: the compiled form, which the
+        // server runs, tells what the trigger does as the source did.
         TriggerCase{"AStrippedSource",
                     {kTooSmall, kTooSmallTrigger, "grant usage on exception e_picture_too_small to trigger t_small",
                      "update rdb$triggers set rdb$trigger_source = null where rdb$trigger_name = 'T_SMALL'"},
                     0,
-                    {"            exception E_PICTURE_TOO_SMALL: the trigger holds USAGE\n            its source is "
-                     "not in the records (stripped): whether it sets the new picture or refuses a row, they do not "
-                     "tell; only dwindle-check --rehearse weighs it\n"},
+                    {"            exception E_PICTURE_TOO_SMALL: the trigger holds USAGE\n", kRaisesLine},
                     kRunNowUnlessSmall},
-        // Without USAGE and without a source the records cannot tell a raise
-        // from a catch; the server's answer decides.
-        TriggerCase{"AStrippedSourceWithoutUsage",
-                    {kTooSmall, kTooSmallTrigger,
-                     "update rdb$triggers set rdb$trigger_source = null where rdb$trigger_name = 'T_SMALL'"},
+        // It raises the exception: USAGE is needed, and nobody holds it.
+        TriggerCase{
+            "AStrippedSourceWithoutUsage",
+            {kTooSmall, kTooSmallTrigger,
+             "update rdb$triggers set rdb$trigger_source = null where rdb$trigger_name = 'T_SMALL'"},
+            1,
+            {"            exception E_PICTURE_TOO_SMALL: neither PHOTOKEEPER nor the trigger holds USAGE on it: "
+             "Run's first write fails there\n              GRANT USAGE ON EXCEPTION E_PICTURE_TOO_SMALL TO "
+             "TRIGGER T_SMALL;\n"},
+            "run now   stops at row 2 of 3 (Brown, Bo), the window at 2 of 3, at its first write: no "
+            "permission for USAGE access to EXCEPTION E_PICTURE_TOO_SMALL."},
+        // A catch only, stripped: no right needed, no row refused.
+        TriggerCase{"AStrippedSourceThatOnlyCatches",
+                    {kTooSmall,
+                     "create trigger t_catch for images before update as declare x integer; begin x = 1; "
+                     "when exception e_picture_too_small do x = 2; end",
+                     "update rdb$triggers set rdb$trigger_source = null where rdb$trigger_name = 'T_CATCH'"},
+                    0,
+                    {"triggers  T_CATCH (before update) uses nothing that needs a right of its own\n"},
+                    kPasses,
+                    {"decides row by row"}},
+        // Reading the new picture changes nothing: the size of each new
+        // picture logged, after or before the update, from the source or,
+        // stripped, from the compiled form. Only a BEFORE trigger can change
+        // the picture (the server refuses an assignment to NEW in an AFTER
+        // trigger), and only by giving new.IMAGE a value.
+        TriggerCase{"AnAfterTriggerThatLogsThePictureSize",
+                    {kSizeLog, std::string("create trigger t_size for images after update ") + kSizeBody, kSizeGrant},
+                    0,
+                    {"triggers  T_SIZE (after update) uses:\n            table IMAGES_LOG: the trigger holds INSERT\n"},
+                    kPasses,
+                    {"sets the new picture", "decides row by row"}},
+        TriggerCase{"AStrippedAfterTriggerThatLogsThePictureSize",
+                    {kSizeLog, std::string("create trigger t_size for images after update ") + kSizeBody, kSizeGrant,
+                     "update rdb$triggers set rdb$trigger_source = null where rdb$trigger_name = 'T_SIZE'"},
+                    0,
+                    {"triggers  T_SIZE (after update) uses:\n            table IMAGES_LOG: the trigger holds INSERT\n"},
+                    kPasses,
+                    {"sets the new picture", "decides row by row"}},
+        TriggerCase{
+            "ABeforeTriggerThatLogsThePictureSize",
+            {kSizeLog, std::string("create trigger t_size for images before update ") + kSizeBody, kSizeGrant},
+            0,
+            {"triggers  T_SIZE (before update) uses:\n            table IMAGES_LOG: the trigger holds INSERT\n"},
+            kPasses,
+            {"sets the new picture", "decides row by row"}},
+        // A frozen portrait, stripped: the compiled form's assignment to
+        // new.IMAGE.
+        TriggerCase{"AStrippedTriggerThatKeepsThePicture",
+                    {"create trigger t_frozen for images before update as begin "
+                     "if (new.imagetype = 'JPG') then new.image = old.image; end",
+                     "update rdb$triggers set rdb$trigger_source = null where rdb$trigger_name = 'T_FROZEN'"},
+                    0,
+                    {"triggers  T_FROZEN (before update) uses nothing that needs a right of its own\n            it "
+                     "sets the new picture (new.IMAGE): it decides row by row what Run's write becomes, which only "
+                     "dwindle-check --rehearse weighs\n"},
+                    "run now   passes every row, unless the trigger T_FROZEN refuses or changes a row "
+                    "(dwindle-check --rehearse tells): writes 2, keeps 1, passes over 0"},
+        // The portraits kept frozen are listed in a table, read under an
+        // alias: the trigger needs SELECT on it, which the report grants.
+        TriggerCase{"AFrozenListReadUnderAnAlias",
+                    {"create table frozen (imageid integer)",
+                     "create trigger t_frozen for images before update as begin if (exists(select 1 from frozen f "
+                     "where f.imageid = new.imageid)) then new.image = old.image; end"},
                     1,
-                    {"            exception E_PICTURE_TOO_SMALL: nobody holds USAGE on it; whether the trigger "
-                     "raises it (which needs USAGE) or only catches it, the records do not tell (they hold no "
-                     "source)\n              GRANT USAGE ON EXCEPTION E_PICTURE_TOO_SMALL TO TRIGGER T_SMALL;\n"},
+                    {"            table FROZEN: neither PHOTOKEEPER nor the trigger holds SELECT on it: Run's first "
+                     "write fails there\n              GRANT SELECT ON FROZEN TO TRIGGER T_FROZEN;\n"},
                     "run now   stops at row 2 of 3 (Brown, Bo), the window at 2 of 3, at its first write: no "
-                    "permission for USAGE access to EXCEPTION E_PICTURE_TOO_SMALL."}),
+                    "permission for SELECT access to TABLE FROZEN."},
+        // The picture taken from another table, stripped: SELECT ... INTO
+        // new.IMAGE, whose compiled form is an assignment too.
+        TriggerCase{"AStrippedTriggerThatTakesThePictureFromATable",
+                    {"create table photos (photoid integer, image blob sub_type 0)",
+                     "create trigger t_photo for images before update as begin "
+                     "select image from photos where photoid = new.imageid into new.image; end",
+                     "grant select on photos to trigger t_photo",
+                     "update rdb$triggers set rdb$trigger_source = null where rdb$trigger_name = 'T_PHOTO'"},
+                    0,
+                    {"            table PHOTOS: the trigger holds SELECT\n            it sets the new picture "
+                     "(new.IMAGE)"},
+                    "run now   passes every row, unless the trigger T_PHOTO refuses or changes a row "
+                    "(dwindle-check --rehearse tells): writes 2, keeps 1, passes over 0"}),
     [](const ::testing::TestParamInfo<TriggerCase>& p) { return std::string(p.param.name); });
 
 // ---------------------------------------------------------------- roles and SQL SECURITY
@@ -336,7 +415,6 @@ TEST_P(RolesAndSecurity, AreWeighedAsTheServerWeighsThem)
     EXPECT_EQ(lineStarting(result.out, "run now"), asTheReportGives(c.runNow)) << result.out;
 }
 
-const char* const kPasses = "run now   passes every row: writes 2, keeps 1, passes over 0";
 const char* const kThroughPhotoRole =
     "rights    enough for Run, through the default role PHOTO_ROLE of PHOTOKEEPER (in use though Run names no role)\n";
 const char* const kDefinerGoesThrough = "          --try-write: the first write goes through (row 2, rolled back)\n";
@@ -437,7 +515,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "alter table images alter sql security invoker", "alter database set default sql security definer"},
                    1,
                    {"triggers  IMAGES_AU (after update) uses:\n            table IMAGES_LOG: neither PHOTOKEEPER nor "
-                    "the trigger holds a right on it: Run's first write fails there\n",
+                    "the trigger holds INSERT on it: Run's first write fails there\n              GRANT INSERT ON "
+                    "IMAGES_LOG TO TRIGGER IMAGES_AU;\n",
                     "          --try-write: the first write (row 2) fails: no permission for INSERT access to TABLE "
                     "IMAGES_LOG"},
                    {},

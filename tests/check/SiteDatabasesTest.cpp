@@ -4,6 +4,7 @@
 // progress, which only a terminal gets. The expected lines are counted here
 // by hand from the databases' own scripts.
 
+#include "check/LoginRefusal.h"
 #include "tests/support/check/CheckProgram.h"
 #include "tools/DatabaseAdmin.h"
 #include "tools/JpegFixtures.h"
@@ -220,12 +221,15 @@ TEST_F(AuditTrigger, WithoutItsRightsTheReportNamesItAndTryWriteMeetsTheServersR
     const CheckResult plain = runCheckProgram(args);
     EXPECT_EQ(plain.exitCode, 1);
     EXPECT_TRUE(contains(plain.out, "triggers  IMAGES_AU (after update) uses:\n")) << plain.out;
-    EXPECT_TRUE(contains(plain.out,
-                         "            table IMAGES_LOG: neither PHOTOKEEPER nor the trigger holds a right on "
-                         "it: Run's first write fails there\n"))
+    // What the trigger's statement needs, read from its compiled form, with
+    // the GRANT that gives it, as for the sequence.
+    EXPECT_TRUE(contains(plain.out, "            table IMAGES_LOG: neither PHOTOKEEPER nor the trigger holds INSERT on "
+                                    "it: Run's first write fails there\n"
+                                    "              GRANT INSERT ON IMAGES_LOG TO TRIGGER IMAGES_AU;\n"))
         << plain.out;
     EXPECT_TRUE(contains(plain.out, "            sequence LOG_SEQ: neither PHOTOKEEPER nor the trigger holds USAGE on "
-                                    "it: Run's first write fails there\n"))
+                                    "it: Run's first write fails there\n"
+                                    "              GRANT USAGE ON SEQUENCE LOG_SEQ TO TRIGGER IMAGES_AU;\n"))
         << plain.out;
     EXPECT_TRUE(contains(plain.out, "          dwindle-check --try-write proves Run's first write, triggers and all\n"))
         << plain.out;
@@ -235,6 +239,8 @@ TEST_F(AuditTrigger, WithoutItsRightsTheReportNamesItAndTryWriteMeetsTheServersR
         "run now   stops at row 2 of 2 (Brown, Bo), the window at 2 of 2, at its first write: " + refusal + "\n";
     EXPECT_TRUE(contains(plain.out, runNow)) << plain.out;
 
+    // The server refuses the update before any row, so no trigger runs and
+    // the trial leaves nothing: it is made.
     args.push_back("--try-write");
     const CheckResult tried = runCheckProgram(args);
     EXPECT_EQ(tried.exitCode, 1);
@@ -243,26 +249,110 @@ TEST_F(AuditTrigger, WithoutItsRightsTheReportNamesItAndTryWriteMeetsTheServersR
     expectUnchanged();
 }
 
-TEST_F(AuditTrigger, WithItsRightsTryWriteGoesThroughAndIsRolledBack)
+// The GRANTs that the report gives, run as SYSDBA as they stand, are what
+// the server needs: Run's first write then goes through.
+TEST_F(AuditTrigger, TheGrantsTheReportGivesLetRunsWriteThrough)
+{
+    const CheckResult plain = runCheckProgram(settingsArgs(settings));
+    std::vector<std::string> grants;
+    std::istringstream lines(plain.out);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("              GRANT ", 0) == 0)
+            grants.push_back(line.substr(14, line.size() - 15)); // without the indent and the ";"
+    EXPECT_EQ(grants.size(), 2u) << plain.out;
+    for (const std::string& grant : grants)
+        db.execute(grant);
+
+    std::vector<std::string> args = settingsArgs(settings);
+    args.insert(args.end(), {"--try-write", "--leave-traces"});
+    const CheckResult tried = runCheckProgram(args);
+    EXPECT_EQ(tried.exitCode, 0) << tried.out << tried.err;
+    EXPECT_TRUE(contains(tried.out, "            table IMAGES_LOG: the trigger holds INSERT\n")) << tried.out;
+    EXPECT_TRUE(contains(tried.out, "          --try-write: the first write goes through (row 2, rolled back)\n"))
+        << tried.out;
+}
+
+// The trigger takes a number from the sequence, which no rollback gives
+// back: --try-write writes only when told to, and then says what it left.
+TEST_F(AuditTrigger, WithItsRightsTryWriteWritesOnlyWhenToldAndTellsWhatItLeft)
 {
     db.execute("grant insert on images_log to trigger images_au");
     db.execute("grant usage on sequence log_seq to trigger images_au");
     std::vector<std::string> args = settingsArgs(settings);
     args.push_back("--try-write");
+    const CheckResult withheld = runCheckProgram(args);
+    EXPECT_EQ(withheld.exitCode, 1) << withheld.out << withheld.err;
+    EXPECT_TRUE(contains(withheld.out, "            table IMAGES_LOG: the trigger holds INSERT\n")) << withheld.out;
+    EXPECT_TRUE(contains(withheld.out, "            sequence LOG_SEQ: the trigger holds USAGE\n")) << withheld.out;
+    EXPECT_TRUE(contains(withheld.out, "            stays after a rollback: sequence LOG_SEQ, which it advances\n"))
+        << withheld.out;
+    EXPECT_TRUE(contains(withheld.out,
+                         "          --try-write: nothing written: the trigger IMAGES_AU leaves what a rollback does "
+                         "not undo (above);\n          dwindle-check --try-write --leave-traces writes all the same "
+                         "and counts it\n"))
+        << withheld.out;
+    EXPECT_TRUE(contains(withheld.out, "run now   passes every row: writes 1, keeps 1, passes over 0\n"))
+        << withheld.out;
+    expectUnchanged();
+    EXPECT_EQ(db.select("select gen_id(log_seq, 0) as C0 from rdb$database"),
+              std::vector<std::vector<std::string>>{{"0"}});
+
+    args.push_back("--leave-traces");
     const CheckResult result = runCheckProgram(args);
     EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
-    EXPECT_TRUE(contains(result.out,
-                         "            table IMAGES_LOG: the trigger holds INSERT; whether the trigger needs "
-                         "more, the records do not tell\n"))
-        << result.out;
-    EXPECT_TRUE(contains(result.out, "            sequence LOG_SEQ: the trigger holds USAGE\n")) << result.out;
     EXPECT_TRUE(contains(result.out, "          --try-write: the first write goes through (row 2, rolled back)\n"))
+        << result.out;
+    // The user holds no USAGE on the sequence (the trigger does), so the
+    // server does not let it read the value: the report says so.
+    EXPECT_TRUE(contains(result.out, "          --try-write --leave-traces left, as counted before and after it:\n"
+                                     "            sequence LOG_SEQ: not counted: no permission for USAGE access to "
+                                     "GENERATOR LOG_SEQ"))
         << result.out;
     EXPECT_TRUE(contains(result.out, "run now   passes every row: writes 1, keeps 1, passes over 0\n")) << result.out;
     expectUnchanged();
     // What a rollback cannot undo: the trigger took a number.
     EXPECT_EQ(db.select("select gen_id(log_seq, 0) as C0 from rdb$database"),
               std::vector<std::vector<std::string>>{{"1"}});
+}
+
+// ---------------------------------------------------------------- a refused login
+
+// The server refuses a login the same way whether the user is missing, has
+// another password or is inactive (here: SYSDBA with a wrong password, so
+// that no user of the server's is changed). The check names the three
+// causes and what mends each, beside the server's words; any other failure
+// to connect gets nothing added.
+TEST(RefusedLogin, NamesTheThreeCausesAndWhatMendsEach)
+{
+    tools::TestDatabase db;
+    auto failureOf = [](const std::string& connection, const std::string& password) {
+        try {
+            tools::DatabaseAdmin admin(connection, password);
+            admin.attach();
+        } catch (...) {
+            return std::current_exception();
+        }
+        return std::exception_ptr();
+    };
+    const std::exception_ptr refused = failureOf(db.connectionString(), "not-the-password");
+    ASSERT_TRUE(refused);
+    const std::string advice = check::loginRefusalAdvice(refused, "PHOTOKEEPER", db.connectionString());
+    for (const std::string& part : {
+             std::string("The server refuses PHOTOKEEPER's login, and does not say which of three causes it is:\n"),
+             std::string("  - PHOTOKEEPER is missing on this server"),
+             std::string("  - it has another password than the program's"),
+             std::string("  - it is inactive.\n"),
+             "  isql-fb -q -user SYSDBA -password \"$PW\" -i /usr/share/dwindle/photokeeper-create.sql " +
+                 db.connectionString() + "\n",
+             "  echo \"alter user PHOTOKEEPER active; commit;\" | isql-fb -q -user SYSDBA -password \"$PW\" " +
+                 db.connectionString() + "\n",
+         })
+        EXPECT_TRUE(contains(advice, part)) << "missing \"" << part << "\" in\n" << advice;
+
+    const std::exception_ptr noFile =
+        failureOf(tools::testServer().connectionString(db.path() + "-none.fdb"), tools::readSysdbaPassword());
+    ASSERT_TRUE(noFile);
+    EXPECT_EQ(check::loginRefusalAdvice(noFile, "PHOTOKEEPER", db.connectionString()), "");
 }
 
 // ---------------------------------------------------------------- progress

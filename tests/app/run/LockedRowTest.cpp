@@ -11,6 +11,7 @@
 // What was written before stays and is committed at the end.
 
 #include "RunFixture.h"
+#include "tests/support/check/CheckProgram.h"
 #include "tests/support/watchdog/Watchdog.h"
 
 #include <atomic>
@@ -96,6 +97,7 @@ protected:
     TIBQuery edit{"qryEdit", *colleague.dbPaxtor(), {"update images set image = image where imageid = 2"}};
     Clock::time_point colleagueEnded{}, runEnded{};
     Clock::duration waited{};
+    tools::TempDir settings;
 };
 
 // The colleague never saves: the run waits for the time-out (a short one
@@ -168,6 +170,49 @@ TEST_F(LockedRow, RunStopsAtOnceWhenTheColleagueSavesAndSoDoesTheNextRun)
     EXPECT_EQ(db.committedImage(1), reencode(first));
     EXPECT_EQ(db.committedImage(2), locked);
     EXPECT_EQ(db.committedImage(3), last);
+}
+
+// dwindle-check --rehearse writes on a transaction that waits on no lock:
+// the server answers at once that another connection holds the row. The
+// report says so, not as a refusal, with how long the window waits there;
+// the window's run, with its own lock time-out, then waits there about that
+// long and stops with the server's words that the report quoted.
+TEST_F(LockedRow, TheRehearsalTellsTheHeldRowAsTheWindowMeetsIt)
+{
+    db.writeSettings(settings.path());
+    const CheckResult rehearsal = runCheckProgram({"--settings", settings.file("paxtor.ini"), "--rehearse"});
+    EXPECT_EQ(rehearsal.exitCode, 1) << rehearsal.out << rehearsal.err;
+    const std::string runNow = lineStarting(rehearsal.out, "run now");
+    EXPECT_EQ(runNow, "run now   stops at row 2 of 3 (Brandt, Bert), the window at 2 of 3, at its write: another "
+                      "connection holds this row (a change not yet saved or cancelled): the window would wait about " +
+                          std::to_string(kLockTimeoutSeconds) + " s for it, then stop")
+        << rehearsal.out;
+    // The server's words, on one line; the window's box shows them.
+    const std::string lead = "\n          (the server: ";
+    const std::size_t at = rehearsal.out.find(lead + "deadlock / update conflicts with concurrent update / "
+                                                     "concurrent transaction number is ");
+    ASSERT_NE(at, std::string::npos) << rehearsal.out;
+    const std::size_t end = rehearsal.out.find(")\n", at);
+    const std::string message = rehearsal.out.substr(at + lead.size(), end - at - lead.size());
+    EXPECT_TRUE(contains(rehearsal.out, "\n          ask whoever has it open to save or cancel, then check again (the "
+                                        "site guide, \"A row that another user holds\")\n"))
+        << rehearsal.out;
+    EXPECT_EQ(lineStarting(rehearsal.out, "fixed"), "fixed     once the held row is let go: writes 3, keeps 0, passes "
+                                                    "over 0")
+        << rehearsal.out;
+
+    connect();
+    runWhileHeld(HolderEnds::Never);
+    EXPECT_GE(waited, std::chrono::seconds(kLockTimeoutSeconds - 1));
+    ASSERT_EQ(watcher.boxes().size(), 1u);
+    std::string box = boxTexts()[0];
+    for (std::size_t crlf; (crlf = box.find("\r\n")) != std::string::npos;)
+        box.replace(crlf, 2, " / ");
+    EXPECT_EQ(box, message);
+    EXPECT_EQ(caption(labelNamed(*form, "lblProgress")), "2 of 3");
+
+    colleague.IBTransaction1()->Rollback();
+    exitProgram();
 }
 
 // The program's own transaction as the server sees it: one snapshot,

@@ -12,6 +12,7 @@
 #include "tests/support/check/ReadOnlyDatabase.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <sstream>
 
@@ -41,6 +42,11 @@ struct RehearsalCase {
     std::vector<int> written;
     // The rows where the server kept other bytes than the run wrote.
     std::vector<int> changed;
+    // More arguments for the rehearsal (--leave-traces), and a sequence that
+    // a trigger advances: the rehearsal's count of it ("sequence G: 0
+    // before, 3 after") and the window's run advance it alike.
+    std::vector<std::string> rehearsalArgs = {};
+    std::string sequence = {};
 };
 
 void PrintTo(const RehearsalCase& c, std::ostream* os)
@@ -87,7 +93,9 @@ TEST_P(Rehearsal, SaysWhatTheRunDoesAndLeavesEveryPictureAsItWas)
         readOnly = std::make_unique<ReadOnlyDatabase>(db);
     const CheckResult plan = runCheckProgram({"--settings", settings.file("paxtor.ini")});
     EXPECT_EQ(lineStarting(plan.out, "run now"), c.planRunNow) << plan.out << plan.err;
-    const CheckResult rehearsal = runCheckProgram({"--settings", settings.file("paxtor.ini"), "--rehearse"});
+    std::vector<std::string> args = {"--settings", settings.file("paxtor.ini"), "--rehearse"};
+    args.insert(args.end(), c.rehearsalArgs.begin(), c.rehearsalArgs.end());
+    const CheckResult rehearsal = runCheckProgram(args);
     EXPECT_EQ(rehearsal.exitCode, c.rehearsalExit) << rehearsal.out << rehearsal.err;
     EXPECT_EQ(lineStarting(rehearsal.out, "run now"), c.rehearsalRunNow) << rehearsal.out;
     for (const int row : c.changed)
@@ -97,6 +105,22 @@ TEST_P(Rehearsal, SaysWhatTheRunDoesAndLeavesEveryPictureAsItWas)
     EXPECT_EQ(contains(rehearsal.out, "rows where the server kept other bytes than Run wrote"), !c.changed.empty())
         << rehearsal.out;
     EXPECT_TRUE(images() == before) << "the rehearsal left a picture changed, or a row more or less";
+    // The sequence's advance as the rehearsal counted it.
+    long rehearsed = 0;
+    const auto value = [&] {
+        return std::stol(db.select("select gen_id(" + c.sequence + ", 0) as C0 from rdb$database").at(0).at(0));
+    };
+    if (!c.sequence.empty()) {
+        const std::string lead = "            sequence " + c.sequence + ": ";
+        const std::size_t at = rehearsal.out.find(lead, rehearsal.out.find("left, as counted before and after it"));
+        ASSERT_NE(at, std::string::npos) << rehearsal.out;
+        long from = 0, to = 0;
+        ASSERT_EQ(std::sscanf(rehearsal.out.c_str() + at + lead.size(), "%ld before, %ld after", &from, &to), 2)
+            << rehearsal.out;
+        rehearsed = to - from;
+        EXPECT_EQ(value(), to) << "the server's own view of the sequence";
+    }
+    const long sequenceBefore = c.sequence.empty() ? 0 : value();
 
     connect();
     run();
@@ -111,6 +135,9 @@ TEST_P(Rehearsal, SaysWhatTheRunDoesAndLeavesEveryPictureAsItWas)
     EXPECT_EQ(caption(labelNamed(*form, "lblProgress")), c.progress);
     exitProgram();
     readOnly.reset();
+    if (!c.sequence.empty()) {
+        EXPECT_EQ(value() - sequenceBefore, rehearsed) << "the window's run advanced the sequence otherwise";
+    }
 
     for (std::size_t i = 0; i < pictures.size(); ++i) {
         SCOPED_TRACE(names[i]);
@@ -152,6 +179,41 @@ INSTANTIATE_TEST_SUITE_P(
                       "4 of 4",
                       {2, 3},
                       {4}},
+        // A log of each new picture's size reads the picture: it changes no
+        // row, and the plan does not send the reader to a rehearsal for it.
+        RehearsalCase{"ATriggerLogsEachPicturesSize",
+                      {"create table images_log (imageid integer, bytes integer)",
+                       "create trigger images_au for images after update as begin insert into images_log "
+                       "(imageid, bytes) values (new.imageid, octet_length(new.image)); end",
+                       "grant insert on images_log to trigger images_au"},
+                      false,
+                      "run now   passes every row: writes 3, keeps 1, passes over 0",
+                      "run now   passes every row: writes 3, keeps 1, passes over 0",
+                      0,
+                      "",
+                      "4 of 4",
+                      {2, 3, 4},
+                      {}},
+        // Each write takes a number from a sequence, which no rollback gives
+        // back: the rehearsal, told to leave that, counts it, and the
+        // window's run takes as many.
+        RehearsalCase{"ATriggerNumbersItsLogFromASequence",
+                      {"create sequence log_seq", "create table images_log (id integer, imageid integer)",
+                       "create trigger images_au for images after update as begin insert into images_log "
+                       "(id, imageid) values (next value for log_seq, new.imageid); end",
+                       "grant insert on images_log to trigger images_au",
+                       "grant usage on sequence log_seq to trigger images_au",
+                       "grant usage on sequence log_seq to user photokeeper"},
+                      false,
+                      "run now   passes every row: writes 3, keeps 1, passes over 0",
+                      "run now   passes every row: writes 3, keeps 1, passes over 0",
+                      0,
+                      "",
+                      "4 of 4",
+                      {2, 3, 4},
+                      {},
+                      {"--leave-traces"},
+                      "LOG_SEQ"},
         RehearsalCase{"AReadOnlyDatabase",
                       {},
                       true,
