@@ -141,7 +141,7 @@ int runCheck(const std::vector<std::string>& args, const std::string& defaultSet
         header.rights = compareRights(
             readRights(store), header.user, [&](const std::string& table) { return hasTable(schema, table); }, roles);
         if (!header.schemaMissing.empty()) {
-            writeHeadOnly(report, header);
+            writeHeadOnly(report, header, assess(header, nullptr));
             return kExitCannotCheck;
         }
         header.triggers = readUpdateTriggers(store, header.mode, roles, header.user);
@@ -191,7 +191,7 @@ int runCheck(const std::vector<std::string>& args, const std::string& defaultSet
             // Where the run's first steps fail (a right to read a table
             // missing), the window stops before its first row.
             header.listingFailure = plan.listingFailure->message;
-            writeHeadOnly(report, header);
+            writeHeadOnly(report, header, assess(header, nullptr));
             return kExitWouldStop;
         }
     } catch (...) {
@@ -199,10 +199,11 @@ int runCheck(const std::vector<std::string>& args, const std::string& defaultSet
         return kExitCannotCheck;
     }
 
+    const Assessment assessment = assess(header, &plan);
     if (options.estimate)
-        writeEstimate(report, header, plan);
+        writeEstimate(report, header, assessment);
     else
-        writeReport(report, header, plan);
+        writeReport(report, header, assessment);
     if (options.tsvFile) {
         std::ostream& tsv = *options.tsvFile == "-" ? out : tsvFile;
         writeTsv(tsv, plan);
@@ -212,8 +213,7 @@ int runCheck(const std::vector<std::string>& args, const std::string& defaultSet
             return kExitCannotCheck;
         }
     }
-    const bool withheld = header.traces && header.traces->withheld;
-    return exitStatus(header, plan) == 0 && !withheld ? kExitClean : kExitWouldStop;
+    return assessment.exitStatus == 0 ? kExitClean : kExitWouldStop;
 }
 
 } // namespace dwindle::check

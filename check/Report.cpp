@@ -42,19 +42,6 @@ std::string duration(double seconds)
     return text;
 }
 
-// A type that looks like "JPG" to a person but is not exactly it: "jpg",
-// "JPG ", "JPEG", " jpeg".
-bool nearlyJpg(const RowOutcome& row)
-{
-    if (row.typeNull || isShrunkType(row.type))
-        return false;
-    std::string trimmed;
-    for (const char c : row.type)
-        if (c != ' ')
-            trimmed += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return trimmed == kShrunkType || trimmed == "JPEG";
-}
-
 // The number of characters of a UTF-8 text, for lining up the tables.
 std::size_t width(const std::string& text)
 {
@@ -87,62 +74,12 @@ std::string joined(const std::vector<std::string>& items, const char* separator 
     return text;
 }
 
-// The first row that Run would write, or null.
-const PlannedRow* firstWrite(const ListingPlan& plan)
-{
-    for (const PlannedRow& row : plan.rows)
-        if (row.attemptsWrite())
-            return &row;
-    return nullptr;
-}
-
-bool trialWentThrough(const ReportHeader& header)
-{
-    return header.trial && header.trial->row && header.trial->row->action == RowAction::Write;
-}
-
-// A use's verdict as the report weighs it. Where the records find no right
-// that the trigger runs with, yet the server, asked, let Run's update through
-// (the update for no row, or --try-write's write), the records do not tell
-// all (a view's trigger on the view's own tables; rights the records do not
-// show): the server's answer decides, and the use is one the check cannot
-// tell.
-TriggerUse::Verdict verdictOf(const ReportHeader& header, const TriggerUse& use)
-{
-    const TriggerUse::Verdict verdict = use.verdict();
-    const bool serverLetItThrough = (header.updateProbed && !header.updateRefusal) || trialWentThrough(header);
-    return verdict == TriggerUse::Verdict::Missing && serverLetItThrough ? TriggerUse::Verdict::CannotTell : verdict;
-}
-
-// The trigger uses that nobody holds a right on, and those where the check
-// cannot tell.
-std::vector<std::pair<const ImagesTrigger*, const TriggerUse*>> usesOf(const ReportHeader& header,
-                                                                       TriggerUse::Verdict verdict)
-{
-    std::vector<std::pair<const ImagesTrigger*, const TriggerUse*>> found;
-    for (const ImagesTrigger& t : header.triggers)
-        for (const TriggerUse& use : t.uses)
-            if (verdictOf(header, use) == verdict)
-                found.emplace_back(&t, &use);
-    return found;
-}
-
-// The triggers that decide row by row, by name.
-std::vector<std::string> perRowTriggers(const ReportHeader& header)
-{
-    std::vector<std::string> names;
-    for (const ImagesTrigger& t : header.triggers)
-        if (t.decidesPerRow())
-            names.push_back(t.name);
-    return names;
-}
-
 // What a run that writes is subject to when a trigger decides row by row:
 // ", unless the trigger T refuses or changes a row (dwindle-check --rehearse
 // tells)"; empty when no trigger does.
-std::string perRowProviso(const ReportHeader& header)
+std::string perRowProviso(const Assessment& a)
 {
-    const std::vector<std::string> names = perRowTriggers(header);
+    const std::vector<std::string>& names = a.perRowTriggers;
     if (names.empty())
         return {};
     std::string list;
@@ -153,52 +90,7 @@ std::string perRowProviso(const ReportHeader& header)
            " (dwindle-check --rehearse tells)";
 }
 
-// The pictures after the run: a written row holds its re-encoding (or what
-// the server kept of it, where a rehearsal read other bytes back), a later
-// row of a written id that re-encoding too, every other row its stored
-// picture. limitRow: the run stops at that row, which it does not write (0:
-// it goes to the end, a refused write going through once fixed).
-std::int64_t bytesAfterRun(const ListingPlan& plan, int limitRow)
-{
-    std::unordered_map<PictureId, std::int64_t, ExactValueHash> written;
-    std::int64_t bytes = 0;
-    for (const PlannedRow& row : plan.rows) {
-        if (!row.read)
-            continue;
-        if (limitRow > 0 && row.row >= limitRow) {
-            bytes += row.facts.storedBytes;
-            continue;
-        }
-        const bool writes = row.action == RowAction::Write || (limitRow == 0 && row.refusedWrite());
-        if (writes) {
-            const std::int64_t held = row.heldBytes.value_or(row.facts.shrunkBytes);
-            written[row.imageId] = held;
-            bytes += held;
-        } else if (const auto it = written.find(row.imageId);
-                   it != written.end() && row.action == RowAction::Keep && row.reason == KeepReason::Shared) {
-            bytes += it->second;
-        } else {
-            bytes += row.facts.storedBytes;
-        }
-    }
-    return bytes;
-}
-
-// Pieces of kBlobPieceBytes for a picture of bytes.
-double pieces(std::int64_t bytes)
-{
-    const auto piece = static_cast<std::int64_t>(kBlobPieceBytes);
-    return static_cast<double>((bytes + piece - 1) / piece);
-}
-
 } // namespace
-
-std::string displayType(const RowOutcome& row)
-{
-    if (row.typeNull)
-        return "NULL";
-    return "\"" + row.type + "\"";
-}
 
 std::string oneLine(const std::string& message)
 {
@@ -215,166 +107,6 @@ std::string oneLine(const std::string& message)
         at = end + 1;
     }
     return text;
-}
-
-std::optional<WriteRefusal> expectedRefusal(const ReportHeader& header)
-{
-    if (header.trial && header.trial->row)
-        return header.trial->row->action == RowAction::Stop
-                   ? std::optional<WriteRefusal>(WriteRefusal{header.trial->row->message, true})
-                   : std::nullopt;
-    if (header.updateRefusal)
-        return WriteRefusal{*header.updateRefusal, true};
-    // The server refuses a read-only database's first write of a row, not
-    // the update's start: the check's probe never meets it.
-    if (header.mode.readOnly)
-        return WriteRefusal{failureText("attempted update on read-only database"), true};
-    const auto missing = usesOf(header, TriggerUse::Verdict::Missing);
-    if (!missing.empty()) {
-        const ImagesTrigger& trigger = *missing.front().first;
-        const std::string runsAs = trigger.definer ? trigger.owner : header.user;
-        return WriteRefusal{"the trigger " + trigger.name + " uses " + missing.front().second->described() +
-                                ", on which neither " + runsAs + " nor the trigger holds a right",
-                            false};
-    }
-    return std::nullopt;
-}
-
-PlanSummary summarize(const ReportHeader& header, const ListingPlan& plan)
-{
-    PlanSummary s;
-    s.listed = static_cast<int>(plan.rows.size());
-    s.count = plan.count;
-    if (plan.listingFailure)
-        s.listingFailure = plan.listingFailure->message;
-    else if (header.listingFailure)
-        s.listingFailure = header.listingFailure;
-    std::map<std::string, int> types;
-    std::unordered_map<PictureId, std::vector<const PlannedRow*>, ExactValueHash> byId;
-    std::unordered_map<PictureId, std::vector<const PlannedRow*>, ExactValueHash> several;
-    for (const PlannedRow& row : plan.rows) {
-        ++types[displayType(row)];
-        switch (row.action) {
-        case RowAction::Pass:
-            ++s.pass;
-            break;
-        case RowAction::Stop:
-            s.stops.push_back(&row);
-            if (!s.stop) {
-                s.stop = &row;
-                // The plan's first write met the refusal it assumed: one
-                // inferred from the records reads as they tell it.
-                s.stopInferred = row.stage == StopStage::Write && !row.failure && plan.assumedRefusal &&
-                                 !plan.assumedRefusal->boxText;
-            }
-            if (row.stage == StopStage::Write)
-                ++s.writesRefused;
-            break;
-        case RowAction::Write:
-            ++s.write;
-            if (!s.stop)
-                ++s.writtenBeforeStop;
-            if (row.heldBytes)
-                s.changed.push_back(&row);
-            break;
-        case RowAction::Keep:
-            ++s.keep;
-            ++s.keeps[row.reason];
-            if (row.reason == KeepReason::Damaged)
-                s.damaged.push_back(&row);
-            if (row.reason == KeepReason::SeveralPictures)
-                several[row.imageId];
-            break;
-        }
-        if (!row.read)
-            continue;
-        ++s.handled;
-        byId[row.imageId].push_back(&row);
-        s.storedBytes += row.facts.storedBytes;
-        s.workSeconds += row.workSeconds;
-        if (row.facts.colourProfile && row.reencoded) {
-            ++s.profiles;
-            s.profilesWritten += row.action == RowAction::Write ? 1 : 0;
-        }
-    }
-    for (const PlannedRow& row : plan.rows) {
-        if (row.imageId.isNull())
-            continue;
-        if (row.imageId.typeName() != "INTEGER")
-            s.idType = row.imageId.typeName();
-        s.textIds = row.imageId.isText();
-        break;
-    }
-    s.types.assign(types.begin(), types.end());
-    std::stable_sort(s.types.begin(), s.types.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
-    for (const auto& typeRows : s.types) {
-        const std::string& type = typeRows.first;
-        const auto it = std::find_if(plan.rows.begin(), plan.rows.end(),
-                                     [&](const PlannedRow& r) { return displayType(r) == type; });
-        if (it != plan.rows.end() && nearlyJpg(*it))
-            s.nearlyJpg.push_back(type);
-    }
-
-    // Ids whose IMAGES rows differ, with every listing row of each; the
-    // other ids that more than one handled row shows.
-    for (const PlannedRow& row : plan.rows)
-        if (const auto it = several.find(row.imageId); it != several.end())
-            it->second.push_back(&row);
-    for (const PlannedRow& row : plan.rows) {
-        if (const auto it = several.find(row.imageId); it != several.end()) {
-            if (it->second.front() == &row)
-                s.severalPictures.push_back({row.imageId, it->second});
-            continue;
-        }
-        const auto it = byId.find(row.imageId);
-        if (row.read && it != byId.end() && it->second.size() > 1 && it->second.front() == &row)
-            s.shared.push_back({row.imageId, it->second});
-    }
-
-    const int stopRow = s.stop ? s.stop->row : 0;
-    s.afterFixed = bytesAfterRun(plan, 0);
-    s.afterRun = stopRow ? bytesAfterRun(plan, stopRow) : s.afterFixed;
-    s.seconds = expectedSeconds(plan, header.roundTripSeconds);
-    s.secondsToStop = stopRow ? expectedSeconds(plan, header.roundTripSeconds, stopRow) : s.seconds;
-    return s;
-}
-
-int exitStatus(const ReportHeader& header, const ListingPlan& plan)
-{
-    const PlanSummary s = summarize(header, plan);
-    return s.stop || s.listingFailure || !header.rights.missing.empty() ? 1 : 0;
-}
-
-double windowWorkFactor() noexcept
-{
-    return windowWorkers() > 0 ? kWindowWorkFactorAhead : kWindowWorkFactor;
-}
-
-double expectedRoundTrips(const ListingPlan& plan, int limitRow)
-{
-    double roundTrips = kRoundTripsPerRun;
-    for (const PlannedRow& row : plan.rows) {
-        if (limitRow > 0 && row.row > limitRow)
-            break;
-        if (!row.read)
-            continue;
-        roundTrips += kRoundTripsPerReadRow + pieces(row.facts.storedBytes);
-        if (row.action == RowAction::Write)
-            roundTrips += kRoundTripsPerWrittenRow + pieces(row.facts.shrunkBytes);
-    }
-    return roundTrips;
-}
-
-double expectedSeconds(const ListingPlan& plan, double roundTripSeconds, int limitRow)
-{
-    double work = 0;
-    for (const PlannedRow& row : plan.rows) {
-        if (limitRow > 0 && row.row > limitRow)
-            break;
-        if (row.read)
-            work += row.workSeconds;
-    }
-    return work * windowWorkFactor() + expectedRoundTrips(plan, limitRow) * roundTripSeconds;
 }
 
 namespace {
@@ -405,7 +137,7 @@ void writeIdleRoles(std::ostream& out, const ReportHeader& header)
     }
 }
 
-void writeRights(std::ostream& out, const ReportHeader& header, const ListingPlan* plan)
+void writeRights(std::ostream& out, const ReportHeader& header, const Assessment& a)
 {
     const RightsCheck& r = header.rights;
     if (r.missing.empty() && !header.schemaMissing.empty()) {
@@ -421,7 +153,7 @@ void writeRights(std::ostream& out, const ReportHeader& header, const ListingPla
         out << "rights    missing " << r.missing.size() << ", ";
         if (select)
             out << "without which Run stops at once, before its first row:\n";
-        else if (plan && !firstWrite(*plan))
+        else if (a.planned && !a.firstWrite)
             out << "which Run needs to write a picture (it writes none here as things are):\n";
         else
             out << "without which Run stops at its first write:\n";
@@ -483,12 +215,13 @@ std::string rightNeeded(const TriggerUse& use)
     return missing.empty() ? "a right on it" : missing + " on it";
 }
 
-void writeUse(std::ostream& out, const ReportHeader& header, const ImagesTrigger& t, const TriggerUse& use)
+void writeUse(std::ostream& out, const ReportHeader& header, const Assessment& a, const ImagesTrigger& t,
+              const TriggerUse& use)
 {
     const std::string runsAs = use.definer ? t.owner : header.user;
     out << "            " << use.described() << ": ";
     const TriggerUse::Verdict recorded = use.verdict();
-    switch (verdictOf(header, use)) {
+    switch (a.verdictOf(use)) {
     case TriggerUse::Verdict::Covered:
         out << holders(use, t, header.user) << '\n';
         return;
@@ -575,17 +308,7 @@ void writeLasting(std::ostream& out, const ImagesTrigger& t)
     }
 }
 
-// Whether the records explain the server's refusal of Run's update: a right
-// missing, a trigger's use that nobody holds, IMAGES a view it cannot update.
-bool refusalExplained(const ReportHeader& header)
-{
-    if (!header.rights.missing.empty() || !usesOf(header, TriggerUse::Verdict::Missing).empty())
-        return true;
-    const auto& view = header.mode.imagesView;
-    return view && view->updatable(!header.triggers.empty()) == ImagesView::Updatable::No;
-}
-
-void writeTriggers(std::ostream& out, const ReportHeader& header, const ListingPlan* plan)
+void writeTriggers(std::ostream& out, const ReportHeader& header, const Assessment& a)
 {
     if (header.triggers.empty()) {
         out << "triggers  none on IMAGES that an update fires\n";
@@ -599,23 +322,22 @@ void writeTriggers(std::ostream& out, const ReportHeader& header, const ListingP
             out << (t.uses.empty() ? " uses nothing that needs a right of its own" : " uses:") << '\n';
             lead = "          ";
             for (const TriggerUse& use : t.uses)
-                writeUse(out, header, t, use);
+                writeUse(out, header, a, t, use);
             writeRowDecision(out, t);
             writeLasting(out, t);
         }
     }
-    if (header.updateRefusal && !refusalExplained(header))
+    if (header.updateRefusal && !a.refusalExplained)
         out << "          the server refuses Run's update all the same: " << *header.updateRefusal
             << " (the records above do not show why)\n";
     if (!header.triggers.empty() && !header.trial && !header.rehearsed && !header.traces)
         out << "          dwindle-check --try-write proves Run's first write, triggers and all\n";
-    (void)plan;
 }
 
 // The database's mode and IMAGES as a view, where they bear on Run's writes.
-void writeWriteTarget(std::ostream& out, const ReportHeader& header, const ListingPlan* plan)
+void writeWriteTarget(std::ostream& out, const ReportHeader& header, const Assessment& a)
 {
-    const bool writes = !plan || firstWrite(*plan);
+    const bool writes = !a.planned || a.firstWrite;
     if (header.mode.readOnly) {
         if (writes)
             out << "mode      read-only: Run's first write fails with \"attempted update on read-only database.\";\n"
@@ -713,7 +435,7 @@ void writeTraces(std::ostream& out, const ReportHeader& header)
         out << "            and what the check cannot count (\"may stay\" above)\n";
 }
 
-void writeHead(std::ostream& out, const ReportHeader& header, const ListingPlan* plan)
+void writeHead(std::ostream& out, const ReportHeader& header, const Assessment& a)
 {
     out << "database  " << header.database << '\n';
     out << "server    " << header.serverVersion << ", round trip " << format("%.2f ms", header.roundTripSeconds * 1e3)
@@ -727,17 +449,17 @@ void writeHead(std::ostream& out, const ReportHeader& header, const ListingPlan*
         out << "          Run cannot list the pictures of this database: it is not the HR database, or its\n"
                "          tables have other names\n";
     }
-    writeWriteTarget(out, header, plan);
-    writeRights(out, header, plan);
+    writeWriteTarget(out, header, a);
+    writeRights(out, header, a);
     if (header.schemaMissing.empty()) {
-        writeTriggers(out, header, plan);
+        writeTriggers(out, header, a);
         writeTrial(out, header);
         writeTraces(out, header);
     }
 }
 
 // "41 not over 50000, 9 not smaller, 4 oriented, 2 damaged", most first.
-std::string reasons(const PlanSummary& s)
+std::string reasons(const Assessment& s)
 {
     std::vector<std::pair<KeepReason, int>> list(s.keeps.begin(), s.keeps.end());
     std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
@@ -791,9 +513,9 @@ std::string windowAt(const PlannedRow& row)
     return "the window at " + std::to_string(row.windowPosition) + " of " + std::to_string(row.windowCount);
 }
 
-void writeRunNow(std::ostream& out, const ReportHeader& header, const ListingPlan& plan, const PlanSummary& s)
+void writeRunNow(std::ostream& out, const ReportHeader& header, const Assessment& s)
 {
-    const PlannedRow* write = firstWrite(plan);
+    const PlannedRow* write = s.firstWrite;
     if (!s.stop) {
         if (s.handled == 0)
             out << "run now   changes nothing: no row is typed exactly \"JPG\"\n";
@@ -803,10 +525,9 @@ void writeRunNow(std::ostream& out, const ReportHeader& header, const ListingPla
                                    : "every one of the " + std::to_string(s.handled) + " pictures")
                 << " it handles" << (s.pass ? ", and passes over " + std::to_string(s.pass) : "") << '\n';
         else
-            out << "run now   passes every row" << (header.rehearsed ? "" : perRowProviso(header)) << ": writes "
-                << s.write << ", keeps " << s.keep << ", passes over " << s.pass << '\n';
-        if (write && !header.rehearsed && !trialWentThrough(header) &&
-            !usesOf(header, TriggerUse::Verdict::CannotTell).empty())
+            out << "run now   passes every row" << (header.rehearsed ? "" : perRowProviso(s)) << ": writes " << s.write
+                << ", keeps " << s.keep << ", passes over " << s.pass << '\n';
+        if (write && !header.rehearsed && !s.trialWentThrough && !s.untoldUses.empty())
             out << "          unless a trigger stops its first write (row " << write->row
                 << "): dwindle-check --try-write tells\n";
         return;
@@ -824,13 +545,11 @@ void writeRunNow(std::ostream& out, const ReportHeader& header, const ListingPla
     if (stop.windowPosition > 1)
         out << "          before it, writes " << s.writtenBeforeStop << " of the " << stop.windowPosition - 1
             << (stop.windowPosition == 2 ? " picture" : " pictures") << " it handles"
-            << (s.writtenBeforeStop > 0 && !header.rehearsed ? perRowProviso(header) : "") << '\n';
+            << (s.writtenBeforeStop > 0 && !header.rehearsed ? perRowProviso(s) : "") << '\n';
     std::vector<std::string> fixes;
-    const auto held =
-        std::count_if(s.stops.begin(), s.stops.end(), [](const PlannedRow* r) { return r->heldByAnother; });
-    if (held > 0)
-        fixes.push_back(held == 1 ? "the held row is let go" : "the held rows are let go");
-    if (s.writesRefused > held)
+    if (s.heldStops > 0)
+        fixes.push_back(s.heldStops == 1 ? "the held row is let go" : "the held rows are let go");
+    if (s.writesRefused > s.heldStops)
         fixes.push_back("the server lets it write");
     const std::size_t pictures = s.stops.size() - static_cast<std::size_t>(s.writesRefused);
     if (pictures > 0)
@@ -844,30 +563,25 @@ void writeRunNow(std::ostream& out, const ReportHeader& header, const ListingPla
 
 } // namespace
 
-void writeEstimate(std::ostream& out, const ReportHeader& header, const ListingPlan& plan)
+void writeEstimate(std::ostream& out, const ReportHeader& header, const Assessment& s)
 {
-    const PlanSummary s = summarize(header, plan);
-    int read = 0;
-    for (const PlannedRow& row : plan.rows)
-        read += row.read && row.action != RowAction::Write ? 1 : 0;
     char line[256];
     std::snprintf(line, sizeof line, "expected %.6f round_trip %.6f work %.6f read %d written %d round_trips %.0f\n",
-                  s.seconds, header.roundTripSeconds, s.workSeconds, read, s.write, expectedRoundTrips(plan));
+                  s.seconds, header.roundTripSeconds, s.workSeconds, s.handled - s.write, s.write, s.roundTrips);
     out << line;
 }
 
-void writeHeadOnly(std::ostream& out, const ReportHeader& header)
+void writeHeadOnly(std::ostream& out, const ReportHeader& header, const Assessment& a)
 {
-    writeHead(out, header, nullptr);
+    writeHead(out, header, a);
     if (header.listingFailure)
         out << "run now   stops at once, before its first row (the window shows no row): "
             << oneLine(*header.listingFailure) << '\n';
 }
 
-void writeReport(std::ostream& out, const ReportHeader& header, const ListingPlan& plan)
+void writeReport(std::ostream& out, const ReportHeader& header, const Assessment& s)
 {
-    writeHead(out, header, &plan);
-    const PlanSummary s = summarize(header, plan);
+    writeHead(out, header, s);
 
     out << "rows      " << s.listed << " listed";
     const char* separator = ": ";
@@ -914,7 +628,7 @@ void writeReport(std::ostream& out, const ReportHeader& header, const ListingPla
         out << "run now   stops at once, before its first row (the window shows no row): " << oneLine(*s.listingFailure)
             << '\n';
     else
-        writeRunNow(out, header, plan, s);
+        writeRunNow(out, header, s);
     if (s.keep > 0)
         out << "keeps     " << s.keep << ": " << reasons(s) << '\n';
     if (s.profiles > 0)

@@ -43,6 +43,7 @@ struct RowOutcome {
 
     RowAction action = RowAction::Pass;
     KeepReason reason = KeepReason::None; // Keep only
+    int sharesRow = 0;                    // a Shared keep: the row at which the run wrote this picture id
     // The stored picture was read (the row is typed "JPG"); facts holds its
     // size, and, where it was re-encoded (write and keep), the rest.
     bool read = false;

@@ -89,12 +89,15 @@ RowDecision decideWrite(const ShrinkFacts& facts, const IdFacts& id) noexcept
     return RowDecision{RowAction::Write, KeepReason::None};
 }
 
-RowDecision WriteRule::decide(const PictureId& imageId, IdFacts id, const ShrinkFacts& facts)
+RowDecision WriteRule::decide(const PictureId& imageId, IdFacts id, const ShrinkFacts& facts, int row)
 {
-    id.writtenEarlier = written_.contains(imageId);
-    const RowDecision decision = decideWrite(facts, id);
+    const auto earlier = written_.find(imageId);
+    id.writtenEarlier = earlier != written_.end();
+    RowDecision decision = decideWrite(facts, id);
     if (decision.action == RowAction::Write)
-        written_.insert(imageId);
+        written_.emplace(imageId, row);
+    else if (decision.reason == KeepReason::Shared)
+        decision.sharesRow = earlier->second;
     return decision;
 }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <unordered_map>
 
 namespace dwindle {
 
@@ -113,6 +114,7 @@ const char* keepReasonName(KeepReason reason) noexcept;
 struct RowDecision {
     RowAction action = RowAction::Pass;
     KeepReason reason = KeepReason::None; // Keep only
+    int sharesRow = 0;                    // Shared: the row at which the run wrote the id
 };
 
 // The write rule for a re-encoded picture: Write when its id holds this one
@@ -130,14 +132,15 @@ RowDecision decideWrite(const ShrinkFacts& facts, const IdFacts& id) noexcept;
 // ends the same and no picture is re-encoded twice in one run.
 class WriteRule {
 public:
-    // The decision for the handled row of this picture id, given what the
-    // source tells of the id; a Write is remembered. Ids are the same when
-    // the server compares them as equal (db/ExactValue.h): '1' and '01' are
-    // two ids, 1 and '1' never meet.
-    RowDecision decide(const PictureId& imageId, IdFacts id, const ShrinkFacts& facts);
+    // The decision for the handled row of this picture id (the listing's row
+    // number row), given what the source tells of the id; a Write is
+    // remembered with its row. Ids are the same when the server compares
+    // them as equal (db/ExactValue.h): '1' and '01' are two ids, 1 and '1'
+    // never meet.
+    RowDecision decide(const PictureId& imageId, IdFacts id, const ShrinkFacts& facts, int row = 0);
 
 private:
-    PictureIds written_;
+    std::unordered_map<PictureId, int, ExactValueHash> written_; // id, the row that wrote it
 };
 
 } // namespace dwindle

@@ -260,9 +260,11 @@ RowOutcome Runner::road(Pending& row, RunObserver& observer, RunWriter& writer, 
     }
     outcome.facts = pictures->facts;
     outcome.reencoded = true;
-    const RowDecision decision = rule.decide(outcome.imageId, source_.idFacts(outcome.imageId), outcome.facts);
+    const RowDecision decision =
+        rule.decide(outcome.imageId, source_.idFacts(outcome.imageId), outcome.facts, outcome.row);
     outcome.action = decision.action;
     outcome.reason = decision.reason;
+    outcome.sharesRow = decision.sharesRow;
     if (outcome.action != RowAction::Write)
         return outcome;
     try {

@@ -5,6 +5,7 @@
 #include "check/Options.h"
 #include "check/Report.h"
 #include "check/Rights.h"
+#include "check/RunTime.h"
 #include "check/Tsv.h"
 
 #include <gtest/gtest.h>
@@ -210,7 +211,7 @@ std::string reportOf(const ListingPlan& plan)
     ReportHeader header;
     header.user = "PHOTOKEEPER";
     std::ostringstream out;
-    writeReport(out, header, plan);
+    writeReport(out, header, assess(header, &plan));
     return out.str();
 }
 
@@ -223,6 +224,7 @@ TEST(ReportLines, ASharedPictureCountsAsWrittenAtItsLaterRows)
     plan.rows.push_back(planned(1, 7, "JPG", RowAction::Write, 1000000, 500000));
     plan.rows.push_back(planned(2, 8, "JPG", RowAction::Keep, 1000000, 900000, KeepReason::NotSmaller));
     plan.rows.push_back(planned(3, 7, "JPG", RowAction::Keep, 1000000, 500000, KeepReason::Shared));
+    plan.rows.back().sharesRow = 1;
     plan.count = 3;
     EXPECT_NE(reportOf(plan).find("bytes     3.0 MB of pictures Run reads; after the run 2.0 MB\n"), std::string::npos)
         << reportOf(plan);

@@ -215,7 +215,7 @@ struct OneWrite {
     std::string report() const
     {
         std::ostringstream out;
-        writeReport(out, header, plan);
+        writeReport(out, header, assess(header, &plan));
         return out.str();
     }
     ListingPlan plan;
@@ -226,7 +226,7 @@ TEST(RecordsAgainstTheServer, AServerThatLetsTheUpdateThroughOutweighsTheRecords
 {
     OneWrite w;
     EXPECT_FALSE(expectedRefusal(w.header).has_value()) << "the plan's first write is refused";
-    EXPECT_EQ(exitStatus(w.header, w.plan), 0);
+    EXPECT_EQ(assess(w.header, &w.plan).exitStatus, 0);
     const std::string report = w.report();
     EXPECT_NE(report.find("            table IMAGES_LOG: the records show no right on it of PHOTOKEEPER or the "
                           "trigger, yet the server lets Run's update through: the records do not tell all\n"),
@@ -278,7 +278,7 @@ TEST(RecordsAgainstTheServer, WithoutTheServersAnswerTheRecordsStopTheRun)
     row.stage = StopStage::Write;
     row.message = refusal->message;
     w.plan.assumedRefusal = refusal;
-    EXPECT_EQ(exitStatus(w.header, w.plan), 1);
+    EXPECT_EQ(assess(w.header, &w.plan).exitStatus, 1);
     EXPECT_NE(w.report().find("run now   stops at row 1 of 1 (Adams, Al), the window at 1 of 1, at its first write: "
                               "the trigger IMAGES_AU uses table IMAGES_LOG, on which neither PHOTOKEEPER nor the "
                               "trigger holds a right\n          (as the server's records tell; dwindle-check "

@@ -176,6 +176,7 @@ TEST_P(OnWorkers, SharedAndSeveralPictureIdsFollowTheRulesMemory)
     EXPECT_EQ(o[0].action, RowAction::Write);
     EXPECT_EQ(o[1].reason, KeepReason::SeveralPictures);
     EXPECT_EQ(o[2].reason, KeepReason::Shared);
+    EXPECT_EQ(o[2].sharesRow, 1) << "the shared row does not name the row that wrote its picture";
     EXPECT_EQ(o[3].action, RowAction::Write);
     ASSERT_EQ(sink.writes.size(), 2u);
     EXPECT_EQ(sink.writes[0].first, PictureId::integer(7));
