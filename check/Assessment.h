@@ -53,8 +53,8 @@ struct ReportHeader {
 std::optional<WriteRefusal> expectedRefusal(const ReportHeader& header);
 
 // What the check concludes, every verdict judged once, before a line is
-// written: the report, the table of values and the exit status read it and
-// decide nothing themselves.
+// written: the report and the exit status read it and decide nothing
+// themselves (the table of values is the plan's rows, one line each).
 struct Assessment {
     bool planned = false; // the listing was read (otherwise only the head's verdicts hold)
     int listed = 0;
@@ -110,6 +110,10 @@ struct Assessment {
 
     TriggerUse::Verdict verdictOf(const TriggerUse& use) const { return useVerdicts.at(&use); }
 };
+
+// How a stored type reads in the report: quoted, blanks shown, "NULL" for
+// none; the types are counted by it.
+std::string displayType(const RowOutcome& row);
 
 // Judges the plan (none: only the head's verdicts) against what the check
 // knows beyond it. The assessment points into both, which must outlive it.

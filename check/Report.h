@@ -32,9 +32,6 @@ void writeEstimate(std::ostream& out, const ReportHeader& header, const Assessme
 // the rights, the triggers and where the run stops.
 void writeHeadOnly(std::ostream& out, const ReportHeader& header, const Assessment& a);
 
-// How a stored type reads in the report: quoted, blanks shown, "NULL" for none.
-std::string displayType(const RowOutcome& row);
-
 // A message of several lines (the server's) on one line of the report, its
 // lines joined with " / ".
 std::string oneLine(const std::string& message);
