@@ -2,6 +2,7 @@
 
 #include "SqlText.h"
 #include "core/Stream.h"
+#include "core/Text.h"
 #include "db/IBQuery.h"
 #include "db/PictureStore.h"
 
@@ -50,14 +51,6 @@ const std::vector<std::string> kImageColumnSql = {
 
 constexpr int kContextView = 1;
 
-std::string listed(const std::vector<std::string>& names)
-{
-    std::string text;
-    for (std::size_t i = 0; i < names.size(); ++i)
-        text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
-    return text;
-}
-
 } // namespace
 
 ImagesView::Updatable ImagesView::updatable(bool hasUpdateTriggers) const
@@ -76,7 +69,7 @@ ImagesView::Updatable ImagesView::updatable(bool hasUpdateTriggers) const
 std::string ImagesView::why() const
 {
     if (reads.size() > 1)
-        return "a join or union of " + listed(reads);
+        return "a join or union of " + listedNames(reads);
     if (reads.empty())
         return "it reads no table";
     if (!imageHasBase)
@@ -85,7 +78,7 @@ std::string ImagesView::why() const
         return readsAView ? "it reads the view " + reads.front() + ", which cannot be updated"
                           : "the server marks its IMAGE as not to be updated";
     if (selectBlocks && !selectBlocks->empty())
-        return "its select has " + listed(*selectBlocks);
+        return "its select has " + listedNames(*selectBlocks);
     if (!selectBlocks)
         return "its select is not in the records";
     if (readsAView)

@@ -2,6 +2,7 @@
 
 #include "HeldRow.h"
 #include "core/FailureText.h"
+#include "core/Text.h"
 #include "run/RowRules.h"
 #include "run/Runner.h"
 
@@ -82,10 +83,7 @@ std::string perRowProviso(const Assessment& a)
     const std::vector<std::string>& names = a.perRowTriggers;
     if (names.empty())
         return {};
-    std::string list;
-    for (std::size_t i = 0; i < names.size(); ++i)
-        list += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
-    return ", unless the trigger" + std::string(names.size() == 1 ? " " : "s ") + list +
+    return ", unless the trigger" + std::string(names.size() == 1 ? " " : "s ") + listedNames(names, " or ") +
            (names.size() == 1 ? " refuses or changes a row" : " refuse or change a row") +
            " (dwindle-check --rehearse tells)";
 }

@@ -57,14 +57,6 @@ std::vector<std::string> similar(const std::string& wanted, const std::vector<st
     return found;
 }
 
-std::string joined(const std::vector<std::string>& names)
-{
-    std::string text;
-    for (std::size_t i = 0; i < names.size(); ++i)
-        text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
-    return text;
-}
-
 const Schema::Table* findTable(const Schema& schema, const std::string& name)
 {
     for (const Schema::Table& t : schema.tables)
@@ -108,7 +100,7 @@ std::vector<std::string> missingFromSchema(const Schema& schema)
             reported.push_back(use.table);
             const std::vector<std::string> like = similar(use.table, tableNames);
             lines.push_back(std::string(use.table) + " is missing" +
-                            (like.empty() ? "" : " (the database has " + joined(like) + ")"));
+                            (like.empty() ? "" : " (the database has " + listedNames(like) + ")"));
             return;
         }
         if (std::find(table->columns.begin(), table->columns.end(), use.column) != table->columns.end())
@@ -118,7 +110,8 @@ std::vector<std::string> missingFromSchema(const Schema& schema)
             return;
         reported.push_back(name);
         const std::vector<std::string> like = similar(use.column, table->columns);
-        lines.push_back(name + " is missing" + (like.empty() ? "" : " (" + table->name + " has " + joined(like) + ")"));
+        lines.push_back(name + " is missing" +
+                        (like.empty() ? "" : " (" + table->name + " has " + listedNames(like) + ")"));
     };
     for (const StoreColumn& use : kStoreReads)
         check(use);

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dwindle {
 
@@ -29,6 +30,16 @@ inline bool sameText(std::string_view a, std::string_view b) noexcept
         if (lower(a[i]) != lower(b[i]))
             return false;
     return true;
+}
+
+// Names as a sentence lists them: "A", "A and B", "A, B and C" (last: the
+// word before the last name, " or " for a choice).
+inline std::string listedNames(const std::vector<std::string>& names, const char* last = " and ")
+{
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == names.size() ? last : ", ") + names[i];
+    return text;
 }
 
 // A value as one field of a tab-separated line: a tab, a line break, a
