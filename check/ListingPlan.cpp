@@ -1,5 +1,7 @@
 #include "ListingPlan.h"
 
+#include "TimedReads.h"
+
 #include "run/Runner.h"
 
 #include <exception>
@@ -14,6 +16,8 @@ void PlanRecorder::decided(const RowOutcome& outcome)
     }
     PlannedRow& row = plan_.rows.emplace_back();
     static_cast<RowOutcome&>(row) = outcome;
+    if (reads_ && row.read)
+        row.readSeconds = reads_->secondsOf(row.row);
     recorded(row);
     if (progress_)
         progress_(static_cast<int>(plan_.rows.size()), plan_.count);
@@ -56,9 +60,10 @@ ListingPlan planListing(RowSource& source, int workers, const PlanProgress& prog
 {
     ListingPlan plan;
     plan.assumedRefusal = refusal;
-    PlanRecorder recorder(plan, progress);
+    TimedReads timed(source);
+    PlanRecorder recorder(plan, progress, &timed);
     PlanWrites writes(refusal);
-    Runner runner(source, RunnerOptions{workers < 1 ? 1 : workers});
+    Runner runner(timed, RunnerOptions{workers < 1 ? 1 : workers});
     recorder.finish(runner.run(recorder, writes, kPlanPolicy));
     return plan;
 }
