@@ -8,6 +8,7 @@
 #include "Rights.h"
 #include "Schema.h"
 #include "Settings.h"
+#include "TimeModel.h"
 #include "Triggers.h"
 #include "Tsv.h"
 #include "WriteTrial.h"
@@ -154,12 +155,14 @@ int runCheck(const std::vector<std::string>& args, const std::string& defaultSet
         // write made and rolled back.
         Progress progress(progressTerminal);
         const PlanProgress shown = [&](int done, int count) { progress.update(done, count); };
+        PlanClock clock; // the plan's cost on this desk now, for the expected time
         if (options.rehearse) {
             plan = rehearse(where, workers(options), shown);
         } else {
             ListingSource rows(store, PicturePieces::Large);
             plan = planListing(rows, workers(options), shown, expectedRefusal(header));
         }
+        header.desk = clock.stop(plan, header.roundTripSeconds, serverOnThisDesk(where.server));
         progress.finish();
         store.Rollback();
         if (std::exception_ptr failure = store.Release())

@@ -184,13 +184,6 @@ std::int64_t bytesAfterRun(const ListingPlan& plan, int limitRow)
     return bytes;
 }
 
-// Pieces of kBlobPieceBytes for a picture of bytes.
-double pieces(std::int64_t bytes)
-{
-    const auto piece = static_cast<std::int64_t>(kBlobPieceBytes);
-    return static_cast<double>((bytes + piece - 1) / piece);
-}
-
 } // namespace
 
 std::string displayType(const RowOutcome& row)
@@ -334,8 +327,8 @@ PlanSummary summarize(const ReportHeader& header, const ListingPlan& plan)
     const int stopRow = s.stop ? s.stop->row : 0;
     s.afterFixed = bytesAfterRun(plan, 0);
     s.afterRun = stopRow ? bytesAfterRun(plan, stopRow) : s.afterFixed;
-    s.seconds = expectedSeconds(plan, header.roundTripSeconds);
-    s.secondsToStop = stopRow ? expectedSeconds(plan, header.roundTripSeconds, stopRow) : s.seconds;
+    s.seconds = expectedSeconds(plan, runCosts(header));
+    s.secondsToStop = stopRow ? expectedSeconds(plan, runCosts(header), stopRow) : s.seconds;
     return s;
 }
 
@@ -345,36 +338,13 @@ int exitStatus(const ReportHeader& header, const ListingPlan& plan)
     return s.stop || s.listingFailure || !header.rights.missing.empty() ? 1 : 0;
 }
 
-double windowWorkFactor() noexcept
+RunCosts runCosts(const ReportHeader& header)
 {
-    return windowWorkers() > 0 ? kWindowWorkFactorAhead : kWindowWorkFactor;
-}
-
-double expectedRoundTrips(const ListingPlan& plan, int limitRow)
-{
-    double roundTrips = kRoundTripsPerRun;
-    for (const PlannedRow& row : plan.rows) {
-        if (limitRow > 0 && row.row > limitRow)
-            break;
-        if (!row.read)
-            continue;
-        roundTrips += kRoundTripsPerReadRow + pieces(row.facts.storedBytes);
-        if (row.action == RowAction::Write)
-            roundTrips += kRoundTripsPerWrittenRow + pieces(row.facts.shrunkBytes);
-    }
-    return roundTrips;
-}
-
-double expectedSeconds(const ListingPlan& plan, double roundTripSeconds, int limitRow)
-{
-    double work = 0;
-    for (const PlannedRow& row : plan.rows) {
-        if (limitRow > 0 && row.row > limitRow)
-            break;
-        if (row.read)
-            work += row.workSeconds;
-    }
-    return work * windowWorkFactor() + expectedRoundTrips(plan, limitRow) * roundTripSeconds;
+    RunCosts costs;
+    costs.roundTripSeconds = header.roundTripSeconds;
+    costs.workers = windowWorkers();
+    costs.desk = header.desk;
+    return costs;
 }
 
 namespace {
@@ -777,12 +747,17 @@ void writeRunNow(std::ostream& out, const ReportHeader& header, const ListingPla
 void writeEstimate(std::ostream& out, const ReportHeader& header, const ListingPlan& plan)
 {
     const PlanSummary s = summarize(header, plan);
+    const RunCosts costs = runCosts(header);
+    const ExpectedTime t = expectedTime(plan, costs);
     int read = 0;
     for (const PlannedRow& row : plan.rows)
         read += row.read && row.action != RowAction::Write ? 1 : 0;
-    char line[256];
-    std::snprintf(line, sizeof line, "expected %.6f round_trip %.6f work %.6f read %d written %d round_trips %.0f\n",
-                  s.seconds, header.roundTripSeconds, s.workSeconds, read, s.write, expectedRoundTrips(plan));
+    char line[512];
+    std::snprintf(line, sizeof line,
+                  "expected %.6f round_trip %.6f work %.6f read %d written %d round_trips %.0f road %.6f processor "
+                  "%.6f reads %.6f writes %.6f show %.6f cores %.3f slowdown %.3f timed_work %.6f\n",
+                  t.seconds, header.roundTripSeconds, t.work, read, s.write, t.roundTrips, t.road, t.processor, t.reads,
+                  t.writes, t.show, t.cores, costs.desk.slowdown, s.workSeconds);
     out << line;
 }
 

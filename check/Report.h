@@ -10,6 +10,7 @@
 #include "DatabaseMode.h"
 #include "ListingPlan.h"
 #include "Rights.h"
+#include "TimeModel.h"
 #include "Triggers.h"
 #include "WriteTrial.h"
 #include "db/BlobPieces.h"
@@ -22,37 +23,6 @@
 #include <vector>
 
 namespace dwindle::check {
-
-// Round trips between the window and the server, counted through the
-// delaying proxy (scripts/bench.sh --rtt 0 200 1000): the window moves a
-// picture in pieces of kBlobPieceBytes, one round trip each. Reading one
-// takes two more (opening it and asking its length), writing one back two
-// more (creating the new picture, and the update); the run's own are Connect,
-// its three statements (the count, the listing, the ids of several
-// pictures), the commit and the detach at the program's end. On 300
-// generated portraits at 5 ms (scripts/bench.sh --rtt 5 300) the count so
-// made is 4197, the proxy's 4198.
-inline constexpr double kRoundTripsPerReadRow = 2;
-inline constexpr double kRoundTripsPerWrittenRow = 2;
-inline constexpr double kRoundTripsPerRun = 17;
-// The window's time on a handled row against the decode and re-encode that
-// the check times (its threads' processor time): the window also shows both
-// sides, handles its events, and waits for the server to read and write the
-// pictures. Measured on 1000 generated portraits, 2 cores shared with other
-// builds: the window's time less its round trips at the measured distance,
-// over the check's work, was 1.6 to 2.3 at load below 2 (scripts/bench.sh
-// --rtt 0 1000, --rtt 5 1000 and --check, at 0 and 5 ms through the
-// delaying proxy and on the direct connection), up to 2.7 at load 3. With
-// 2.1 the estimate was 0.95 of the run at 0 ms and 1.03 at 5 ms (load 1).
-inline constexpr double kWindowWorkFactor = 2.1;
-// The same on a desk of several cores, where the window's run makes the
-// rows' pictures ahead on the other cores (run/Runner.h) while its own thread
-// shows and writes: measured on 2 cores, 1 worker (dwindle-bench-run --check,
-// N = 200, 1000, 2000): 0.76, 0.79 and 0.71.
-inline constexpr double kWindowWorkFactorAhead = 0.75;
-
-// The factor for the window's run on this desk.
-double windowWorkFactor() noexcept;
 
 // A picture that more than one row of the listing shows (persons sharing an
 // IMAGEID), or that IMAGES holds several of: the rows of that id in their
@@ -67,6 +37,7 @@ struct ReportHeader {
     std::string database; // "server:path" as the settings compose it
     std::string serverVersion;
     double roundTripSeconds = 0;
+    DeskLoad desk;                          // what the desk gives the run now, measured around the plan (TimeModel.h)
     std::string user;                       // the program's user, as the server names it
     std::vector<std::string> schemaMissing; // the tables and columns Run reads that the database lacks
     RightsCheck rights;
@@ -125,22 +96,22 @@ PlanSummary summarize(const ReportHeader& header, const ListingPlan& plan);
 // right that it needs is missing, 0 otherwise.
 int exitStatus(const ReportHeader& header, const ListingPlan& plan);
 
-// The round trips of the run, for the rows up to limitRow (0: all, as if no
-// row stopped the run).
-double expectedRoundTrips(const ListingPlan& plan, int limitRow = 0);
-
-// The run's expected time in seconds: the window's work on every handled row
-// and the round trips at roundTripSeconds, for the rows up to limitRow (0: all,
-// as if no row stopped the run).
-double expectedSeconds(const ListingPlan& plan, double roundTripSeconds, int limitRow = 0);
+// The costs of the run on this desk as the check measured them, for the
+// expected time (TimeModel.h).
+RunCosts runCosts(const ReportHeader& header);
 
 void writeReport(std::ostream& out, const ReportHeader& header, const ListingPlan& plan);
 // The numbers behind the report's time line, on one line for a program to
 // read (--estimate): "expected S round_trip S work S read N written N
-// round_trips N", the expected seconds of the whole run (as if no row stopped
-// it), the measured round trip, the timed decode and re-encode of the rows
-// Run reads, how many of those rows it reads only and how many it writes
-// back, and the run's expected round trips.
+// round_trips N road S processor S reads S writes S show S cores N slowdown
+// N timed_work S", the expected seconds of the whole run (as if no row
+// stopped it), the measured round trip, the decode and re-encode as the run
+// spends them (its processor time shared by the cores it has: never above
+// the expected seconds), how many of the rows Run reads it reads only and how
+// many it writes back, the run's expected round trips; then the parts of the
+// expected time (TimeModel.h, ExpectedTime), the cores the run can have, a
+// busy thread's slowdown among the desk's other work, and the check's own
+// timed decode and re-encode of the rows.
 void writeEstimate(std::ostream& out, const ReportHeader& header, const ListingPlan& plan);
 
 // The report's head alone, where the listing could not be read: the tables,
