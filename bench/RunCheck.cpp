@@ -78,6 +78,7 @@ CheckFigures runCheckProgram(const DatabaseLocation& where)
     f.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 
     const std::string out = contentOf(outFile);
+    f.line = out;
     if (std::sscanf(out.c_str(), "expected %lf round_trip %lf work %lf read %d written %d round_trips %lf",
                     &f.expectedSeconds, &f.roundTripSeconds, &f.workSeconds, &f.read, &f.written, &f.roundTrips) != 6)
         f.failure += "no estimate in the output: " + out + "\n";
