@@ -163,6 +163,7 @@ int runCheck(const std::vector<std::string>& args, const std::string& defaultSet
             plan = planListing(rows, workers(options), shown, expectedRefusal(header));
         }
         header.desk = clock.stop(plan, header.roundTripSeconds, serverOnThisDesk(where.server));
+        header.desk.wakeSeconds = roundTripWake([&] { store.ServerVersion(); });
         progress.finish();
         store.Rollback();
         if (std::exception_ptr failure = store.Release())

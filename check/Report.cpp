@@ -755,9 +755,9 @@ void writeEstimate(std::ostream& out, const ReportHeader& header, const ListingP
     char line[512];
     std::snprintf(line, sizeof line,
                   "expected %.6f round_trip %.6f work %.6f read %d written %d round_trips %.0f road %.6f processor "
-                  "%.6f reads %.6f writes %.6f show %.6f cores %.3f slowdown %.3f timed_work %.6f\n",
+                  "%.6f reads %.6f writes %.6f show %.6f cores %.3f slowdown %.3f wake %.6f timed_work %.6f\n",
                   t.seconds, header.roundTripSeconds, t.work, read, s.write, t.roundTrips, t.road, t.processor, t.reads,
-                  t.writes, t.show, t.cores, costs.desk.slowdown, s.workSeconds);
+                  t.writes, t.show, t.cores, costs.desk.slowdown, costs.desk.wakeSeconds, s.workSeconds);
     out << line;
 }
 

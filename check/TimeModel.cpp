@@ -1,13 +1,17 @@
 #include "TimeModel.h"
 
 #include "db/BlobPieces.h"
+#include "run/RowPictures.h"
+#include "run/Runner.h"
 
 #include <algorithm>
 #include <chrono>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include <time.h>
 #include <unistd.h>
@@ -21,11 +25,6 @@ double pieces(std::int64_t bytes, std::size_t pieceBytes)
 {
     const auto piece = static_cast<std::int64_t>(pieceBytes);
     return static_cast<double>((bytes + piece - 1) / piece);
-}
-
-bool counted(const PlannedRow& row, int limitRow)
-{
-    return row.read && (limitRow <= 0 || row.row <= limitRow);
 }
 
 // The server's time on a row's picture beyond its round trips, as the
@@ -159,41 +158,160 @@ double expectedRoundTrips(const ListingPlan& plan, int limitRow)
     return roundTrips;
 }
 
+namespace {
+
+// One row as the window's run meets it.
+struct RowCost {
+    bool handled = false;
+    double read = 0;       // on the window's thread, when the row is read ahead
+    double work = 0;       // its pictures' decode and re-encode, on whichever thread makes them
+    double own = 0;        // on the window's thread at the row's turn: its showing, its write
+    double bytesAhead = 0; // its pictures in memory while it waits for its turn
+};
+
+// The bytes that a row's pictures take while it waits for its turn, as
+// rowPicturesCost tells them for the window (run/RowPictures.h): the stored
+// bytes twice, the stored picture decoded, and the re-encoding decoded too
+// where it is not too large.
+double picturesInMemory(const PlannedRow& row)
+{
+    const double pixels = static_cast<double>(row.facts.width) * static_cast<double>(row.facts.height);
+    const double decoded = pixels * 3;
+    return 2.0 * static_cast<double>(row.facts.storedBytes) +
+           decoded * (pixels <= static_cast<double>(kShrunkDecodedAheadPixels) ? 2 : 1);
+}
+
+// The window's thread through the rows as the runner takes them
+// (run/Runner.h, run/RowWorkers.h): before each row's turn it reads rows
+// ahead (rowsReadAhead, within RunnerOptions::bytesAhead) and queues their
+// pictures for the workers, which make them in the listing's order; at the
+// row's turn it takes the row's pictures, made or being made (meanwhile it
+// makes the next queued rows' itself) or not yet started (then it makes
+// them), and shows and writes the row. A large picture among small ones
+// keeps the window waiting: only the few rows read ahead hide its work.
+double windowRoad(const std::vector<RowCost>& rows, int workers)
+{
+    const std::size_t ahead = static_cast<std::size_t>(rowsReadAhead(workers));
+    const auto bytesAhead = static_cast<double>(RunnerOptions{}.bytesAhead);
+    std::vector<double> workerFree(static_cast<std::size_t>(std::max(0, workers)), 0.0);
+    struct Queued {
+        std::size_t row;
+        double at;
+    };
+    std::deque<Queued> queue;                  // queued, not started
+    std::vector<double> made(rows.size(), -1); // when each row's pictures are made; -1: not started
+    std::deque<std::size_t> pending;           // read ahead, not at their turn yet
+    double pendingBytes = 0;
+    std::size_t next = 0;
+    double t = 0;
+
+    // The workers take the queued rows in order as each comes free, up to now.
+    auto workersUpTo = [&](double now) {
+        while (!queue.empty() && !workerFree.empty()) {
+            const auto worker = std::min_element(workerFree.begin(), workerFree.end());
+            const double start = std::max(*worker, queue.front().at);
+            if (start > now)
+                break;
+            *worker = start + rows[queue.front().row].work;
+            made[queue.front().row] = *worker;
+            queue.pop_front();
+        }
+    };
+
+    for (std::size_t turn = 0; turn < rows.size(); ++turn) {
+        while (next < rows.size() && pending.size() < ahead && (pending.empty() || pendingBytes < bytesAhead)) {
+            if (rows[next].handled) {
+                t += rows[next].read;
+                if (!workerFree.empty())
+                    queue.push_back({next, t});
+            }
+            pending.push_back(next);
+            pendingBytes += rows[next].bytesAhead;
+            ++next;
+        }
+        const std::size_t row = pending.front();
+        pending.pop_front();
+        pendingBytes -= rows[row].bytesAhead;
+        if (!rows[row].handled)
+            continue;
+        workersUpTo(t);
+        if (made[row] < 0) {
+            // Not started: the window's thread takes it off the queue, whose
+            // first it is, and makes it.
+            if (!queue.empty() && queue.front().row == row)
+                queue.pop_front();
+            t += rows[row].work;
+        }
+        while (made[row] > t) {
+            workersUpTo(t);
+            if (queue.empty()) {
+                t = made[row];
+                break;
+            }
+            const std::size_t other = queue.front().row;
+            queue.pop_front();
+            t += rows[other].work;
+            made[other] = t;
+        }
+        t += rows[row].own;
+    }
+    return t;
+}
+
+} // namespace
+
 ExpectedTime expectedTime(const ListingPlan& plan, const RunCosts& costs, int limitRow)
 {
     const double rtt = costs.roundTripSeconds;
+    const double slowdown = std::max(1.0, costs.desk.slowdown);
+    const double wake = std::max(0.0, costs.desk.wakeSeconds);
     const ServerRate rate = serverRate(plan, rtt);
     ExpectedTime t;
     t.roundTrips = expectedRoundTrips(plan, limitRow);
     double serverSeconds = 0; // the server's time on the bytes, read and written
+    std::vector<RowCost> rows;
     for (const PlannedRow& row : plan.rows) {
-        if (!counted(row, limitRow))
+        if (limitRow > 0 && row.row > limitRow)
+            break;
+        RowCost& cost = rows.emplace_back();
+        if (!row.read)
             continue;
+        cost.handled = true;
+        // Its read: the window's round trips, the server's time as the
+        // check's read took it, and the waking of a round trip after a pause.
         const double serverRead = serverReadSeconds(row, rtt);
-        t.reads += (kRoundTripsPerReadRow + pieces(row.facts.storedBytes, kBlobPieceBytes)) * rtt + serverRead;
+        cost.read = (kRoundTripsPerReadRow + pieces(row.facts.storedBytes, kBlobPieceBytes)) * rtt + serverRead + wake;
         serverSeconds += serverRead;
+        const double show = kWindowRowSeconds + kWindowShownPixelSeconds * shownPixels(row);
+        cost.own = slowdown * show;
+        double write = 0;
         if (row.action == RowAction::Write) {
             const double serverWrite =
                 kWriteOverReadPerByte * (rate.perPicture + rate.perByte * static_cast<double>(row.facts.shrunkBytes));
-            t.writes += (kRoundTripsPerWrittenRow + pieces(row.facts.shrunkBytes, kBlobPieceBytes)) * rtt + serverWrite;
+            write =
+                (kRoundTripsPerWrittenRow + pieces(row.facts.shrunkBytes, kBlobPieceBytes)) * rtt + serverWrite + wake;
             serverSeconds += serverWrite;
+            cost.own += write;
         }
-        t.show += kWindowRowSeconds + kWindowShownPixelSeconds * shownPixels(row);
-        t.workCpu += row.workSeconds * kWindowWorkFactor;
+        const double work = row.workSeconds * kWindowWorkFactor;
+        cost.work = slowdown * work;
+        cost.bytesAhead = picturesInMemory(row);
+        t.reads += cost.read;
+        t.writes += write;
+        t.show += show;
+        t.workCpu += work;
     }
 
-    // The window's thread: its round trips and the server's answers, its own
-    // time on the rows (as much longer as a busy thread takes now), and the
-    // pictures' work when no worker makes them.
-    t.road = kRoundTripsPerRun * rtt + t.reads + t.writes +
-             costs.desk.slowdown * (t.show + (costs.workers > 0 ? 0 : t.workCpu));
+    // The window's thread: its own round trips, and the rows as it meets
+    // them.
+    t.road = kRoundTripsPerRun * rtt + windowRoad(rows, costs.workers);
     // The processor time over the cores: those the check found (where it
     // waited more than it worked, its busy threads' share among the others'
     // tells more: the window's and the workers' get as much), no more than
     // the run has threads that can use them (the window's, the workers', the
     // server's where it is here), and no fewer than a fifth of one.
     const double threads = costs.workers + 1.0 + (costs.desk.serverOnThisDesk ? 1.0 : 0.0);
-    const double share = (costs.workers + 1.0) / std::max(1.0, costs.desk.slowdown);
+    const double share = (costs.workers + 1.0) / slowdown;
     const double found = costs.desk.cores > 0 ? std::max(costs.desk.cores, share) : threads;
     const double cores = std::clamp(found, 0.2, threads);
     const double processorSeconds = t.workCpu + t.show + (costs.desk.serverOnThisDesk ? serverSeconds : 0);
@@ -207,6 +325,27 @@ ExpectedTime expectedTime(const ListingPlan& plan, const RunCosts& costs, int li
 double expectedSeconds(const ListingPlan& plan, const RunCosts& costs, int limitRow)
 {
     return expectedTime(plan, costs, limitRow).seconds;
+}
+
+double roundTripWake(const std::function<void()>& roundTrip)
+{
+    // Asked in pairs, each after a pause: the pause's own, then one right
+    // after it; the medians' difference.
+    constexpr int kPairs = 9;
+    std::vector<double> afterPause, afterAnother;
+    for (int i = 0; i < kPairs; ++i) {
+        std::this_thread::sleep_for(kWakePause);
+        for (std::vector<double>* times : {&afterPause, &afterAnother}) {
+            const double start = wallNow();
+            roundTrip();
+            times->push_back(wallNow() - start);
+        }
+    }
+    auto median = [](std::vector<double>& times) {
+        std::nth_element(times.begin(), times.begin() + kPairs / 2, times.end());
+        return times[kPairs / 2];
+    };
+    return std::max(0.0, median(afterPause) - median(afterAnother));
 }
 
 bool serverOnThisDesk(const std::string& server)

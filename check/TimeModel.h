@@ -8,17 +8,21 @@
 // the window's own costs, which the check cannot time since it shows nothing,
 // measured by a benchmark (the constants below).
 //
-// The window's thread takes each row in turn: it reads the row's picture
-// from the server, shows it, and writes the re-encoding back; the decode and
-// re-encode are made ahead on the worker threads. The run takes the longer
-// of two times:
-// - the road of the window's thread: every round trip at the measured
-//   distance; the server's time on each picture beyond its round trips, as
-//   the check's own read of it took (which carries the server's load and the
-//   desk's of the moment), and on each re-encoding written back, from the
-//   check's reads by their sizes; the window's own time on every row it
-//   shows, as much longer as a busy thread takes now among the desk's other
-//   busy threads; without worker threads, the pictures' work too;
+// The window's thread takes each row in turn: it reads rows ahead from the
+// server and queues their pictures for the worker threads, shows each row at
+// its turn and writes its re-encoding back. The run takes the longer of two
+// times:
+// - the road of the window's thread, row by row as the runner takes them:
+//   every round trip at the measured distance, the first of each read and
+//   write waking the server after the row's showing; the server's time on
+//   each picture beyond its round trips, as the check's own read of it took
+//   (which carries the server's load and the desk's of the moment), and on
+//   each re-encoding written back, from the check's reads by their sizes;
+//   the window's own time on every row it shows; and the wait for a row's
+//   pictures where the workers are behind: the few rows read ahead hide a
+//   large picture's decode and re-encode only for their own time. The
+//   window's own time and the work take as much longer as a busy thread
+//   takes now among the desk's other busy threads;
 // - the processor time that the run needs on this desk (the window's decode
 //   and re-encode, its own time on the rows, and the server's time where the
 //   server runs on this desk), over the cores that the run can have.
@@ -31,7 +35,9 @@
 
 #include "ListingPlan.h"
 
+#include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -95,6 +101,10 @@ struct DeskLoad {
     // core is free for it).
     double slowdown = 1;
     bool serverOnThisDesk = false; // the server's processor time is this desk's
+    // How much longer a round trip takes after a pause (the window's first
+    // of a row, after it showed the one before) than right after another:
+    // the server's thread and the cores waking (roundTripWake).
+    double wakeSeconds = 0;
 };
 
 // What the expected time is made of beyond the plan's own rows.
@@ -126,6 +136,17 @@ double expectedRoundTrips(const ListingPlan& plan, int limitRow = 0);
 // stopped the run). Never below its work.
 ExpectedTime expectedTime(const ListingPlan& plan, const RunCosts& costs, int limitRow = 0);
 double expectedSeconds(const ListingPlan& plan, const RunCosts& costs, int limitRow = 0);
+
+// The pause after which a round trip is taken to meet a sleeping server: a
+// row's showing lasts about as long.
+inline constexpr std::chrono::microseconds kWakePause{1000};
+
+// How much longer a round trip (roundTrip makes one) takes after a pause of
+// kWakePause than right after another, in seconds: the medians of nine of
+// each; 0 where the pause costs nothing. A round trip after a pause costs
+// 0.17 to 0.21 ms against 0.06 ms on the local server at load 4.5 on 2
+// cores: the server's thread and the idle cores wake.
+double roundTripWake(const std::function<void()>& roundTrip);
 
 // Whether the server named as the settings name it ("127.0.0.1",
 // "localhost/3051", "[::1]") is this desk.

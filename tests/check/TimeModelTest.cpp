@@ -161,10 +161,14 @@ TEST(Processor, DecidesWhereTheDeskHasFewCoresToGive)
     const double reads = 10 * 0.01; // at 0 ms a round trip, all the server's
 
     const ExpectedTime half = expectedTime(plan, costs(0, 1, 0.5, 4));
-    EXPECT_NEAR(half.seconds, (work + show) / 0.5, kClose);
+    EXPECT_NEAR(half.processor, (work + show) / 0.5, kClose);
+    EXPECT_GE(half.seconds, half.processor);
     // The server here: its time on the reads is the desk's processor time too.
     const ExpectedTime halfHere = expectedTime(plan, costs(0, 1, 0.5, 4, true));
-    EXPECT_NEAR(halfHere.seconds, (work + show + reads) / 0.5, kClose);
+    EXPECT_NEAR(halfHere.processor, (work + show + reads) / 0.5, kClose);
+    EXPECT_GE(halfHere.seconds, halfHere.processor);
+    // On two free cores the processor time is no longer the longer one.
+    EXPECT_LT(expectedTime(plan, costs(0, 1, 2)).processor, half.processor / 3);
     // Without a worker the window's thread makes the pictures itself.
     const ExpectedTime alone = expectedTime(plan, costs(0, 0, 2));
     EXPECT_NEAR(alone.seconds, reads + show + work, kClose);
@@ -243,6 +247,52 @@ TEST(EstimateLine, KeepsItsFieldsAndNeverExpectsLessThanItsWork)
     EXPECT_EQ(written, 10);
     EXPECT_GE(expected, work) << out.str();
     EXPECT_GT(work, 0);
+}
+
+// ---------------------------------------------------------------- the rows read ahead
+
+// Ten tiny rows, the fifth of them a large picture whose work takes the
+// window's 0.1 s of the check's (times kWindowWorkFactor); one worker, so
+// four rows read ahead. Worked out by hand, r the window's own time on a
+// row: the fifth row is read and queued at the second row's turn, at r, and
+// its worker is done at r + 0.1 F; the window reaches it at 4 r and waits
+// (the rows queued behind it cost nothing to make), then shows the last six
+// rows: 0.1 F + 7 r, where adding the rows' times up gives 10 r.
+TEST(RowsReadAhead, HideNoMoreOfALargePictureThanTheirOwnTime)
+{
+    ListingPlan plan;
+    for (int i = 1; i <= 10; ++i)
+        plan.rows.push_back(handled(i, RowAction::Keep, 700, 600, 0, 0, i == 5 ? 0.1 : 0, 0));
+    const ExpectedTime t = expectedTime(plan, costs(0, 1, 2));
+    EXPECT_NEAR(t.road, 0.1 * kWindowWorkFactor + 7 * kWindowRowSeconds, kClose);
+    EXPECT_NEAR(t.seconds, t.road, kClose);
+}
+
+// While the window waits for a row that a worker makes, it makes the rows
+// queued behind it itself. Four rows, one worker: the first takes the
+// worker 0.1 s of the check's work (times kWindowWorkFactor), the other
+// three 0.01 s each, which the window makes meanwhile: 0.1 F and the four
+// rows' own time, where a window that only waited would also wait for the
+// worker to make the three after the first.
+TEST(RowsReadAhead, AreMadeByTheWindowWhileItWaits)
+{
+    ListingPlan plan;
+    for (int i = 1; i <= 4; ++i)
+        plan.rows.push_back(handled(i, RowAction::Keep, 700, 600, 0, 0, i == 1 ? 0.1 : 0.01, 0));
+    EXPECT_NEAR(expectedTime(plan, costs(0, 1, 2)).road, 0.1 * kWindowWorkFactor + 4 * kWindowRowSeconds, kClose);
+}
+
+// A round trip after a pause wakes the server: the window's first of every
+// row's read and of every write. Two rows, the second written, at 0 ms and
+// 0.2 ms of waking: three wakings besides the rows' own time.
+TEST(RoundTripWake, CountsOnceForEveryReadAndEveryWrite)
+{
+    ListingPlan plan;
+    plan.rows.push_back(handled(1, RowAction::Keep, 700, 600, 0, 0, 0, 0));
+    plan.rows.push_back(handled(2, RowAction::Write, 70000, 20000, 0, 0, 0, 0));
+    RunCosts c = costs(0, 1, 2);
+    c.desk.wakeSeconds = 0.0002;
+    EXPECT_NEAR(expectedTime(plan, c).road, 3 * 0.0002 + 2 * kWindowRowSeconds, kClose);
 }
 
 // ---------------------------------------------------------------- a stop
