@@ -125,8 +125,12 @@ int otherThreadsRunning()
         return -1;
     int own = 0;
     std::error_code error;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
-        std::ifstream taskStat(task.path() / "stat");
+    // Threads come and go meanwhile: the walk stops at an error, never
+    // throws.
+    const std::filesystem::directory_iterator end;
+    for (std::filesystem::directory_iterator task("/proc/self/task", error); !error && task != end;
+         task.increment(error)) {
+        std::ifstream taskStat(task->path() / "stat");
         std::string line;
         std::getline(taskStat, line);
         const auto close = line.rfind(')');
