@@ -37,6 +37,7 @@ struct CheckFigures {
     int read = 0;                // rows Run reads and leaves
     int written = 0;             // rows Run writes back
     double roundTrips = 0;       // the run's round trips as the check counts them
+    std::string line;            // the --estimate line as printed
     std::string failure;
 };
 
@@ -97,5 +98,17 @@ int compareRestore(const std::string& self, const std::vector<int>& sizes);
 // and its round trips per JPG row, beside the check's expected time for it
 // (the check connecting through the proxy too, before the run). Prints figures; returns the exit code.
 int runAtDistance(const std::string& self, const std::vector<int>& sizes, const std::string& wrap, double roundTripMs);
+
+// Per listing of the names given (small, large, mixed, site, distance; none:
+// all), on one database each: the check's expected time, then the window's
+// run; a table of both, their ratio and the machine's load. Prints figures;
+// returns the exit code.
+int compareEstimates(const std::string& self, const std::vector<std::string>& listings);
+
+// The window's own processor time per row, per pixel shown and per second of
+// the check's work, from listings of tiny, small, box-sized and large
+// pictures (rowsPer1000: the scale of their row counts, 1000 by default),
+// each measured `repeats` times. Prints figures; returns the exit code.
+int measureRowCost(const std::string& self, int rowsPer1000, int repeats);
 
 } // namespace dwindle::bench

@@ -7,6 +7,8 @@
 //   dwindle-bench-run --rtt MS [--wrap PREFIX] [N ...]          (default: 1000)
 //   dwindle-bench-run --check [N ...]                           (default: 200 1000 2000)
 //   dwindle-bench-run --restore [N ...]                         (default: 1000)
+//   dwindle-bench-run --estimate [LISTING ...]                  (default: small large mixed site distance)
+//   dwindle-bench-run --row-cost [N [REPEATS]]                  (default: 1000 3)
 //   dwindle-bench-run --window CONNECTION                       one window run, its figures on one line
 //
 // --check measures dwindle-check beside the window's run on the same database
@@ -15,6 +17,10 @@
 // that round-trip time (RunDistance.cpp).
 // --restore measures dwindle-restore taking the window's run back, its plan
 // and its --apply, beside the run (RunRestore.cpp).
+// --estimate sets the check's expected time beside the window's run on
+// listings of different kinds (RunEstimate.cpp); --row-cost measures the
+// window's own costs that the expected time takes as constants
+// (RunRowCost.cpp).
 // Each measurement runs in a process of its own (this program started again
 // with --window or --floor, or mogrify), so that each peak memory is that
 // measurement's alone. The window run and the floor each get their own copy
@@ -388,15 +394,28 @@ int main(int argc, char** argv)
             printChild(runWindow(dwindle::DatabaseLocation{argv[2], argv[3]}, workers, qtArgc, argv));
             return 0;
         }
+        if (argc >= 2 && std::strcmp(argv[1], "--row-cost") == 0) {
+            char selfFile[4096] = {};
+            if (readlink("/proc/self/exe", selfFile, sizeof selfFile - 1) <= 0)
+                throw std::runtime_error("cannot find this program's own file");
+            return measureRowCost(selfFile, argc >= 3 ? std::max(10, std::atoi(argv[2])) : 1000,
+                                  argc >= 4 ? std::max(1, std::atoi(argv[3])) : 3);
+        }
         std::vector<int> sizes;
         std::vector<WindowRun> windowRuns = {{"own choice", std::nullopt}};
         std::string wrap;
         bool mogrify = true;
         bool check = false;
         bool restore = false;
+        bool estimate = false;
+        std::vector<std::string> listings;
         double roundTripMs = -1;
         for (int i = 1; i < argc; ++i) {
-            if (std::strcmp(argv[i], "--wrap") == 0 && i + 1 < argc)
+            if (estimate)
+                listings.emplace_back(argv[i]);
+            else if (std::strcmp(argv[i], "--estimate") == 0 && i == 1)
+                estimate = true;
+            else if (std::strcmp(argv[i], "--wrap") == 0 && i + 1 < argc)
                 wrap = argv[++i];
             else if (std::strcmp(argv[i], "--rtt") == 0 && i + 1 < argc && std::atof(argv[i + 1]) >= 0)
                 roundTripMs = std::atof(argv[++i]);
@@ -426,6 +445,8 @@ int main(int argc, char** argv)
         char self[4096] = {};
         if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0)
             throw std::runtime_error("cannot find this program's own file");
+        if (estimate)
+            return compareEstimates(self, listings);
         if (check)
             return compareCheck(self, sizes);
         if (restore)

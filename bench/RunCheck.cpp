@@ -89,6 +89,7 @@ CheckFigures runCheckProgram(const DatabaseLocation& where)
     f.peakKiB = run.peakKiB;
     f.cpuSeconds = run.cpuSeconds;
     f.exitCode = run.exitCode;
+    f.line = run.out;
     if (std::sscanf(run.out.c_str(), "expected %lf round_trip %lf work %lf read %d written %d round_trips %lf",
                     &f.expectedSeconds, &f.roundTripSeconds, &f.workSeconds, &f.read, &f.written, &f.roundTrips) != 6)
         f.failure += "no estimate in the output: " + run.out + "\n";

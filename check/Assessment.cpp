@@ -1,8 +1,8 @@
 #include "Assessment.h"
 
-#include "RunTime.h"
 #include "core/FailureText.h"
 #include "run/RowRules.h"
+#include "run/Runner.h"
 
 #include <algorithm>
 #include <cctype>
@@ -121,6 +121,16 @@ void judgeHead(Assessment& s, const ReportHeader& header)
     }
     s.refusalExplained = refusalExplained(header);
     s.withheld = header.traces && header.traces->withheld;
+}
+
+// The costs of the run on this desk as the check measured them.
+RunCosts runCosts(const ReportHeader& header)
+{
+    RunCosts costs;
+    costs.roundTripSeconds = header.roundTripSeconds;
+    costs.workers = windowWorkers();
+    costs.desk = header.desk;
+    return costs;
 }
 
 int exitStatusOf(const Assessment& s, const ReportHeader& header)
@@ -262,9 +272,10 @@ Assessment assess(const ReportHeader& header, const ListingPlan* planned)
     const int stopRow = s.stop ? s.stop->row : 0;
     s.afterFixed = bytesAfterRun(plan, 0);
     s.afterRun = stopRow ? bytesAfterRun(plan, stopRow) : s.afterFixed;
-    s.seconds = expectedSeconds(plan, header.roundTripSeconds);
-    s.roundTrips = expectedRoundTrips(plan);
-    s.secondsToStop = stopRow ? expectedSeconds(plan, header.roundTripSeconds, stopRow) : s.seconds;
+    s.costs = runCosts(header);
+    s.time = expectedTime(plan, s.costs);
+    s.seconds = s.time.seconds;
+    s.secondsToStop = stopRow ? expectedSeconds(plan, s.costs, stopRow) : s.seconds;
 
     s.firstWrite = firstWrite(plan);
     s.heldStops = static_cast<int>(

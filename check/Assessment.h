@@ -9,6 +9,7 @@
 #include "LastingEffects.h"
 #include "ListingPlan.h"
 #include "Rights.h"
+#include "TimeModel.h"
 #include "Triggers.h"
 #include "WriteTrial.h"
 
@@ -33,6 +34,7 @@ struct ReportHeader {
     std::string database; // "server:path" as the settings compose it
     std::string serverVersion;
     double roundTripSeconds = 0;
+    DeskLoad desk;                          // what the desk gives the run now, measured around the plan (TimeModel.h)
     std::string user;                       // the program's user, as the server names it
     std::vector<std::string> schemaMissing; // the tables and columns Run reads that the database lacks
     RightsCheck rights;
@@ -86,7 +88,8 @@ struct Assessment {
     double workSeconds = 0;                     // the decode and re-encode of every handled row
     double seconds = 0;                         // the whole run's expected time at the measured distance
     double secondsToStop = 0;                   // as things are, up to the stop
-    double roundTrips = 0;                      // the whole run's round trips
+    RunCosts costs;                             // what the run's parts cost on this desk now
+    ExpectedTime time;                          // the whole run's expected time, part by part
 
     // The writes.
     const PlannedRow* firstWrite = nullptr; // the first row that Run writes (or whose write is refused)

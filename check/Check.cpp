@@ -8,6 +8,7 @@
 #include "Report.h"
 #include "Rights.h"
 #include "Schema.h"
+#include "TimeModel.h"
 #include "Triggers.h"
 #include "Tsv.h"
 #include "WriteTrial.h"
@@ -167,12 +168,15 @@ int runCheck(const std::vector<std::string>& args, const std::string& defaultSet
         // write made and rolled back.
         Progress progress(progressTerminal);
         const PlanProgress shown = [&](int done, int count) { progress.update(done, count); };
+        PlanClock clock; // the plan's cost on this desk now, for the expected time
         if (header.rehearsed) {
             plan = rehearse(where, workers(options), shown);
         } else {
             ListingSource rows(store, PicturePieces::Large);
             plan = planListing(rows, workers(options), shown, expectedRefusal(header));
         }
+        header.desk = clock.stop(plan, header.roundTripSeconds, serverOnThisDesk(where.server));
+        header.desk.wakeSeconds = roundTripWake([&] { store.ServerVersion(); });
         progress.finish();
         if (header.traces && !header.traces->withheld)
             countTraces(where, header.traces->counts, true);

@@ -1,6 +1,8 @@
 #include "ListingPlan.h"
 
 #include "HeldRow.h"
+#include "TimedReads.h"
+
 #include "run/Runner.h"
 
 #include <algorithm>
@@ -23,6 +25,8 @@ void PlanRecorder::decided(const RowOutcome& outcome)
     static_cast<RowOutcome&>(row) = outcome;
     row.heldByAnother =
         row.action == RowAction::Stop && row.stage == StopStage::Write && heldByAnotherConnection(row.failure);
+    if (reads_ && row.read)
+        row.readSeconds = reads_->secondsOf(row.row);
     recorded(row);
     if (progress_)
         progress_(static_cast<int>(plan_.rows.size()), plan_.count);
@@ -65,9 +69,10 @@ ListingPlan planListing(RowSource& source, int workers, const PlanProgress& prog
 {
     ListingPlan plan;
     plan.assumedRefusal = refusal;
-    PlanRecorder recorder(plan, progress);
+    TimedReads timed(source);
+    PlanRecorder recorder(plan, progress, &timed);
     PlanWrites writes(refusal);
-    Runner runner(source, RunnerOptions{workers < 1 ? 1 : workers});
+    Runner runner(timed, RunnerOptions{workers < 1 ? 1 : workers});
     recorder.finish(runner.run(recorder, writes, kPlanPolicy));
     return plan;
 }

@@ -21,6 +21,8 @@ class RowSource;
 
 namespace dwindle::check {
 
+class TimedReads;
+
 struct PlannedRow : RowOutcome {
     // The rehearsal's read-back of a written row: the bytes that the server
     // holds for the id after the write, where they are not the ones written
@@ -29,6 +31,10 @@ struct PlannedRow : RowOutcome {
     // A write that stops because another connection holds the row
     // (HeldRow.h), which the window would wait for.
     bool heldByAnother = false;
+    // The check's own read of the row's stored picture (in pieces of
+    // PicturePieces::Large), wall-clock seconds; 0 where it was not read or
+    // not timed.
+    double readSeconds = 0;
 };
 
 // What the server is taken to answer to Run's first write, where the plan
@@ -61,7 +67,12 @@ using PlanProgress = std::function<void(int done, int count)>;
 // listingFailure.
 class PlanRecorder : public RunObserver {
 public:
-    PlanRecorder(ListingPlan& plan, const PlanProgress& progress) : plan_(plan), progress_(progress) {}
+    // reads: where the source's reads are timed, each row's time is
+    // recorded with it (PlannedRow::readSeconds); not owned.
+    PlanRecorder(ListingPlan& plan, const PlanProgress& progress, const TimedReads* reads = nullptr)
+        : plan_(plan), progress_(progress), reads_(reads)
+    {
+    }
 
     void started(int count) override { plan_.count = count; }
     void decided(const RowOutcome& outcome) override;
@@ -78,15 +89,16 @@ protected:
 private:
     ListingPlan& plan_;
     const PlanProgress& progress_;
+    const TimedReads* reads_;
 };
 
 // The policy of a plan: every row is told, after a picture or a write that
 // stops the run as if it had been dealt with.
 inline constexpr RunPolicy kPlanPolicy{AfterStop::GoOn, false};
 
-// The plan on the rows of source, read on the calling thread, their pictures
-// made on `workers` threads. The first write meets `refusal` when there is
-// one; the others are planned as writes. Every row is planned: after a
+// The plan on the rows of source, read on the calling thread (each picture's
+// read timed), their pictures made on `workers` threads. The first write
+// meets `refusal` when there is one; the others are planned as writes. Every row is planned: after a
 // picture that stops the run the plan goes on, as if it had been dealt with.
 // Failures of the listing are the plan's listingFailure (before the first
 // row) or leave the call (later: the check cannot tell the rest).

@@ -563,9 +563,14 @@ void writeRunNow(std::ostream& out, const ReportHeader& header, const Assessment
 
 void writeEstimate(std::ostream& out, const ReportHeader& header, const Assessment& s)
 {
-    char line[256];
-    std::snprintf(line, sizeof line, "expected %.6f round_trip %.6f work %.6f read %d written %d round_trips %.0f\n",
-                  s.seconds, header.roundTripSeconds, s.workSeconds, s.handled - s.write, s.write, s.roundTrips);
+    const ExpectedTime& t = s.time;
+    char line[512];
+    std::snprintf(line, sizeof line,
+                  "expected %.6f round_trip %.6f work %.6f read %d written %d round_trips %.0f road %.6f processor "
+                  "%.6f reads %.6f writes %.6f show %.6f cores %.3f slowdown %.3f wake %.6f timed_work %.6f\n",
+                  t.seconds, header.roundTripSeconds, t.work, s.handled - s.write, s.write, t.roundTrips, t.road,
+                  t.processor, t.reads, t.writes, t.show, t.cores, s.costs.desk.slowdown, s.costs.desk.wakeSeconds,
+                  s.workSeconds);
     out << line;
 }
 

@@ -22,10 +22,16 @@ namespace dwindle::check {
 void writeReport(std::ostream& out, const ReportHeader& header, const Assessment& a);
 // The numbers behind the report's time line, on one line for a program to
 // read (--estimate): "expected S round_trip S work S read N written N
-// round_trips N", the expected seconds of the whole run (as if no row stopped
-// it), the measured round trip, the timed decode and re-encode of the rows
-// Run reads, how many of those rows it reads only and how many it writes
-// back, and the run's expected round trips.
+// round_trips N road S processor S reads S writes S show S cores N slowdown
+// N wake S timed_work S", the expected seconds of the whole run (as if no
+// row stopped it), the measured round trip, the decode and re-encode as the
+// run spends them (its processor time shared by the cores it has: never
+// above the expected seconds), how many of the rows Run reads it reads only
+// and how many it writes back, the run's expected round trips; then the
+// parts of the expected time (TimeModel.h, ExpectedTime), the cores the run
+// can have, a busy thread's slowdown among the desk's other work, a round
+// trip's waking after a pause, and the check's own timed decode and
+// re-encode of the rows.
 void writeEstimate(std::ostream& out, const ReportHeader& header, const Assessment& a);
 
 // The report's head alone, where the listing could not be read: the tables,

@@ -1,5 +1,7 @@
 #include "WriteTrial.h"
 
+#include "TimedReads.h"
+
 #include "core/Exceptions.h"
 #include "core/FailureText.h"
 #include "core/Stream.h"
@@ -37,8 +39,8 @@ std::string failureBoxText()
 // the outcomes as a plan does.
 class Rehearsal final : public PlanRecorder, public StoreWriter {
 public:
-    Rehearsal(PictureStore& store, ListingPlan& plan, const PlanProgress& progress)
-        : PlanRecorder(plan, progress), StoreWriter(store)
+    Rehearsal(PictureStore& store, ListingPlan& plan, const PlanProgress& progress, const TimedReads& reads)
+        : PlanRecorder(plan, progress, &reads), StoreWriter(store)
     {
     }
 
@@ -82,8 +84,9 @@ ListingPlan writeAlong(const DatabaseLocation& where, int workers, const PlanPro
     ListingPlan plan;
     try {
         ListingSource rows(store, PicturePieces::Large, ListingRows::WithKeys);
-        Rehearsal rehearsal(store, plan, progress);
-        Runner runner(rows, RunnerOptions{workers < 1 ? 1 : workers});
+        TimedReads timed(rows);
+        Rehearsal rehearsal(store, plan, progress, timed);
+        Runner runner(timed, RunnerOptions{workers < 1 ? 1 : workers});
         rehearsal.finish(runner.run(rehearsal, rehearsal, policy));
     } catch (...) {
         store.Rollback();

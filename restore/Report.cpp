@@ -88,6 +88,17 @@ void writeLeftAlone(std::ostream& out, const std::vector<const IdVerdict*>& rows
 
 } // namespace
 
+namespace {
+
+std::string seconds(double s)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, s < 10 ? "%.1f s" : "%.0f s", s);
+    return text;
+}
+
+} // namespace
+
 void writeReport(std::ostream& out, const ReportHeader& header, const RestorePlan& plan)
 {
     out << "database  " << header.database << '\n';
@@ -148,6 +159,11 @@ void writeReport(std::ostream& out, const ReportHeader& header, const RestorePla
             out << "restores  " << pictures(written.size()) << ": failed, nothing was restored (below)\n";
         else
             out << "restores  " << pictures(written.size()) << " with --apply; nothing is written without it\n";
+        if (header.applied)
+            out << "time      " << seconds(header.seconds) << " for the plan and the restore\n";
+        else if (!header.apply)
+            out << "time      " << seconds(header.planSeconds) << " for this plan; with --apply about "
+                << seconds(header.planSeconds * kApplyOverPlan) << " in all at this distance\n";
     }
     for (const IdVerdict* v : overwritten)
         out << (v == overwritten.front() ? "overwrite " : "          ") << "IMAGEID " << v->imageId.quoted()

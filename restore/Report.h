@@ -18,7 +18,17 @@ struct ReportHeader {
     bool apply = false;
     bool named = false;             // --id named the ids looked at
     std::optional<Applied> applied; // written, read back and committed; with apply and none: it failed
+    // The time from connecting to the plan's end, and with --apply to the
+    // commit: measured at this distance and under this load.
+    double planSeconds = 0;
+    double seconds = 0;
 };
+
+// The whole program with --apply against its plan alone, on the same
+// database: 1.59 and 1.60 (1000 generated portraits, 814 restored; bench:
+// dwindle-bench-run --restore 1000, at load 4 to 6 on 2 cores). The apply
+// writes each original and reads it back, the plan only reads.
+inline constexpr double kApplyOverPlan = 1.6;
 
 void writeReport(std::ostream& out, const ReportHeader& header, const RestorePlan& plan);
 

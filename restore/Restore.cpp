@@ -9,10 +9,12 @@
 #include "RestoreSink.h"
 #include "core/FailureText.h"
 #include "core/Progress.h"
+
 #include "db/DatabaseLocation.h"
 #include "db/PictureStore.h"
 #include "run/ListingSource.h"
 #include "run/Runner.h"
+#include <chrono>
 
 #include <algorithm>
 #include <cerrno>
@@ -98,6 +100,8 @@ int runRestore(const std::vector<std::string>& args, const std::string& defaultS
     header.named = !options.ids.empty();
     RestorePlan plan;
     std::string failure;
+    const auto start = std::chrono::steady_clock::now();
+    auto since = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
     try {
         // The live database: one snapshot for the plan and the writes alike,
         // so that what was judged is what is written over; read-only when
@@ -142,6 +146,7 @@ int runRestore(const std::vector<std::string>& args, const std::string& defaultS
             runOverCopy(options.ids.empty() ? static_cast<RowSource&>(rows) : named, judge, workers(options), shown);
             progress.finish();
             plan = judge.finish();
+            header.planSeconds = since();
 
             if (options.apply &&
                 std::any_of(plan.ids.begin(), plan.ids.end(), [](const IdVerdict& v) { return v.writes(); })) {
@@ -151,6 +156,7 @@ int runRestore(const std::vector<std::string>& args, const std::string& defaultS
                                            [&](int done, int count) { writing.update(done, count); });
                 writing.finish();
                 live.Commit();
+                header.seconds = since();
             }
         } catch (...) {
             rollBack(live, copy);

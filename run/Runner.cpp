@@ -28,6 +28,11 @@ int windowWorkers() noexcept
     return cores > 1 ? static_cast<int>(cores) - 1 : 0;
 }
 
+int rowsReadAhead(int workers) noexcept
+{
+    return workers <= 0 ? 1 : 2 * workers + 2;
+}
+
 Runner::Runner(RowSource& source, RunnerOptions options)
     : source_(source), options_(options), workers_(std::max(0, options.workers))
 {
@@ -63,7 +68,7 @@ void Runner::readAhead(const RowWork& work)
 {
     // Without workers nothing is made ahead, so nothing is read ahead: the
     // row is read at its turn.
-    const std::size_t rowsAhead = workers_.threads() == 0 ? 1 : 2 * static_cast<std::size_t>(workers_.threads()) + 2;
+    const auto rowsAhead = static_cast<std::size_t>(rowsReadAhead(workers_.threads()));
     while (!sourceDone_ && pending_.size() < rowsAhead && (pending_.empty() || pendingCost_ < options_.bytesAhead)) {
         // Whatever fails here is met at its own row's turn, so that the rows
         // before it are handled as if nothing had been read ahead.

@@ -76,6 +76,12 @@ struct RunEnd {
 // that the window's own thread needs.
 int windowWorkers() noexcept;
 
+// The rows that a run with this many workers holds read ahead of its turn,
+// the row at its turn included (fewer where their pictures pass
+// RunnerOptions::bytesAhead): enough for every worker to have the next row
+// queued while it makes one; without workers, the row at its turn alone.
+int rowsReadAhead(int workers) noexcept;
+
 class Runner {
 public:
     // Does not take ownership of the source, which must outlive the runner.

@@ -14,6 +14,17 @@
 #                                 from a gbak copy made before it (N = 1000
 #                                 unless given): the run's time, the restore's
 #                                 plan and its --apply
+#   scripts/bench.sh --estimate [LISTING ...]
+#                                 dwindle-check's expected time beside the
+#                                 window's run, on listings of different kinds:
+#                                 small, large, mixed, site (100 000 persons, some
+#                                 minutes), distance (mixed at 20 ms through the
+#                                 proxy); all five unless named; "small:500"
+#                                 for another number of persons
+#   scripts/bench.sh --row-cost [N [REPEATS]]
+#                                 the window's own processor time per row, per
+#                                 pixel shown and per second of the check's work
+#                                 (the constants of check/TimeModel.h)
 # It prints, per N, the whole run through the window (offscreen), the job's
 # floor and `mogrify -quality 40` over the same pictures as files, measured in
 # one sitting, and the peak memory of the runs. With --rtt: the run's time,
@@ -22,6 +33,8 @@
 # their ratio, and the check's peak memory from the smallest N to the largest.
 # With --restore: the run's time, the restore's beside it, and whether IMAGES
 # is as before the run after the restore.
+# With --estimate: per listing, the check's expected time, the window's
+# measured time, their ratio and the machine's load (a table at the end).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib.sh

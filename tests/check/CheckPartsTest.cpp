@@ -5,7 +5,7 @@
 #include "check/Options.h"
 #include "check/Report.h"
 #include "check/Rights.h"
-#include "check/RunTime.h"
+#include "check/TimeModel.h"
 #include "check/Tsv.h"
 
 #include <gtest/gtest.h>
