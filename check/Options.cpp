@@ -1,5 +1,7 @@
 #include "Options.h"
 
+#include "core/Arguments.h"
+
 #include "run/RowRules.h"
 
 #include <algorithm>
@@ -12,17 +14,9 @@ Options parseOptions(const std::vector<std::string>& args, const std::string& de
 {
     Options options;
     options.settingsFile = defaultSettings;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        auto value = [&](const std::string& option) -> std::string {
-            const std::string prefix = option + "=";
-            if (arg.rfind(prefix, 0) == 0)
-                return arg.substr(prefix.size());
-            if (i + 1 >= args.size())
-                throw std::invalid_argument("option " + option + " needs a value");
-            return args[++i];
-        };
-        auto is = [&](const std::string& option) { return arg == option || arg.rfind(option + "=", 0) == 0; };
+    for (Arguments a(args); a.next();) {
+        const std::string& arg = a.current();
+        auto is = [&](const std::string& option) { return a.is(option); };
         if (arg == "-h" || arg == "--help") {
             options.help = true;
         } else if (arg == "--estimate") {
@@ -36,25 +30,11 @@ Options parseOptions(const std::vector<std::string>& args, const std::string& de
         } else if (arg == "--version") {
             options.version = true;
         } else if (is("--settings")) {
-            options.settingsFile = value("--settings");
-            if (options.settingsFile.empty())
-                throw std::invalid_argument("option --settings needs a file name");
+            options.settingsFile = a.value("--settings", "a file name");
         } else if (is("--tsv")) {
-            options.tsvFile = value("--tsv");
-            if (options.tsvFile->empty())
-                throw std::invalid_argument("option --tsv needs a file name, or - for standard output");
+            options.tsvFile = a.value("--tsv", "a file name, or - for standard output");
         } else if (is("--jobs")) {
-            const std::string text = value("--jobs");
-            std::size_t used = 0;
-            int jobs = 0;
-            try {
-                jobs = std::stoi(text, &used);
-            } catch (const std::exception&) {
-                used = 0;
-            }
-            if (used != text.size() || jobs < 1 || jobs > 256)
-                throw std::invalid_argument("option --jobs needs a number from 1 to 256, not \"" + text + "\"");
-            options.jobs = jobs;
+            options.jobs = a.jobs();
         } else {
             throw std::invalid_argument("unknown argument \"" + arg + "\"");
         }

@@ -43,19 +43,6 @@ std::string duration(double seconds)
     return text;
 }
 
-// The number of characters of a UTF-8 text, for lining up the tables.
-std::size_t width(const std::string& text)
-{
-    return static_cast<std::size_t>(
-        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-
-std::string padded(const std::string& text, std::size_t columns)
-{
-    const std::size_t w = width(text);
-    return w >= columns ? text : text + std::string(columns - w, ' ');
-}
-
 // "1 picture", "3 pictures".
 std::string count(std::size_t n, const char* one, const char* many)
 {
@@ -474,10 +461,10 @@ void writeTable(std::ostream& out, const std::vector<const PlannedRow*>& rows, T
     const bool stops = table == Table::Stops;
     std::size_t id = 7, last = 9, firstName = 10, message = 7;
     for (const PlannedRow* r : rows) {
-        id = std::max(id, width(r->imageId.text()));
-        last = std::max(last, width(r->lastName));
-        firstName = std::max(firstName, width(r->firstName));
-        message = std::max(message, width(oneLine(r->message)));
+        id = std::max(id, textWidth(r->imageId.text()));
+        last = std::max(last, textWidth(r->lastName));
+        firstName = std::max(firstName, textWidth(r->firstName));
+        message = std::max(message, textWidth(oneLine(r->message)));
     }
     out << "  " << padded("row", 6);
     if (stops)

@@ -32,6 +32,22 @@ inline bool sameText(std::string_view a, std::string_view b) noexcept
     return true;
 }
 
+// The number of characters of a UTF-8 text, for lining up a table's columns.
+inline std::size_t textWidth(std::string_view text) noexcept
+{
+    std::size_t n = 0;
+    for (const char c : text)
+        n += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    return n;
+}
+
+// The text with blanks after it up to columns characters.
+inline std::string padded(const std::string& text, std::size_t columns)
+{
+    const std::size_t w = textWidth(text);
+    return w >= columns ? text : text + std::string(columns - w, ' ');
+}
+
 // Names as a sentence lists them: "A", "A and B", "A, B and C" (last: the
 // word before the last name, " or " for a choice).
 inline std::string listedNames(const std::vector<std::string>& names, const char* last = " and ")

@@ -31,19 +31,6 @@ std::string pictures(std::size_t n)
     return std::to_string(n) + (n == 1 ? " picture" : " pictures");
 }
 
-// The number of characters of a UTF-8 text, for lining up the table.
-std::size_t width(const std::string& text)
-{
-    return static_cast<std::size_t>(
-        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-
-std::string padded(const std::string& text, std::size_t columns)
-{
-    const std::size_t w = width(text);
-    return w >= columns ? text : text + std::string(columns - w, ' ');
-}
-
 std::string person(const IdVerdict& v)
 {
     if (v.lastName.empty() && v.firstName.empty())
@@ -73,9 +60,9 @@ void writeLeftAlone(std::ostream& out, const std::vector<const IdVerdict*>& rows
 {
     std::size_t id = 7, last = 9, first = 10;
     for (const IdVerdict* v : rows) {
-        id = std::max(id, width(v->imageId.text()));
-        last = std::max(last, width(v->lastName));
-        first = std::max(first, width(v->firstName));
+        id = std::max(id, textWidth(v->imageId.text()));
+        last = std::max(last, textWidth(v->lastName));
+        first = std::max(first, textWidth(v->firstName));
     }
     out << "  " << padded("imageid", id + 2) << padded("last name", last + 2) << padded("first name", first + 2)
         << padded("now", 9) << padded("copy", 9) << padded("run's", 9) << "decision\n";
