@@ -25,8 +25,10 @@ void PlanRecorder::decided(const RowOutcome& outcome)
     static_cast<RowOutcome&>(row) = outcome;
     row.heldByAnother =
         row.action == RowAction::Stop && row.stage == StopStage::Write && heldByAnotherConnection(row.failure);
-    if (reads_ && row.read)
+    if (reads_ && row.read) {
         row.readSeconds = reads_->secondsOf(row.row);
+        row.readOwnSeconds = reads_->ownSecondsOf(row.row);
+    }
     recorded(row);
     if (progress_)
         progress_(static_cast<int>(plan_.rows.size()), plan_.count);

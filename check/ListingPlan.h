@@ -35,6 +35,10 @@ struct PlannedRow : RowOutcome {
     // PicturePieces::Large), wall-clock seconds; 0 where it was not read or
     // not timed.
     double readSeconds = 0;
+    // The check's own processor time in that read: the client library's
+    // work on the bytes, which the window spends too, on its decode's side
+    // of the ledger (TimeModel.h), and which is not the server's.
+    double readOwnSeconds = 0;
 };
 
 // What the server is taken to answer to Run's first write, where the plan

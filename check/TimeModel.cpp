@@ -28,11 +28,11 @@ double pieces(std::int64_t bytes, std::size_t pieceBytes)
 }
 
 // The server's time on a row's picture beyond its round trips, as the
-// check's own read of it took.
+// check's own read of it took, less the check's own processor time in it.
 double serverReadSeconds(const PlannedRow& row, double roundTripSeconds)
 {
     const double roundTrips = kCheckRoundTripsPerReadRow + pieces(row.facts.storedBytes, kLargeBlobPieceBytes);
-    return std::max(0.0, row.readSeconds - roundTrips * roundTripSeconds);
+    return std::max(0.0, row.readSeconds - row.readOwnSeconds - roundTrips * roundTripSeconds);
 }
 
 // The server's time on a picture of some bytes, from the check's reads of

@@ -16,6 +16,7 @@
 //   every round trip at the measured distance, the first of each read and
 //   write waking the server after the row's showing; the server's time on
 //   each picture beyond its round trips, as the check's own read of it took
+//   less the check's own processor time in it
 //   (which carries the server's load and the desk's of the moment), and on
 //   each re-encoding written back, from the check's reads by their sizes;
 //   the window's own time on every row it shows; and the wait for a row's
@@ -67,19 +68,23 @@ inline constexpr double kCheckRoundTripsPerReadRow = 2;
 // (dwindle-bench-run --row-cost 1000 3: the whole program's processor time
 // per row on listings of 16 x 16, 128 x 171, 313 x 313 and 1200 x 1600
 // pictures, less an empty listing's, beside the check's timed work on the
-// same rows): on tiny pictures, where nothing else is left, 0.31 to 0.46 ms
-// in six sittings on 2 cores at load 2 to 5; the median taken.
-inline constexpr double kWindowRowSeconds = 0.39e-3;
+// same rows): on tiny pictures, where nothing else is left, 0.31 to 0.59 ms
+// in ten sittings on 2 cores at load 0.4 to 5; the median taken.
+inline constexpr double kWindowRowSeconds = 0.46e-3;
 // And per pixel that the two picture boxes show (each shows at most its
 // 313 x 313), the stored picture's and the re-encoding's, counted once: the
-// 313 x 313 pictures against the tiny ones, 1.7 to 5.9 ns.
+// 313 x 313 pictures against the tiny ones, 1.7 to 5.9 ns in six sittings,
+// -0.2 to 4.7 ns in four quieter ones (a difference of small times); the
+// first six's median kept.
 inline constexpr double kWindowShownPixelSeconds = 4.0e-9;
 // The picture boxes' size: a picture shows its top-left corner up to this.
 inline constexpr int kShownSide = 313;
 // The window's decode and re-encode of a picture over the check's timed
 // work on it: the window also decodes the re-encoding to show it, keeps the
-// images, and moves the bytes in smaller pieces. The 1200 x 1600 pictures
-// against the 313 x 313 ones, 1.55 to 1.63.
+// images, and moves the bytes in smaller pieces, its client library's work
+// on them included (the server's time taken from the check's reads leaves
+// the check's own out). The 1200 x 1600 pictures against the 313 x 313
+// ones, 1.53 to 1.63 in ten sittings.
 inline constexpr double kWindowWorkFactor = 1.59;
 // The server's time on a picture written back, beyond its round trips (the
 // new picture's pages, the update), over its time on a picture of as many

@@ -1,9 +1,10 @@
 #pragma once
 // The check's own reads of the pictures, timed: a source of rows that passes
 // every call on to the listing and keeps, per row, the wall-clock time that
-// reading its picture took. The check reads every picture that Run reads, so
-// these times tell what the server and the distance cost per picture now,
-// under the machine's load of the moment (TimeModel.h).
+// reading its picture took and the check's own processor time in it (the
+// client library's). The check reads every picture that Run reads, so these
+// times tell what the server and the distance cost per picture now, under
+// the machine's load of the moment (TimeModel.h).
 
 #include "run/RowSource.h"
 
@@ -28,11 +29,14 @@ public:
     // took in the latest open() of the listing; 0 for a row whose picture
     // was not read.
     double secondsOf(int row) const;
+    // The processor time of the check's own thread in that read.
+    double ownSecondsOf(int row) const;
 
 private:
     RowSource& source_;
-    int row_ = 1;                 // the row the source stands on
-    std::vector<double> seconds_; // by row, from row 1 at index 0
+    int row_ = 1;                    // the row the source stands on
+    std::vector<double> seconds_;    // by row, from row 1 at index 0
+    std::vector<double> ownSeconds_; // the same rows
 };
 
 } // namespace dwindle::check

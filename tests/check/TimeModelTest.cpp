@@ -97,15 +97,18 @@ TEST(WindowsOwnTime, CountsThePixelsTheBoxesShow)
 
 // ---------------------------------------------------------------- reads and writes
 
-// A picture of 100000 bytes, read by the check in 5 ms at 1 ms a round trip:
-// 2 round trips and 2 pieces of 65533 bytes, 4 ms; the server's own time on
-// it is the other 1 ms. The window reads it in 7 pieces of 16384 bytes: 9
-// round trips, 9 ms, and the same 1 ms of the server's: 10 ms. The run
-// besides: its own 17 round trips, 17 ms; the row's showing (no pixels).
+// A picture of 100000 bytes, read by the check in 6 ms at 1 ms a round trip:
+// 2 round trips and 2 pieces of 65533 bytes, 4 ms; the check's own processor
+// time in the read (its client library's) 1 ms, which the window's work
+// factor counts on the window's side; the server's own time on it is the
+// other 1 ms. The window reads it in 7 pieces of 16384 bytes: 9 round trips,
+// 9 ms, and the same 1 ms of the server's: 10 ms. The run besides: its own
+// 17 round trips, 17 ms; the row's showing (no pixels).
 TEST(Reads, CostTheWindowsRoundTripsAndTheServersTimeAsTheCheckTookIt)
 {
     ListingPlan plan;
-    plan.rows.push_back(handled(1, RowAction::Keep, 100000, 90000, 0, 0, 0, 0.005));
+    plan.rows.push_back(handled(1, RowAction::Keep, 100000, 90000, 0, 0, 0, 0.006));
+    plan.rows.back().readOwnSeconds = 0.001;
     const ExpectedTime t = expectedTime(plan, costs(0.001, 1, 2));
     EXPECT_NEAR(t.reads, 0.010, kClose);
     EXPECT_NEAR(t.road, 0.017 + 0.010 + kWindowRowSeconds, kClose);

@@ -62,6 +62,8 @@ TEST(TimedReads, GiveEachRowTheTimeOfItsOwnRead)
     EXPECT_GE(plan.rows[2].readSeconds, 0.090);
     EXPECT_LT(plan.rows[3].readSeconds, 0.030);
     EXPECT_GT(plan.rows[2].readSeconds, plan.rows[0].readSeconds);
+    // A read that sleeps is the server's time, not the check's own.
+    EXPECT_LT(plan.rows[2].readOwnSeconds, 0.010);
 }
 
 } // namespace
