@@ -16,7 +16,6 @@ Options parseOptions(const std::vector<std::string>& args, const std::string& de
     options.settingsFile = defaultSettings;
     for (Arguments a(args); a.next();) {
         const std::string& arg = a.current();
-        auto is = [&](const std::string& option) { return a.is(option); };
         if (arg == "-h" || arg == "--help") {
             options.help = true;
         } else if (arg == "--estimate") {
@@ -29,11 +28,11 @@ Options parseOptions(const std::vector<std::string>& args, const std::string& de
             options.leaveTraces = true;
         } else if (arg == "--version") {
             options.version = true;
-        } else if (is("--settings")) {
+        } else if (a.is("--settings")) {
             options.settingsFile = a.value("--settings", "a file name");
-        } else if (is("--tsv")) {
+        } else if (a.is("--tsv")) {
             options.tsvFile = a.value("--tsv", "a file name, or - for standard output");
-        } else if (is("--jobs")) {
+        } else if (a.is("--jobs")) {
             options.jobs = a.jobs();
         } else {
             throw std::invalid_argument("unknown argument \"" + arg + "\"");

@@ -7,7 +7,6 @@
 // connection of its own (the sequence's value, the logs' rows, the file).
 
 #include "tests/support/check/CheckProgram.h"
-#include "tools/Portrait.h"
 #include "tools/TestDatabase.h"
 #include "tools/TestServer.h"
 
@@ -35,9 +34,7 @@ class LastingTraces : public ::testing::Test {
 protected:
     LastingTraces()
     {
-        db.addPortrait(1, "Al", "Adams", 1, tools::makePortrait(141, 85, 0.8, 160, 120));
-        db.addPortrait(2, "Bo", "Brown", 2, tools::padJpegTo(tools::makePortrait(142, 90, 1.0, 300, 200), 70000));
-        db.addPortrait(3, "Cy", "Clark", 3, tools::padJpegTo(tools::makePortrait(143, 90, 1.0, 300, 200), 60000));
+        addThreePersons(db);
         for (const char* sql : {"create sequence g_audit", "create table audit_log (id integer, imageid integer)",
                                 "create table auto_log (imageid integer)"})
             db.execute(sql);

@@ -8,7 +8,6 @@
 
 #include "tests/support/check/CheckProgram.h"
 #include "tests/support/check/ReadOnlyDatabase.h"
-#include "tools/Portrait.h"
 #include "tools/TestDatabase.h"
 
 #include <gtest/gtest.h>
@@ -42,9 +41,7 @@ class Records : public ::testing::Test {
 protected:
     Records()
     {
-        db.addPortrait(1, "Al", "Adams", 1, tools::makePortrait(141, 85, 0.8, 160, 120));
-        db.addPortrait(2, "Bo", "Brown", 2, tools::padJpegTo(tools::makePortrait(142, 90, 1.0, 300, 200), 70000));
-        db.addPortrait(3, "Cy", "Clark", 3, tools::padJpegTo(tools::makePortrait(143, 90, 1.0, 300, 200), 60000));
+        addThreePersons(db);
         db.writeSettings(settings.path());
     }
     void execute(const std::vector<std::string>& statements)

@@ -183,6 +183,13 @@ std::vector<TsvRow> parseTsv(const std::string& text, const std::vector<std::str
     return rows;
 }
 
+void addThreePersons(tools::TestDatabase& db)
+{
+    db.addPortrait(1, "Al", "Adams", 1, tools::makePortrait(141, 85, 0.8, 160, 120));
+    db.addPortrait(2, "Bo", "Brown", 2, tools::padJpegTo(tools::makePortrait(142, 90, 1.0, 300, 200), 70000));
+    db.addPortrait(3, "Cy", "Clark", 3, tools::padJpegTo(tools::makePortrait(143, 90, 1.0, 300, 200), 60000));
+}
+
 std::vector<MixedRow> addMixedRows(tools::TestDatabase& db)
 {
     const Bytes large = tools::makePortrait(41, 95, 1.5, 480, 640);

@@ -69,4 +69,9 @@ struct MixedRow {
 // a blank-padded "JPG " and another type, and a picture after the stop.
 std::vector<MixedRow> addMixedRows(tools::TestDatabase& db);
 
+// Three persons with IMAGEID and EMPLOYEEID 1, 2, 3: Adams's picture under the
+// limit (kept), Brown's and Clark's over it with smaller re-encodings
+// (written), in this order.
+void addThreePersons(tools::TestDatabase& db);
+
 } // namespace dwindle::test
